@@ -1,0 +1,180 @@
+#include "surface/OmzSurface.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+// Surfaces of 2^30 pixels or more cannot be addressed with 32-bit byte sizes.
+const int64_t kMaxPixels = int64_t(1) << 30;
+
+uint32_t* AllocatePixels(int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    if (int64_t(w) * int64_t(h) >= kMaxPixels)
+        throw std::bad_alloc();
+    return new uint32_t[size_t(w) * size_t(h)];
+}
+
+inline uint32_t ClampChannel(int64_t c) { return c < 0 ? 0u : (c > 255 ? 255u : uint32_t(c)); }
+} // namespace
+
+OMZ_Surface::OMZ_Surface(int w, int h) : width(0), height(0), pixels(nullptr)
+{
+    pixels = AllocatePixels(w, h);
+    if (pixels) {
+        width = w;
+        height = h;
+    }
+}
+
+OMZ_Surface::OMZ_Surface() : width(0), height(0), pixels(nullptr) {}
+
+OMZ_Surface::~OMZ_Surface() { delete[] pixels; }
+
+void OMZ_Surface::Reallocate(int w, int h)
+{
+    uint32_t* fresh = AllocatePixels(w, h);
+    delete[] pixels;
+    pixels = fresh;
+    width = fresh ? w : 0;
+    height = fresh ? h : 0;
+}
+
+void OMZ_Surface::Clear()
+{
+    if (pixels)
+        std::memset(pixels, 0, size_t(PixelCount()) * sizeof(uint32_t));
+}
+
+void OMZ_Surface::InverseVideo()
+{
+    // Works in groups of eight: the last (count mod 8) pixels stay as they are.
+    const int groups = PixelCount() / 8;
+    uint32_t* p = pixels;
+    for (int g = 0; g < groups; ++g, p += 8)
+        for (int k = 0; k < 8; ++k)
+            p[k] = 0x00FFFFFFu - p[k];
+}
+
+void OMZ_Surface::Sub(int amount)
+{
+    const int n = PixelCount();
+    for (int i = 0; i < n; ++i) {
+        const uint32_t p = pixels[i];
+        const int64_t r = int64_t((p >> 16) & 0xFF) - amount;
+        const int64_t g = int64_t((p >> 8) & 0xFF) - amount;
+        const int64_t b = int64_t(p & 0xFF) - amount;
+        pixels[i] = (ClampChannel(r) << 16) | (ClampChannel(g) << 8) | ClampChannel(b);
+    }
+}
+
+void OMZ_Surface::Add(int amount)
+{
+    if (amount < 1)
+        return;
+    const int n = PixelCount();
+    const int64_t a = amount;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t p = pixels[i];
+        const int64_t r = int64_t((p >> 16) & 0xFF) + a;
+        const int64_t g = int64_t((p >> 8) & 0xFF) + a;
+        const int64_t b = int64_t(p & 0xFF) + a;
+        pixels[i] = (uint32_t(r > 255 ? 255 : r) << 16) | (uint32_t(g > 255 ? 255 : g) << 8) |
+                    uint32_t(b > 255 ? 255 : b);
+    }
+}
+
+void OMZ_Surface::Mul(int factor)
+{
+    const int n = PixelCount();
+    const int64_t f = factor;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t p = pixels[i];
+        int64_t c[3] = {int64_t((p >> 16) & 0xFF), int64_t((p >> 8) & 0xFF), int64_t(p & 0xFF)};
+        for (int64_t& v : c) {
+            v = (v * f) >> 8;
+            v = v < 0 ? 0 : (v > 255 ? 255 : v);
+        }
+        pixels[i] = (uint32_t(c[0]) << 16) | (uint32_t(c[1]) << 8) | uint32_t(c[2]);
+    }
+}
+
+void OMZ_Surface::Copy(OMZ_Surface* source)
+{
+    if (!source || !source->pixels || !pixels)
+        return;
+    // Copies what both arrays hold, so a smaller source never reads past its end.
+    int n = PixelCount();
+    if (source->PixelCount() < n)
+        n = source->PixelCount();
+    std::memmove(pixels, source->pixels, size_t(n) * sizeof(uint32_t));
+}
+
+void OMZ_Surface::Plot(int x, int y, uint32_t colour)
+{
+    if (pixels && x >= 0 && x < width && y >= 0 && y < height)
+        pixels[y * width + x] = colour;
+}
+
+void OMZ_Surface::Line(int x1, int y1, int x2, int y2, uint32_t colour)
+{
+    // Bresenham, end point excluded; an error of exactly 0 steps the minor axis.
+    const int64_t dx = std::llabs(int64_t(x2) - x1);
+    const int64_t dy = std::llabs(int64_t(y2) - y1);
+    const int sx = x2 > x1 ? 1 : (x2 < x1 ? -1 : 0);
+    const int sy = y2 > y1 ? 1 : (y2 < y1 ? -1 : 0);
+    const bool steep = dy > dx;
+    const int64_t major = steep ? dy : dx;
+    const int64_t minor = steep ? dx : dy;
+    if (major == 0 || !pixels)
+        return;
+
+    // Only steps whose major coordinate lies on the surface can draw, so the
+    // walk starts at the first of them and stops after the last. The minor
+    // offset after i steps is floor((2 minor i + major) / (2 major)), which is
+    // what the step-by-step error term gives.
+    const int64_t start = steep ? y1 : x1;
+    const int step = steep ? sy : sx;
+    const int64_t limit = steep ? height : width;
+    int64_t first, last; // step indices, last excluded
+    if (step > 0) {
+        first = start < 0 ? -start : 0;
+        last = limit - start;
+    } else {
+        first = start >= limit ? start - limit + 1 : 0;
+        last = start + 1;
+    }
+    if (last > major)
+        last = major;
+    if (first >= last)
+        return;
+
+    const __int128 minorSteps = (__int128(2) * minor * first + major) / (2 * major);
+    int64_t err = int64_t(__int128(2) * minor * (first + 1) - major - __int128(2) * major * minorSteps);
+    int64_t x = x1, y = y1;
+    if (steep) {
+        y += int64_t(step) * first;
+        x += int64_t(sx) * int64_t(minorSteps);
+    } else {
+        x += int64_t(step) * first;
+        y += int64_t(sy) * int64_t(minorSteps);
+    }
+    for (int64_t i = first; i < last; ++i) {
+        if (x >= 0 && x < width && y >= 0 && y < height)
+            pixels[y * width + x] = colour;
+        if (err >= 0) {
+            if (steep)
+                x += sx;
+            else
+                y += sy;
+            err -= 2 * major;
+        }
+        if (steep)
+            y += sy;
+        else
+            x += sx;
+        err += 2 * minor;
+    }
+}

@@ -1,0 +1,109 @@
+#include "support/TestFiles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "surface/OmzSurface.h"
+
+namespace fs = std::filesystem;
+
+namespace omztest {
+
+namespace {
+struct Scratch {
+    std::string dir;
+    Scratch()
+    {
+        char tmpl[] = "/tmp/omztest.XXXXXX";
+        const char* made = mkdtemp(tmpl);
+        dir = made ? made : "/tmp";
+    }
+    ~Scratch()
+    {
+        std::error_code ec;
+        if (dir != "/tmp")
+            fs::remove_all(dir, ec);
+    }
+};
+Scratch& TheScratch()
+{
+    static Scratch s;
+    return s;
+}
+} // namespace
+
+std::string ScratchDir() { return TheScratch().dir; }
+std::string ScratchPath(const std::string& name) { return ScratchDir() + "/" + name; }
+
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+static void Put16(std::vector<unsigned char>& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+static void Put32(std::vector<unsigned char>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = uint8_t(v >> (8 * i));
+}
+
+std::vector<unsigned char> MakeBmp(int w, int h, const std::vector<uint32_t>& colours, bool topDown,
+                                   int bitsPerPixel, int compression)
+{
+    const size_t rowBytes = size_t(w) * 3;
+    std::vector<unsigned char> b(54 + rowBytes * size_t(h), 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, uint32_t(b.size()));
+    Put32(b, 10, 54);
+    Put32(b, 14, 40);
+    Put32(b, 18, uint32_t(w));
+    Put32(b, 22, uint32_t(topDown ? -h : h));
+    Put16(b, 26, 1);
+    Put16(b, 28, uint32_t(bitsPerPixel));
+    Put32(b, 30, uint32_t(compression));
+    for (int y = 0; y < h; ++y) {
+        const int fileRow = topDown ? y : h - 1 - y;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = colours[size_t(y) * w + x];
+            unsigned char* p = &b[54 + size_t(fileRow) * rowBytes + size_t(x) * 3];
+            p[0] = uint8_t(c);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c >> 16);
+        }
+    }
+    return b;
+}
+
+OMZ_Surface* MakeSurface(int w, int h, uint32_t fill)
+{
+    OMZ_Surface* s = new OMZ_Surface(w, h);
+    for (int i = 0; i < s->PixelCount(); ++i)
+        s->pixels[i] = fill;
+    return s;
+}
+
+} // namespace omztest

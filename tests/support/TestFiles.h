@@ -1,0 +1,27 @@
+#pragma once
+// Helpers shared by the tests: scratch files and small fixtures.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class OMZ_Surface;
+
+namespace omztest {
+
+// A fresh scratch directory for this test program; removed at exit.
+std::string ScratchDir();
+// Path of a file inside the scratch directory.
+std::string ScratchPath(const std::string& name);
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);
+void WriteText(const std::string& path, const std::string& text);
+std::string ReadText(const std::string& path);
+
+// An uncompressed 24-bit BMP of w x h, pixel (x, y) from colours[y * w + x]
+// (0x00RRGGBB), stored bottom-up, or top-down when topDown is set.
+std::vector<unsigned char> MakeBmp(int w, int h, const std::vector<uint32_t>& colours, bool topDown = false,
+                                   int bitsPerPixel = 24, int compression = 0);
+
+// A surface of w x h filled with one value.
+OMZ_Surface* MakeSurface(int w, int h, uint32_t fill);
+
+} // namespace omztest

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "OmzKernel.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+using Surface = std::unique_ptr<OMZ_Surface>;
+Surface Make(int w, int h, uint32_t fill) { return Surface(omztest::MakeSurface(w, h, fill)); }
+
+TEST(SurfaceCore, ConstructionAndEmptySurfaces)
+{
+    OMZ_Surface s(4, 3);
+    EXPECT_EQ(s.width, 4);
+    EXPECT_EQ(s.height, 3);
+    EXPECT_NE(s.pixels, nullptr);
+    EXPECT_EQ(s.GetRefCount(), 0);
+
+    OMZ_Surface empty;
+    EXPECT_EQ(empty.width, 0);
+    EXPECT_EQ(empty.pixels, nullptr);
+    OMZ_Surface negative(-4, 3);
+    EXPECT_EQ(negative.PixelCount(), 0);
+    // Whole-surface operations on empty surfaces do nothing and read nothing.
+    for (OMZ_Surface* e : {&empty, &negative}) {
+        e->Clear();
+        e->InverseVideo();
+        e->Sub(3);
+        e->Add(3);
+        e->Mul(100);
+        e->Copy(&s);
+        e->Plot(0, 0, 1);
+        e->Line(-5, -5, 5, 5, 1);
+        s.Copy(e);
+    }
+    EXPECT_THROW(OMZ_Surface(1 << 15, 1 << 15), std::bad_alloc);
+}
+
+TEST(SurfaceCore, ClearZeroesEveryByte)
+{
+    Surface s = Make(512, 256, 0xFFFFFFFF);
+    s->Clear();
+    for (int i = 0; i < s->PixelCount(); ++i)
+        ASSERT_EQ(s->pixels[i], 0u);
+}
+
+TEST(SurfaceCore, InverseVideoInGroupsOfEight)
+{
+    Surface s = Make(3, 3, 0x00102030);
+    s->pixels[0] = 0xFF102030;
+    s->InverseVideo();
+    EXPECT_EQ(s->pixels[0], 0x01EFDFCFu);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_EQ(s->pixels[i], 0x00EFDFCFu);
+    EXPECT_EQ(s->pixels[8], 0x00102030u);
+}
+
+TEST(SurfaceCore, ChannelArithmetic)
+{
+    struct Case {
+        const char* op;
+        int amount;
+        uint32_t before, after;
+    } cases[] = {
+        {"Sub", 16, 0x00081020, 0x00000010}, {"Sub", 16, 0xAB081020, 0x00000010},
+        {"Add", 16, 0x00F81020, 0x00FF2030}, {"Add", 16, 0x77F81020, 0x00FF2030},
+        {"Add", 0, 0xAB123456, 0xAB123456},  {"Add", -5, 0xAB123456, 0xAB123456},
+        {"Mul", 128, 0x00FF8001, 0x007F4000}, {"Mul", 256, 0xAB123456, 0x00123456},
+        {"Mul", 257, 0x00FF8001, 0x00FF8001},
+    };
+    for (const Case& c : cases) {
+        Surface s = Make(2, 1, c.before);
+        const std::string op = c.op;
+        if (op == "Sub")
+            s->Sub(c.amount);
+        else if (op == "Add")
+            s->Add(c.amount);
+        else
+            s->Mul(c.amount);
+        EXPECT_EQ(s->pixels[0], c.after) << op << " " << c.amount << " of " << std::hex << c.before;
+    }
+    // Amounts beyond the meaningful ranges clamp without overflow.
+    Surface s = Make(1, 1, 0x00808080);
+    s->Add(0x7FFFFFFF);
+    EXPECT_EQ(s->pixels[0], 0x00FFFFFFu);
+    s->Sub(-0x7FFFFFFF - 1);
+    EXPECT_EQ(s->pixels[0], 0x00FFFFFFu);
+    s->Mul(-1000);
+    EXPECT_EQ(s->pixels[0], 0u);
+    s->pixels[0] = 0x00010101;
+    s->Mul(0x7FFFFFFF);
+    EXPECT_EQ(s->pixels[0], 0x00FFFFFFu);
+}
+
+TEST(SurfaceCore, CopyCarriesAllBitsAndNeverOverreads)
+{
+    Surface src = Make(4, 4, 0xDEADBEEF);
+    Surface dst = Make(4, 4, 0);
+    dst->Copy(src.get());
+    EXPECT_EQ(dst->pixels[15], 0xDEADBEEFu);
+    Surface small = Make(2, 2, 0x11111111);
+    dst->Copy(small.get());
+    EXPECT_EQ(dst->pixels[3], 0x11111111u);
+    EXPECT_EQ(dst->pixels[4], 0xDEADBEEFu);
+    dst->Copy(nullptr);
+}
+
+std::set<std::pair<int, int>> Drawn(const OMZ_Surface& s)
+{
+    std::set<std::pair<int, int>> out;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            if (s.pixels[y * s.width + x])
+                out.insert({x, y});
+    return out;
+}
+
+TEST(SurfaceCore, LineExcludesEndPointAndClipsPixelByPixel)
+{
+    using P = std::set<std::pair<int, int>>;
+    struct Case {
+        int x1, y1, x2, y2, w, h;
+        P expected;
+    } cases[] = {
+        {0, 0, 3, 0, 8, 8, {{0, 0}, {1, 0}, {2, 0}}},
+        {0, 0, 0, 0, 8, 8, {}},
+        {0, 0, 2, 2, 8, 8, {{0, 0}, {1, 1}}},
+        {-5, 10, 5, 10, 4, 12, {{0, 10}, {1, 10}, {2, 10}, {3, 10}}},
+        {3, 0, 0, 0, 8, 8, {{3, 0}, {2, 0}, {1, 0}}},
+        {0, 0, 1, 3, 8, 8, {{0, 0}, {0, 1}, {1, 2}}},
+        {0, 0, 4, 2, 8, 8, {{0, 0}, {1, 1}, {2, 1}, {3, 2}}},
+    };
+    for (const Case& c : cases) {
+        Surface s = Make(c.w, c.h, 0);
+        s->Line(c.x1, c.y1, c.x2, c.y2, 0xFFFFFF);
+        EXPECT_EQ(Drawn(*s), c.expected) << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2;
+    }
+}
+
+// The step-by-step walk of the algorithm, to check the clipped walk against.
+void ReferenceLine(OMZ_Surface& s, int x1, int y1, int x2, int y2, uint32_t colour)
+{
+    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    const int sx = x2 > x1 ? 1 : (x2 < x1 ? -1 : 0), sy = y2 > y1 ? 1 : (y2 < y1 ? -1 : 0);
+    const bool steep = dy > dx;
+    const int major = steep ? dy : dx, minor = steep ? dx : dy;
+    int err = 2 * minor - major, x = x1, y = y1;
+    for (int i = 0; i < major; ++i) {
+        s.Plot(x, y, colour);
+        if (err >= 0) {
+            (steep ? x : y) += steep ? sx : sy;
+            err -= 2 * major;
+        }
+        (steep ? y : x) += steep ? sy : sx;
+        err += 2 * minor;
+    }
+}
+
+TEST(SurfaceCore, ClippedLineMatchesTheFullWalk)
+{
+    unsigned seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(2 * range + 1)) - range;
+    };
+    for (int n = 0; n < 3000; ++n) {
+        const int x1 = next(40), y1 = next(40), x2 = next(40), y2 = next(40);
+        Surface a = Make(16, 12, 0), b = Make(16, 12, 0);
+        a->Line(x1, y1, x2, y2, 1);
+        ReferenceLine(*b, x1, y1, x2, y2, 1);
+        ASSERT_EQ(Drawn(*a), Drawn(*b)) << x1 << "," << y1 << " -> " << x2 << "," << y2;
+    }
+}
+
+TEST(SurfaceCore, PlotAndLineIgnoreOutsidePixels)
+{
+    Surface s = Make(4, 4, 0);
+    s->Plot(4, 0, 1);
+    s->Plot(-1, 0, 1);
+    s->Plot(0, 4, 1);
+    s->Plot(3, 3, 0xAB000001);
+    EXPECT_EQ(Drawn(*s).size(), 1u);
+    EXPECT_EQ(s->pixels[15], 0xAB000001u);
+    s->Line(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647, 7);
+    s->Line(2147483647, 0, -2147483647 - 1, 0, 7);
+    EXPECT_EQ(s->pixels[0], 7u);
+}
+
+} // namespace
