@@ -1,0 +1,94 @@
+#pragma once
+// A property: one adjustable quantity of a modifiable object, identified by
+// an OMZ_PROP_ID, with a keyframe track evaluated at the process-wide frame
+// clock m_siFrame. The kinds (COmzProp<float>, COmzProp<int>, COmzPropBool,
+// COmzPropString) add the value type.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "anim/OmzKey.h"
+#include "anim/OmzPropId.h"
+#include "foundation/OmzObject.h"
+#include "platform/XmlDocument.h"
+
+class COmzModifiable;
+
+// Keys in ascending frame order after any editing operation; a document may
+// load them in any order.
+using OMZ_Track = std::vector<COmzKey>;
+
+class COmzPropBase : public COmzObject {
+public:
+    COmzPropBase(COmzModifiable* owner, OMZ_PROP_ID id);
+    // A copy takes identifier, owner, flags and its own copy of the track,
+    // with a reference count of 0; the source is untouched.
+    COmzPropBase(const COmzPropBase& other);
+    // Copies identifier, owner, flags and track; keeps this object's count.
+    COmzPropBase& operator=(const COmzPropBase& other);
+    ~COmzPropBase() override;
+
+    // Writes "bAnimable" and "bInterpolate" into the property's element.
+    virtual void Save(OMZ_XmlDocument& doc, OMZ_XmlElement element) const;
+    virtual void Load(OMZ_XmlNode node);
+
+    static void SetFrame(float frame) { m_siFrame = frame; }
+
+    void SetAnimable(bool animable) { m_bAnimable = animable; }
+    bool GetAnimable() const { return m_bAnimable; }
+    void SetInterpolate(bool interpolate) { m_bInterpolate = interpolate; }
+    bool GetInterpolate() const { return m_bInterpolate; }
+
+    const OMZ_Track& GetTrack() const { return m_Track; }
+    OMZ_PROP_ID GetPropId() const { return m_eId; }
+    COmzModifiable* GetModifiable() const { return m_pOwner; }
+    std::string GetPropIdString() const;
+
+    // Adds the key, or replaces the value of the key already at that frame.
+    void AddKey(int frame, uint32_t value);
+    // Removes the keys whose frames lie in [min(a, b), max(a, b)].
+    void DeleteKeys(int a, int b);
+    // Copies the keys of [first, last] so that the range starts at target,
+    // replacing values already at the destination frames. Only the keys
+    // present before the call are copied, whatever target is.
+    void CopyKeys(int first, int last, int target);
+
+    // The frame clock of the whole process.
+    static float m_siFrame;
+
+protected:
+    // Locates the keys around frame x: end is the first key whose frame
+    // (as a float) is at least x, or npos when there is none; start is the
+    // key before end, end itself when end is the first key, the last key
+    // when end is npos. The track must not be empty.
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    void FindSegment(float x, size_t& start, size_t& end) const;
+    // t = (x - start frame) / (end frame - start frame), single precision.
+    float SegmentParameter(float x, size_t start, size_t end) const;
+
+    // Writes the "track" child with one "key" per key; valueText gives the
+    // text of a key's value word.
+    void SaveTrack(OMZ_XmlDocument& doc, OMZ_XmlElement element, std::string (*valueText)(uint32_t)) const;
+    // Appends the keys of every "track" child, in file order; valueWord
+    // converts a key's "value" text into a value word.
+    void LoadTrack(OMZ_XmlNode node, uint32_t (*valueWord)(const std::string&));
+    // Reads a "1"/"0" flag attribute; a missing attribute leaves flag alone.
+    static void LoadFlag(OMZ_XmlNode node, const char* name, bool& flag);
+
+    OMZ_PROP_ID m_eId;
+    COmzModifiable* m_pOwner;
+    OMZ_Track m_Track;
+    bool m_bAnimable;
+    bool m_bInterpolate;
+    // Frame of the kind's cached value; NaN while the cache is empty.
+    float m_fCacheFrame;
+
+private:
+    // True while the track is in ascending frame order (keys loaded from a
+    // file may not be), which allows binary searches.
+    bool m_bOrdered;
+    void AppendKey(const COmzKey& key);
+    void UpdateOrdered();
+
+    friend class COmzModifiable;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// Number <-> text conversions of the document format. They follow the
+// classic C rules (leading white space, optional sign, digits up to the first
+// other character, 0 when there are none) but never depend on the locale and
+// never overflow: out-of-range values saturate.
+#include <cstdint>
+#include <string>
+
+// Decimal integer as atoi/atol read it; saturates to the int32 range.
+int32_t OMZ_XmlAtoi(const char* text);
+// Decimal number as atof reads it ("." separator, exponent, inf and nan
+// allowed); 0 when the text does not start with a number.
+double OMZ_XmlAtof(const char* text);
+
+// Narrowing helpers used when storing what was read.
+float OMZ_XmlToFloat(double value);      // out-of-range gives +-infinity
+int32_t OMZ_XmlTruncToInt(double value); // toward zero, saturating; NaN gives 0
+
+// Signed decimal text of an integer.
+std::string OMZ_XmlFormatInt(int32_t value);
+// Shortest "%g"-style text with "." as separator that OMZ_XmlAtof reads back
+// to exactly the same float: 128 -> "128", 0.1f -> "0.1".
+std::string OMZ_XmlFormatFloat(float value);
