@@ -1,0 +1,215 @@
+// The XML document layer and the number texts of the document format.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "OmzKernel.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+// ---- Number texts ---------------------------------------------------------
+
+TEST(XmlText, AtoiFollowsTheClassicRulesAndSaturates)
+{
+    struct Case {
+        const char* text;
+        int32_t expected;
+    } cases[] = {{"42", 42},          {"  -17x", -17},       {"+5", 5},          {"", 0},
+                 {"abc", 0},          {"- 3", 0},            {"12.9", 12},       {"\t\n7", 7},
+                 {"2147483647", INT_MAX}, {"2147483648", INT_MAX}, {"-2147483648", INT_MIN},
+                 {"-2147483649", INT_MIN}, {"99999999999999999999999", INT_MAX}};
+    for (const Case& c : cases)
+        EXPECT_EQ(OMZ_XmlAtoi(c.text), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(OMZ_XmlAtoi(nullptr), 0);
+}
+
+TEST(XmlText, AtofFollowsTheClassicRules)
+{
+    struct Case {
+        const char* text;
+        double expected;
+    } cases[] = {{"1.5", 1.5}, {"  -2e3", -2000.0}, {".5", 0.5}, {"+3.25xyz", 3.25}, {"abc", 0.0},
+                 {"", 0.0},     {"--1", 0.0},       {"1e-400", 0.0}, {"7.", 7.0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(OMZ_XmlAtof(c.text), c.expected) << '"' << c.text << '"';
+    EXPECT_TRUE(std::isinf(OMZ_XmlAtof("1e400")));
+    EXPECT_TRUE(std::isinf(OMZ_XmlAtof("-inf")));
+    EXPECT_TRUE(std::isnan(OMZ_XmlAtof("nan")));
+}
+
+TEST(XmlText, NarrowingNeverOverflows)
+{
+    EXPECT_EQ(OMZ_XmlTruncToInt(2.9), 2);
+    EXPECT_EQ(OMZ_XmlTruncToInt(-2.9), -2);
+    EXPECT_EQ(OMZ_XmlTruncToInt(NAN), 0);
+    EXPECT_EQ(OMZ_XmlTruncToInt(1e10), INT_MAX);
+    EXPECT_EQ(OMZ_XmlTruncToInt(-1e10), INT_MIN);
+    EXPECT_EQ(OMZ_XmlTruncToInt(-2147483648.5), INT_MIN);
+    EXPECT_EQ(OMZ_XmlToFloat(1e300), INFINITY);
+    EXPECT_EQ(OMZ_XmlToFloat(-1e300), -INFINITY);
+    EXPECT_EQ(OMZ_XmlToFloat(static_cast<double>(FLT_MAX)), FLT_MAX);
+    EXPECT_EQ(OMZ_XmlToFloat(0.1), 0.1f);
+}
+
+TEST(XmlText, FloatTextIsShortAndExact)
+{
+    struct Case {
+        float value;
+        const char* text;
+    } cases[] = {{128.0f, "128"}, {0.5f, "0.5"},     {0.1f, "0.1"},         {22.5f, "22.5"},
+                 {-3.25f, "-3.25"}, {0.0f, "0"},     {1234.567f, "1234.567"}, {255.0f, "255"},
+                 {-0.0f, "-0"},   {1e-3f, "0.001"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(OMZ_XmlFormatFloat(c.value), c.text);
+    EXPECT_EQ(OMZ_XmlFormatInt(INT_MIN), "-2147483648");
+    EXPECT_EQ(OMZ_XmlFormatInt(42), "42");
+}
+
+TEST(XmlText, EveryFiniteFloatReadsBack)
+{
+    std::mt19937 random(12345);
+    std::vector<float> values = {FLT_MAX, -FLT_MAX, FLT_MIN, FLT_TRUE_MIN, 16777217.0f, 1e7f, 3.4e38f, 1.0f / 3.0f};
+    for (int i = 0; i < 20000; ++i) {
+        uint32_t bits = random();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v))
+            values.push_back(v);
+    }
+    for (float v : values) {
+        std::string text = OMZ_XmlFormatFloat(v);
+        EXPECT_EQ(OMZ_XmlToFloat(OMZ_XmlAtof(text.c_str())), v) << text;
+        EXPECT_EQ(text.find(','), std::string::npos);
+    }
+}
+
+// ---- Document building ------------------------------------------------------
+
+TEST(XmlDocument, BuildsAndSerialisesWithoutDeclarationOrSpaces)
+{
+    OMZ_XmlDocument doc;
+    OMZ_XmlElement root = doc.CreateElement("OmzDemo");
+    root.SetAttribute("version", "1");
+    OMZ_XmlElement a = doc.CreateElement("a");
+    a.SetAttributeInt("i", -3);
+    a.SetAttributeFloat("f", 0.25f);
+    a.SetAttribute("s", "x");
+    a.SetAttributeInt("i", 4); // replaced in place, order kept
+    OMZ_XmlElement empty = doc.CreateElement("empty");
+    doc.CreateElement("forgotten"); // never appended: not in the text
+    EXPECT_TRUE(root.AppendChild(a));
+    EXPECT_TRUE(root.AppendChild(empty));
+    // Children added after placing still show.
+    EXPECT_TRUE(a.AppendChild(doc.CreateElement("b")));
+    EXPECT_TRUE(doc.AppendChild(root));
+    EXPECT_EQ(doc.GetXml(), "<OmzDemo version=\"1\"><a i=\"4\" f=\"0.25\" s=\"x\"><b/></a><empty/></OmzDemo>");
+    EXPECT_EQ(doc.GetDocumentElement(), root);
+}
+
+TEST(XmlDocument, EscapesMarkupAndReadsItBack)
+{
+    const std::string text = "<a & \"b\"> 'c'\n\ttab\r end";
+    OMZ_XmlDocument doc;
+    OMZ_XmlElement e = doc.CreateElement("e");
+    e.SetAttribute("t", text);
+    doc.AppendChild(e);
+    const std::string xml = doc.GetXml();
+    EXPECT_EQ(xml.find("<a"), std::string::npos);
+    OMZ_XmlDocument back;
+    ASSERT_TRUE(back.LoadXml(xml));
+    EXPECT_EQ(back.GetDocumentElement().GetAttribute("t"), text);
+}
+
+TEST(XmlDocument, RefusesBadAppends)
+{
+    OMZ_XmlDocument one, two;
+    OMZ_XmlElement a = one.CreateElement("a");
+    OMZ_XmlElement b = one.CreateElement("b");
+    OMZ_XmlElement foreign = two.CreateElement("c");
+    EXPECT_FALSE(a.AppendChild(foreign));
+    EXPECT_TRUE(a.AppendChild(b));
+    EXPECT_FALSE(b.AppendChild(a)); // would make a cycle
+    EXPECT_FALSE(a.AppendChild(OMZ_XmlElement()));
+    EXPECT_FALSE(OMZ_XmlElement().AppendChild(a));
+    EXPECT_FALSE(one.AppendChild(OMZ_XmlElement()));
+    OMZ_XmlElement().SetAttribute("x", "y"); // harmless on an empty handle
+    EXPECT_EQ(OMZ_XmlNode().GetName(), "");
+    EXPECT_EQ(OMZ_XmlNode().GetAttribute("x"), "");
+    EXPECT_TRUE(OMZ_XmlNode().GetChildElements().empty());
+}
+
+// ---- Reading ------------------------------------------------------------------
+
+TEST(XmlDocument, ReadsElementsAttributesAndChildren)
+{
+    OMZ_XmlDocument doc;
+    ASSERT_TRUE(doc.LoadXml("<x><OmzDemo version=\"2\">text<!--c--><a n=\"1\"/><b><OmzDemo version=\"3\"/></b>"
+                            "</OmzDemo></x>"));
+    std::vector<OMZ_XmlElement> found = doc.GetElementsByTagName("OmzDemo");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].GetAttribute("version"), "2");
+    EXPECT_EQ(found[1].GetAttribute("version"), "3");
+    std::string value = "kept";
+    EXPECT_FALSE(found[0].GetAttribute("missing", value));
+    EXPECT_EQ(value, "kept");
+    EXPECT_FALSE(found[0].HasAttribute("missing"));
+    std::vector<OMZ_XmlNode> children = found[0].GetChildElements();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0].GetName(), "a");
+    EXPECT_EQ(children[1].GetName(), "b");
+    // Walking every node meets the text too.
+    OMZ_XmlNode first = found[0].FirstChild();
+    EXPECT_FALSE(first.IsElement());
+    EXPECT_EQ(first.NextSibling(), children[0]);
+    EXPECT_TRUE(doc.GetElementsByTagName("nothing").empty());
+}
+
+TEST(XmlDocument, BadInputFailsCleanly)
+{
+    OMZ_XmlDocument doc;
+    EXPECT_FALSE(doc.LoadXml("<a><b></a>"));
+    EXPECT_FALSE(doc.GetLoadError().empty());
+    EXPECT_TRUE(doc.GetDocumentElement().IsNull());
+    EXPECT_FALSE(doc.LoadFile(omztest::ScratchPath("does-not-exist.xml")));
+    EXPECT_FALSE(doc.LoadXml(""));
+    // Still usable for building after a failed load.
+    OMZ_XmlElement e = doc.CreateElement("ok");
+    EXPECT_TRUE(doc.AppendChild(e));
+    EXPECT_EQ(doc.GetXml(), "<ok/>");
+}
+
+TEST(XmlDocument, NeverResolvesExternalEntities)
+{
+    const std::string secret = omztest::ScratchPath("secret.txt");
+    omztest::WriteText(secret, "top secret");
+    const std::string xml = "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret +
+                            "\">]><r a=\"&x;\">&x;</r>";
+    const std::string path = omztest::ScratchPath("entity.xml");
+    omztest::WriteText(path, xml);
+    OMZ_XmlDocument doc;
+    if (doc.LoadFile(path)) {
+        OMZ_XmlElement r = doc.GetDocumentElement();
+        EXPECT_EQ(r.GetAttribute("a").find("secret"), std::string::npos);
+        EXPECT_EQ(doc.GetXml().find("secret\""), std::string::npos);
+        EXPECT_EQ(doc.GetXml().find("top secret"), std::string::npos);
+    }
+}
+
+TEST(XmlDocument, LoadsFromAFile)
+{
+    const std::string path = omztest::ScratchPath("doc.xml");
+    omztest::WriteText(path, "<?xml version=\"1.0\"?>\n<OmzDemo version=\"1\">\n  <music/>\n</OmzDemo>\n");
+    OMZ_XmlDocument doc;
+    ASSERT_TRUE(doc.LoadFile(path));
+    OMZ_XmlElement root = doc.GetDocumentElement();
+    EXPECT_EQ(root.GetName(), "OmzDemo");
+    ASSERT_EQ(root.GetChildElements().size(), 1u);
+    EXPECT_EQ(root.GetChildElements()[0].GetName(), "music");
+}
+
+} // namespace
