@@ -152,16 +152,21 @@ LWO2_Loader::~LWO2_Loader() = default;
 
 void LWO2_Loader::Log(const char* format, ...)
 {
+    char small[256];
     va_list args;
     va_start(args, format);
     va_list copy;
     va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(length > 0 ? size_t(length) : 0, '\0');
-    if (length > 0)
-        std::vsnprintf(&text[0], text.size() + 1, format, args);
+    const int length = std::vsnprintf(small, sizeof small, format, args);
     va_end(args);
+    if (length < int(sizeof small)) {
+        va_end(copy);
+        OMZ_Sniffer::Message(length >= 0 ? small : "");
+        return;
+    }
+    std::string text(size_t(length), '\0');
+    std::vsnprintf(&text[0], text.size() + 1, format, copy);
+    va_end(copy);
     OMZ_Sniffer::Message(text.c_str());
 }
 
@@ -340,6 +345,8 @@ bool LWO2_Loader::read_vmap(LWO2_ChunkReader& chunk)
 
     // Points the map does not name keep (0, 0).
     std::vector<float> texCoords(size_t(m_iNbPoints) * 2, 0.0f);
+    // Each entry is logged; the formatting is skipped when the log is off.
+    const bool traced = !OMZ_Sniffer::Path().empty();
     while (chunk.Remaining() > 0) {
         uint32_t point = 0;
         float u = 0.0f, v = 0.0f;
@@ -347,9 +354,11 @@ bool LWO2_Loader::read_vmap(LWO2_ChunkReader& chunk)
             Log("%s: chunk VMAP is cut short", m_szFileName);
             return false;
         }
-        Log("\tVERT[%d] VALS[", int(point));
-        Log("%f,", double(u));
-        Log("%f]\n", double(v));
+        if (traced) {
+            Log("\tVERT[%d] VALS[", int(point));
+            Log("%f,", double(u));
+            Log("%f]\n", double(v));
+        }
         if (point < uint32_t(m_iNbPoints)) {
             texCoords[2 * size_t(point)] = u;
             texCoords[2 * size_t(point) + 1] = v;
