@@ -14,3 +14,5 @@
 #include "anim/OmzPropString.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlText.h"
+#include "object3d/Lwo2Loader.h"
+#include "object3d/OglObject.h"
