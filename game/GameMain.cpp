@@ -12,6 +12,7 @@
 #include "GameShell.h"
 #include "OmzGame.h"
 #include "SdlPresenter.h"
+#include "surface/OmzSurface.h"
 
 namespace {
 
