@@ -1,0 +1,123 @@
+// Wave effects: Parasitize shifts rows sideways in place by a wave of the row
+// number; PutBobBlur copies a source through a sine-table displacement whose
+// wave direction is turned by an angle.
+#include "surface/OmzSurface.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Truncation toward zero into 32 bits, saturating; NaN gives 0.
+inline int32_t TruncToInt32(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+// 32-bit wrap-around arithmetic of the 16.16 and 20.12 wave accumulators.
+inline int32_t Wrap(uint32_t v) { return int32_t(v); }
+inline int32_t WrapAdd(int32_t a, int32_t b) { return Wrap(uint32_t(a) + uint32_t(b)); }
+inline int32_t WrapMul(int32_t a, int32_t b) { return Wrap(uint32_t(a) * uint32_t(b)); }
+
+// PutBobBlur's sine table, filled on first use and kept for the process.
+signed char sWaveTable[256];
+bool sWaveTablePending = true;
+
+void FillWaveTable()
+{
+    for (int i = 0; i < 256; ++i)
+        sWaveTable[i] = static_cast<signed char>(int(std::sin(i * 3.1415 * 2 / 256) * 127));
+    sWaveTablePending = false;
+}
+
+// Table lookup of accumulator value u (20.12) at frequency d with phase offset.
+inline int WaveOffset(int32_t u, int32_t d, int32_t offset)
+{
+    const uint32_t index = (uint32_t(WrapMul(u >> 12, d)) - uint32_t(offset)) >> 16;
+    return sWaveTable[index & 255u] >> 3;
+}
+
+// Wraps a coordinate into 0..size-1 (a mask for power-of-two sizes).
+struct Wrapper {
+    int size;
+    bool pow2;
+    explicit Wrapper(int s) : size(s), pow2((s & (s - 1)) == 0) {}
+    int operator()(int v) const
+    {
+        if (pow2)
+            return v & (size - 1);
+        const int r = v % size;
+        return r < 0 ? r + size : r;
+    }
+};
+
+} // namespace
+
+void OMZ_Surface::Parasitize(float level)
+{
+    if (!(level >= 0.001f) || PixelCount() == 0)
+        return;
+    const int h = height;
+    for (int y = 0; y < h; ++y) {
+        const int k = y - h / 2;
+        const double wave1 = std::sin(double(level * float(k) * 50) * 6.28 / h);
+        const double wave2 = std::sin(double(level * float(k) * 45) * 6.28 / h);
+        const double shift = double(50 * level) * wave1 * wave2 * double(level);
+        // A shift of the whole width or more (or no number at all) keeps the row.
+        if (!(shift > -double(width) && shift < double(width)))
+            continue;
+        const int s = int(shift);
+        uint32_t* row = pixels + ptrdiff_t(y) * width;
+        if (s > 0)
+            std::memmove(row + s, row, size_t(width - s) * sizeof(uint32_t));
+        else if (s < 0)
+            std::memmove(row, row - s, size_t(width + s) * sizeof(uint32_t));
+    }
+}
+
+void OMZ_Surface::PutBobBlur(OMZ_Surface* src, int /*unused1*/, int /*unused2*/, float angle, float frequency)
+{
+    if (!src || src->PixelCount() == 0 || PixelCount() == 0)
+        return;
+    if (sWaveTablePending)
+        FillWaveTable();
+
+    // Wave frequency (16.16) and the phase offsets of the two waves.
+    const int32_t d = TruncToInt32(double(frequency * 10 * 65536));
+    const double phase = double(frequency) * 6.28 * 0.5;
+    const int32_t offsetX = TruncToInt32(double(WrapMul(256, d)) - std::cos(phase) * d * 256);
+    const int32_t offsetY = TruncToInt32(double(WrapMul(128, d)) - std::sin(phase) * d * 128);
+
+    // Direction of the wave: accumulators in 20.12 stepping per pixel and per row.
+    const float cw = float(std::cos(double(angle)) * 512);
+    const float sw = float(std::sin(double(angle)) * 512);
+    const int32_t hx = TruncToInt32((std::cos(angle + 1.57) * 512 - cw) * 4096 / 512);
+    const int32_t hy = TruncToInt32((std::sin(angle + 1.57) * 512 - sw) * 4096 / 512);
+    const int32_t bx = TruncToInt32((std::cos(angle + 3.14 + 1.57) * 512 - cw) * 4096 / 512);
+    const int32_t by = TruncToInt32((std::sin(angle + 3.14 + 1.57) * 512 - sw) * 4096 / 512);
+    int32_t ux = TruncToInt32(double(cw * 4096));
+    int32_t uy = TruncToInt32(double(sw * 4096));
+
+    const Wrapper wrapX(src->width), wrapY(src->height);
+    for (int y = 0; y < height; ++y) {
+        ux = WrapAdd(ux, bx);
+        uy = WrapAdd(uy, by);
+        int32_t px = ux, py = uy;
+        uint32_t* out = pixels + ptrdiff_t(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const int ty = WaveOffset(py, d, offsetY);
+            const int tx = WaveOffset(px, d, offsetX);
+            out[x] = src->pixels[ptrdiff_t(wrapY(y + ty)) * src->width + wrapX(x + tx)];
+            px = WrapAdd(px, hx);
+            py = WrapAdd(py, hy);
+        }
+    }
+}
