@@ -192,12 +192,10 @@ TEST(XmlDocument, NeverResolvesExternalEntities)
     const std::string path = omztest::ScratchPath("entity.xml");
     omztest::WriteText(path, xml);
     OMZ_XmlDocument doc;
-    if (doc.LoadFile(path)) {
-        OMZ_XmlElement r = doc.GetDocumentElement();
-        EXPECT_EQ(r.GetAttribute("a").find("secret"), std::string::npos);
-        EXPECT_EQ(doc.GetXml().find("secret\""), std::string::npos);
-        EXPECT_EQ(doc.GetXml().find("top secret"), std::string::npos);
-    }
+    // The DOCTYPE is skipped: the reference stays as plain text.
+    ASSERT_TRUE(doc.LoadFile(path));
+    EXPECT_EQ(doc.GetDocumentElement().GetAttribute("a"), "&x;");
+    EXPECT_EQ(doc.GetXml().find("top secret"), std::string::npos);
 }
 
 TEST(XmlDocument, LoadsFromAFile)
