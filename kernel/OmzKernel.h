@@ -16,3 +16,4 @@
 #include "platform/XmlText.h"
 #include "object3d/Lwo2Loader.h"
 #include "object3d/OglObject.h"
+#include "object3d/OmzResObject3D.h"
