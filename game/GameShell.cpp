@@ -2,6 +2,14 @@
 
 #include "OmzGame.h"
 
+namespace {
+// The stretch factor of the view: single-precision 1.4 widened to double.
+const double kViewScale = double(1.4f);
+} // namespace
+
+int GameViewWidth(int surfaceWidth) { return int(surfaceWidth * kViewScale); }
+int GameViewHeight(int surfaceHeight) { return int(surfaceHeight * kViewScale); }
+
 GamePresenter::~GamePresenter() = default;
 
 GameShell::GameShell(COmzGame& game, GameClock& clock, GamePresenter& presenter)

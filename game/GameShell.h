@@ -7,6 +7,11 @@
 class COmzGame;
 class OMZ_Surface;
 
+// The drawing area of the window: the surface size times the
+// single-precision 1.4, truncated (716 x 629 for 512 x 450).
+int GameViewWidth(int surfaceWidth);
+int GameViewHeight(int surfaceHeight);
+
 class GamePresenter {
 public:
     virtual ~GamePresenter();

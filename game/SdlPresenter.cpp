@@ -6,14 +6,6 @@
 #include "OmzGame.h"
 #include "surface/OmzSurface.h"
 
-namespace {
-// The stretch factor of the view: single-precision 1.4 widened to double.
-const double kViewScale = double(1.4f);
-} // namespace
-
-int SdlPresenter::ViewWidth(int surfaceWidth) { return int(surfaceWidth * kViewScale); }
-int SdlPresenter::ViewHeight(int surfaceHeight) { return int(surfaceHeight * kViewScale); }
-
 SdlPresenter::SdlPresenter()
     : m_pWindow(nullptr), m_pRenderer(nullptr), m_pTexture(nullptr), m_iSurfaceWidth(0), m_iSurfaceHeight(0),
       m_pShotGame(nullptr)
@@ -36,8 +28,8 @@ bool SdlPresenter::Open(int width, int height)
     m_iSurfaceHeight = height;
     // Nearest-pixel stretching keeps every shown pixel one of the surface's.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    m_pWindow = SDL_CreateWindow("Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ViewWidth(width),
-                                 ViewHeight(height), SDL_WINDOW_RESIZABLE);
+    m_pWindow = SDL_CreateWindow("Game", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GameViewWidth(width),
+                                 GameViewHeight(height), SDL_WINDOW_RESIZABLE);
     if (!m_pWindow) {
         std::fprintf(stderr, "Game: cannot open the window: %s\n", SDL_GetError());
         return false;
@@ -68,7 +60,7 @@ void SdlPresenter::Present(OMZ_Surface& screen)
     SDL_RenderClear(m_pRenderer);
     // The image keeps its size whatever the window's: a larger window shows
     // black beyond it, a smaller one crops it.
-    const SDL_Rect view{0, 0, ViewWidth(screen.width), ViewHeight(screen.height)};
+    const SDL_Rect view{0, 0, GameViewWidth(screen.width), GameViewHeight(screen.height)};
     SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, &view);
     if (!m_shotPath.empty())
         SaveShot(screen);
@@ -86,7 +78,7 @@ void SdlPresenter::SaveShot(OMZ_Surface& screen)
     const std::string path = m_shotPath;
     m_shotPath.clear();
 
-    const int vw = ViewWidth(screen.width), vh = ViewHeight(screen.height);
+    const int vw = GameViewWidth(screen.width), vh = GameViewHeight(screen.height);
     std::vector<unsigned char> window(size_t(vw) * vh * 3);
     const SDL_Rect view{0, 0, vw, vh};
     if (SDL_RenderReadPixels(m_pRenderer, &view, SDL_PIXELFORMAT_BGR24, window.data(), vw * 3) != 0)

@@ -13,10 +13,6 @@ class COmzGame;
 
 class SdlPresenter : public GamePresenter {
 public:
-    // The drawing area: the surface size times the single-precision 1.4.
-    static int ViewWidth(int surfaceWidth);
-    static int ViewHeight(int surfaceHeight);
-
     SdlPresenter();
     ~SdlPresenter() override;
     SdlPresenter(const SdlPresenter&) = delete;

@@ -429,3 +429,11 @@ TEST(GameData, FilesAreLookedUpInOrder)
 }
 
 } // namespace
+
+namespace {
+TEST(GameView, TheDrawingAreaIsThe512By450SurfaceTimesOnePointFour)
+{
+    EXPECT_EQ(GameViewWidth(COmzGame::kScreenWidth), 716);
+    EXPECT_EQ(GameViewHeight(COmzGame::kScreenHeight), 629);
+}
+} // namespace
