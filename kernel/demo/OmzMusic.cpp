@@ -1,0 +1,124 @@
+#include "demo/OmzMusic.h"
+
+#include "foundation/OmzSniffer.h"
+#include "platform/AudioOutput.h"
+#include "platform/AudioStream.h"
+
+#include <cmath>
+
+bool COmzMusic::ms_bAudioStarted = false;
+
+COmzMusic::COmzMusic() : m_pStream(nullptr), m_bOpen(false)
+{
+    SetName("Music");
+    m_pBpm = new COmzProp<float>(this, PROP_MUSIC_BPM);
+    m_pBpm->AddRef();
+    m_pBpm->SetDefaultValue(138.0f);
+    m_pBpm->SetAnimable(false);
+    m_pBpm->SetInterpolate(false);
+    m_pFilename = new COmzPropString(this, PROP_FILENAME);
+    m_pFilename->AddRef();
+    m_pFilename->SetAnimable(false);
+    m_pFilename->SetInterpolate(false);
+    AppendProperty(m_pBpm);
+    AppendProperty(m_pFilename);
+}
+
+COmzMusic::~COmzMusic()
+{
+    if (m_bOpen) {
+        if (m_pStream)
+            m_pStream->Stop();
+        delete m_pStream;
+        m_pStream = nullptr;
+        m_bOpen = false;
+    }
+    m_pBpm->Release();
+    m_pFilename->Release();
+}
+
+// Opens the output once per process, whatever comes of it.
+void COmzMusic::StartAudio()
+{
+    if (OMZ_Audio::VersionOk())
+        OMZ_Sniffer::Message("BASS_GetVersion OK");
+    if (OMZ_Audio::Init())
+        OMZ_Sniffer::Message("BASS_Init OK");
+    if (OMZ_Audio::Start())
+        OMZ_Sniffer::Message("BASS_Start OK");
+    ms_bAudioStarted = true;
+}
+
+bool COmzMusic::BassInit()
+{
+    OMZ_Sniffer::Enter("COmzMusic::BassInit");
+    const std::string filename = m_pFilename->GetValue();
+    if (m_bOpen) {
+        delete m_pStream;
+        m_pStream = nullptr;
+    }
+    m_bOpen = false;
+    if (!ms_bAudioStarted)
+        StartAudio();
+
+    std::string error;
+    m_pStream = OMZ_AudioStream::OpenFile(filename, error);
+    if (m_pStream) {
+        OMZ_Sniffer::Message("BASS_StreamCreateFile OK");
+        if (m_pStream->GetPcm().truncated)
+            OMZ_Sniffer::Message(("Music \"" + filename + "\" is too long: only its start is played").c_str());
+        // The whole track is decoded in memory: buffered ahead by construction.
+        OMZ_Sniffer::Message("BASS_ChannelPreBuf OK");
+    } else {
+        OMZ_Sniffer::Message(("Cannot open music \"" + filename + "\": " + error).c_str());
+    }
+    m_bOpen = true;
+    m_strOpenedFilename = filename;
+    OMZ_Sniffer::Leave();
+    return true;
+}
+
+void COmzMusic::Update()
+{
+    if (m_pFilename->GetValue() == m_strOpenedFilename)
+        return;
+    if (m_bOpen && m_pStream)
+        m_pStream->Stop();
+    BassInit();
+}
+
+void COmzMusic::BassPlay()
+{
+    OMZ_Sniffer::Enter("COmzMusic::BassPlay");
+    if (m_bOpen && m_pStream) {
+        m_pStream->Play();
+        OMZ_Sniffer::Message("BASS_ChannelPlay OK");
+    }
+    OMZ_Sniffer::Leave();
+}
+
+void COmzMusic::BassStop()
+{
+    if (m_bOpen && m_pStream)
+        m_pStream->Stop();
+}
+
+void COmzMusic::BassSetTime(float beats)
+{
+    if (!m_bOpen || !m_pStream)
+        return;
+    const float bpm = m_pBpm->GetValue();
+    // A tempo of zero or less has no position in beats: leave playback alone.
+    if (!(bpm > 0.0f) || !std::isfinite(bpm))
+        return;
+    const float seconds = static_cast<float>(beats / (bpm / 60.0));
+    m_pStream->SetPosition(OMZ_AudioStream::SecondsToBytes(seconds));
+}
+
+float COmzMusic::BassGetTime()
+{
+    if (!m_bOpen || !m_pStream)
+        return 0.0f;
+    const float seconds = static_cast<float>(OMZ_AudioStream::BytesToSeconds(m_pStream->GetPosition()));
+    return static_cast<float>(m_pBpm->GetValue() / 60.0 * seconds);
+}

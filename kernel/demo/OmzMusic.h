@@ -1,0 +1,62 @@
+#pragma once
+// The music track of a demo: an audio file named by the "Filename" property,
+// played as a stream, and the tempo ("Music BPM") that turns the playing
+// position into beats, the demo's time unit: beats = seconds * BPM / 60.
+//
+// The stream is (re)opened by BassInit, which Update calls once per frame when
+// "Filename" has changed; it stays stopped until BassPlay. A file that cannot
+// be opened leaves the music "open" with no stream: every playback call then
+// does nothing and BassGetTime reports 0.0; setting another name retries.
+//
+// The audio output is initialised once per process, by the first open attempt
+// of any music object. Without an audio device the music still plays on a
+// silent clock, so a host's frames stay in time (platform/AudioOutput.h).
+#include "anim/OmzModifiable.h"
+#include "anim/OmzProp.h"
+#include "anim/OmzPropString.h"
+
+#include <string>
+
+class OMZ_AudioStream;
+
+class COmzMusic : public COmzModifiable {
+public:
+    COmzMusic();
+    ~COmzMusic() override;
+    // A music owns its stream: copies are not meaningful.
+    COmzMusic(const COmzMusic&) = delete;
+    COmzMusic& operator=(const COmzMusic&) = delete;
+
+    // Opens the stream for the current "Filename" text; always returns true.
+    bool BassInit();
+    // Reopens the stream when "Filename" differs from the name last opened.
+    void Update();
+
+    void BassPlay();
+    void BassStop();
+    // Moves playback to a position in beats, exact to the sample frame.
+    void BassSetTime(float beats);
+    // The playing position in beats; 0.0 while nothing is open.
+    float BassGetTime();
+
+    COmzPropString* GetFilenameProp() const { return m_pFilename; }
+    COmzProp<float>* GetBpmProp() const { return m_pBpm; }
+    bool IsOpen() const { return m_bOpen; }
+    const std::string& GetOpenedFilename() const { return m_strOpenedFilename; }
+    // The stream of the last open attempt, nullptr when none or it failed.
+    // An offline renderer reads the whole decoded track from it (GetPcm).
+    OMZ_AudioStream* GetStream() const { return m_pStream; }
+    // True once any music of this process has initialised the audio output.
+    static bool IsAudioStarted() { return ms_bAudioStarted; }
+
+private:
+    static void StartAudio();
+
+    COmzPropString* m_pFilename;
+    COmzProp<float>* m_pBpm;
+    OMZ_AudioStream* m_pStream;
+    bool m_bOpen;
+    std::string m_strOpenedFilename;
+
+    static bool ms_bAudioStarted;
+};

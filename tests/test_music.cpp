@@ -1,0 +1,284 @@
+// The music track on SDL's dummy audio device: defaults, reopening on a new
+// file name, beats at a tempo, traces, bad files.
+#include "demo/OmzMusic.h"
+#include "foundation/OmzSniffer.h"
+#include "platform/AudioPcm.h"
+#include "platform/AudioStream.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Chosen before anything can start SDL's audio.
+const bool s_dummyDriver = (setenv("SDL_AUDIODRIVER", "dummy", 1), true);
+
+// A mono 16-bit WAV at 44100 Hz of the given length, a quiet ramp.
+std::string MakeWav(const std::string& name, double seconds)
+{
+    const std::string path = omztest::ScratchPath(name);
+    SF_INFO info = {};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    const sf_count_t frames = static_cast<sf_count_t>(seconds * 44100);
+    std::vector<int16_t> samples(static_cast<size_t>(frames));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(i % 200);
+    sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+    return path;
+}
+
+// Restarts the trace in a file of its own and reads it back.
+class Trace {
+public:
+    Trace() : m_path(omztest::ScratchPath("trace.txt")) { OMZ_Sniffer::Open(m_path); }
+    ~Trace() { OMZ_Sniffer::Open(""); }
+    // The text after the log's banner (three lines).
+    std::string Text() const
+    {
+        std::string text = omztest::ReadText(m_path);
+        for (int i = 0; i < 3; ++i)
+            text.erase(0, text.find('\n') + 1);
+        return text;
+    }
+
+private:
+    std::string m_path;
+};
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+struct Released {
+    void operator()(COmzMusic* music) const { music->Release(); }
+};
+using MusicPtr = std::unique_ptr<COmzMusic, Released>;
+
+MusicPtr NewMusic()
+{
+    COmzMusic* music = new COmzMusic();
+    music->AddRef();
+    return MusicPtr(music);
+}
+
+const uint64_t kSecond = 44100 * 4;
+
+} // namespace
+
+// Runs first: nothing touches the audio output until a name is set.
+TEST(Music, NewMusicHasItsDefaultsAndOpensNothing)
+{
+    Trace trace;
+    MusicPtr music = NewMusic();
+    EXPECT_EQ(music->GetName(), "Music");
+    const OMZ_PropList& props = music->GetProperties();
+    ASSERT_EQ(props.size(), 3u);
+    EXPECT_EQ(props[0]->GetPropId(), PROP_NAME);
+    EXPECT_EQ(props[1], music->GetBpmProp());
+    EXPECT_EQ(props[2], music->GetFilenameProp());
+    EXPECT_EQ(music->GetBpmProp()->GetPropId(), PROP_MUSIC_BPM);
+    EXPECT_EQ(music->GetBpmProp()->GetDefaultValue(), 138.0f);
+    EXPECT_EQ(music->GetBpmProp()->GetValue(), 138.0f);
+    EXPECT_FALSE(music->GetBpmProp()->GetAnimable());
+    EXPECT_FALSE(music->GetBpmProp()->GetInterpolate());
+    EXPECT_FALSE(music->GetBpmProp()->HasRange());
+    EXPECT_EQ(music->GetFilenameProp()->GetPropId(), PROP_FILENAME);
+    EXPECT_EQ(music->GetFilenameProp()->GetValue(), "");
+    EXPECT_FALSE(music->GetFilenameProp()->GetAnimable());
+    EXPECT_FALSE(music->GetFilenameProp()->GetInterpolate());
+    EXPECT_EQ(music->GetBpmProp()->GetRefCount(), 1);
+    EXPECT_EQ(music->GetFilenameProp()->GetRefCount(), 1);
+    EXPECT_FALSE(music->IsOpen());
+
+    EXPECT_EQ(music->BassGetTime(), 0.0f);
+    music->BassStop();
+    music->BassSetTime(10.0f);
+    music->BassPlay();
+    music->Update(); // empty name, empty opened name: nothing to do
+    EXPECT_FALSE(music->IsOpen());
+    EXPECT_FALSE(COmzMusic::IsAudioStarted());
+    EXPECT_EQ(trace.Text(), "COmzMusic::BassPlay()\n{\n}\n");
+}
+
+TEST(Music, FirstOpenStartsTheAudioOnceThenFollowsTheName)
+{
+    const std::string path = MakeWav("one.wav", 0.5);
+    Trace trace;
+    MusicPtr music = NewMusic();
+    music->GetFilenameProp()->SetValue(path);
+    music->Update();
+    music->Update();
+    music->Update();
+    EXPECT_TRUE(music->IsOpen());
+    EXPECT_EQ(music->GetOpenedFilename(), path);
+    ASSERT_NE(music->GetStream(), nullptr);
+    EXPECT_EQ(music->GetStream()->GetLength(), 22050u * 4);
+    EXPECT_TRUE(COmzMusic::IsAudioStarted());
+    EXPECT_EQ(trace.Text(), "COmzMusic::BassInit()\n{\n"
+                            "   BASS_GetVersion OK\n   BASS_Init OK\n   BASS_Start OK\n"
+                            "   BASS_StreamCreateFile OK\n   BASS_ChannelPreBuf OK\n}\n");
+
+    // A second music in the same process does not start the audio again.
+    Trace second;
+    MusicPtr other = NewMusic();
+    other->GetFilenameProp()->SetValue(path);
+    other->Update();
+    EXPECT_EQ(second.Text(), "COmzMusic::BassInit()\n{\n"
+                             "   BASS_StreamCreateFile OK\n   BASS_ChannelPreBuf OK\n}\n");
+}
+
+TEST(Music, BeatsAtTempo120)
+{
+    MusicPtr music = NewMusic();
+    music->GetBpmProp()->SetDefaultValue(120.0f);
+    music->GetFilenameProp()->SetValue(MakeWav("three.wav", 3.0));
+    music->Update();
+    music->BassSetTime(4.0f);
+    EXPECT_EQ(music->GetStream()->GetPosition(), 2 * kSecond);
+    EXPECT_EQ(music->BassGetTime(), 4.0f);
+    music->GetStream()->SetPosition(kSecond / 2);
+    EXPECT_EQ(music->BassGetTime(), 1.0f);
+    music->BassSetTime(0.0f);
+    EXPECT_EQ(music->BassGetTime(), 0.0f);
+    music->BassSetTime(-3.0f); // before the start: the start
+    EXPECT_EQ(music->BassGetTime(), 0.0f);
+    music->BassSetTime(100.0f); // past the end: the end
+    EXPECT_EQ(music->BassGetTime(), 6.0f);
+}
+
+TEST(Music, BeatsAtTheDefaultTempo)
+{
+    MusicPtr music = NewMusic();
+    music->GetFilenameProp()->SetValue(MakeWav("minute.wav", 61.0));
+    music->Update();
+    music->BassSetTime(138.0f);
+    EXPECT_EQ(music->GetStream()->GetPosition(), 60 * kSecond);
+    EXPECT_EQ(music->BassGetTime(), 138.0f);
+    music->BassSetTime(2.3f);
+    EXPECT_EQ(music->GetStream()->GetPosition(), kSecond);
+    EXPECT_FLOAT_EQ(music->BassGetTime(), 2.3f);
+}
+
+TEST(Music, TempoWithoutMeaningLeavesThePositionAlone)
+{
+    MusicPtr music = NewMusic();
+    music->GetFilenameProp()->SetValue(MakeWav("tempo.wav", 2.0));
+    music->Update();
+    music->BassSetTime(2.3f);
+    for (float bpm : {0.0f, -120.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(bpm);
+        music->GetBpmProp()->SetDefaultValue(bpm);
+        music->BassSetTime(1.0f);
+        EXPECT_EQ(music->GetStream()->GetPosition(), kSecond);
+    }
+    music->GetBpmProp()->SetDefaultValue(0.0f);
+    EXPECT_EQ(music->BassGetTime(), 0.0f);
+}
+
+TEST(Music, ChangingTheNameWhilePlayingOpensTheNewFileStopped)
+{
+    MusicPtr music = NewMusic();
+    music->GetFilenameProp()->SetValue(MakeWav("first.wav", 2.0));
+    music->Update();
+    music->BassSetTime(1.0f);
+    music->BassPlay();
+    EXPECT_TRUE(music->GetStream()->IsPlaying());
+
+    const std::string second = MakeWav("second.wav", 1.0);
+    music->GetFilenameProp()->SetValue(second);
+    music->Update();
+    EXPECT_EQ(music->GetOpenedFilename(), second);
+    ASSERT_NE(music->GetStream(), nullptr);
+    EXPECT_EQ(music->GetStream()->GetLength(), 44100u * 4);
+    EXPECT_FALSE(music->GetStream()->IsPlaying());
+    EXPECT_EQ(music->BassGetTime(), 0.0f);
+}
+
+TEST(Music, PlayingOnTheDeviceAdvancesAndNeverGoesBack)
+{
+    Trace trace;
+    MusicPtr music = NewMusic();
+    music->GetFilenameProp()->SetValue(MakeWav("play.wav", 20.0));
+    music->Update();
+    music->BassPlay();
+    EXPECT_NE(trace.Text().find("COmzMusic::BassPlay()\n{\n   BASS_ChannelPlay OK\n}\n"), std::string::npos);
+
+    // The dummy device pulls in real time; wait for it without timing anything.
+    float last = 0.0f;
+    for (int i = 0; i < 500 && last < 0.2f; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const float now = music->BassGetTime();
+        EXPECT_GE(now, last);
+        last = now;
+    }
+    EXPECT_GT(last, 0.0f);
+    music->BassStop();
+    const float stopped = music->BassGetTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(music->BassGetTime(), stopped);
+    EXPECT_GE(stopped, last);
+    music->BassPlay(); // destroyed while playing below
+}
+
+TEST(Music, BadFilesLeaveTheMusicOpenWithoutAStream)
+{
+    omztest::WriteFile(omztest::ScratchPath("empty.ogg"), {});
+    omztest::WriteText(omztest::ScratchPath("text.ogg"), "not music at all, just some words");
+    for (const char* name : {"absent.ogg", "empty.ogg", "text.ogg"}) {
+        SCOPED_TRACE(name);
+        const std::string path = omztest::ScratchPath(name);
+        Trace trace;
+        MusicPtr music = NewMusic();
+        music->GetFilenameProp()->SetValue(path);
+        music->Update();
+        EXPECT_TRUE(music->IsOpen());
+        EXPECT_EQ(music->GetOpenedFilename(), path);
+        EXPECT_EQ(music->GetStream(), nullptr);
+        const std::string text = trace.Text();
+        EXPECT_EQ(Count(text, "BASS_StreamCreateFile OK"), 0u);
+        EXPECT_EQ(Count(text, "BASS_ChannelPreBuf OK"), 0u);
+        EXPECT_EQ(Count(text, "Cannot open music \"" + path + "\": "), 1u);
+
+        music->BassPlay();
+        music->BassSetTime(8.0f);
+        music->BassStop();
+        EXPECT_EQ(music->BassGetTime(), 0.0f);
+        EXPECT_EQ(Count(trace.Text(), "BASS_ChannelPlay OK"), 0u);
+
+        music->Update(); // same name: no retry
+        EXPECT_EQ(Count(trace.Text(), "COmzMusic::BassInit()"), 1u);
+        music->GetFilenameProp()->SetValue(MakeWav("retry.wav", 0.1));
+        music->Update(); // another name: retried
+        EXPECT_NE(music->GetStream(), nullptr);
+    }
+}
+
+TEST(Music, BassInitReopensTheSameName)
+{
+    Trace trace;
+    MusicPtr music = NewMusic();
+    music->GetFilenameProp()->SetValue(MakeWav("again.wav", 1.0));
+    music->Update();
+    music->BassSetTime(1.0f);
+    EXPECT_TRUE(music->BassInit());
+    EXPECT_EQ(music->BassGetTime(), 0.0f);
+    EXPECT_EQ(Count(trace.Text(), "BASS_StreamCreateFile OK"), 2u);
+}
