@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OmzKernel.h"
+#include "surface/MappingBilinear.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -233,6 +234,20 @@ TEST(SurfaceMappingSampler, WeightsAre255MinusFraction)
             EXPECT_EQ(out.value, RefBilinear(*g, x, y, false, 0xAB000000u));
             g->GetPixelRGB_BiLinear256alpha(out, x, y, true);
             EXPECT_EQ(out.value, RefBilinear(*g, x, y, true, 0));
+        }
+}
+
+// The vectorised block blend and the portable one agree on every fraction.
+TEST(SurfaceMappingSampler, BlockBlendsAgree)
+{
+    Lcg rng{42};
+    uint32_t block[4];
+    for (int fy = 0; fy < 256; ++fy)
+        for (int fx = 0; fx < 256; ++fx) {
+            for (uint32_t& t : block)
+                t = (fx & 7) == 0 ? 0xFFFFFFFFu : rng.Next();
+            ASSERT_EQ(omz_mapping::BlendBlock(block, 2, uint32_t(fx), uint32_t(fy)),
+                      omz_mapping::BlendBlockPortable(block, 2, uint32_t(fx), uint32_t(fy)));
         }
 }
 
