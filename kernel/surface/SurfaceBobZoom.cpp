@@ -70,9 +70,20 @@ Span OnSource(Span span, int64_t base, int64_t step, int64_t size)
     return {std::max(span.begin, first), std::min(span.end, end)};
 }
 
-// One destination row: u holds the coordinate before the first pixel's step.
+// Fetches n texels along a source row: u holds the coordinate before the
+// first step.
+void FetchTexels(uint32_t* out, const uint32_t* srcRow, int64_t n, int64_t u, int64_t step)
+{
+    for (int64_t i = 0; i < n; ++i) {
+        u += step;
+        out[i] = srcRow[FixedToInt(u)];
+    }
+}
+
+// A surface zoomed onto itself: pixel by pixel in drawing order, since a
+// pixel written may be fetched again later.
 template <class R>
-void ZoomRow(uint32_t* d, const uint32_t* srcRow, int64_t n, int64_t u, int64_t step, R rule)
+void ZoomRowInOrder(uint32_t* d, const uint32_t* srcRow, int64_t n, int64_t u, int64_t step, R rule)
 {
     for (int64_t i = 0; i < n; ++i) {
         u += step;
@@ -95,11 +106,31 @@ void DrawZoomed(OMZ_Surface& target, const OMZ_Surface* src, int64_t sx0, int64_
     const Span rows = OnSource(OnTarget(dy0, dy1, target.height), vBase, gy, src->height);
     if (cols.Empty() || rows.Empty())
         return;
-    const int64_t uFirst = uBase + cols.begin * gx;
-    for (int64_t k = rows.begin; k < rows.end; ++k) {
-        const int64_t v = vBase + (k + 1) * gy;
-        ZoomRow(target.pixels + ((dy0 + k) * tw + dx0 + cols.begin), src->pixels + FixedToInt(v) * sw,
-                cols.end - cols.begin, uFirst, gx, rule);
+    if (src == &target) {
+        const int64_t uFirst = uBase + cols.begin * gx;
+        for (int64_t k = rows.begin; k < rows.end; ++k) {
+            const int64_t v = vBase + (k + 1) * gy;
+            ZoomRowInOrder(target.pixels + ((dy0 + k) * tw + dx0 + cols.begin), src->pixels + FixedToInt(v) * sw,
+                           cols.end - cols.begin, uFirst, gx, rule);
+        }
+        return;
+    }
+    // Destination rows that sample the same source row share one fetch of
+    // their texels; columns go in chunks so the texels fit a stack buffer.
+    const int64_t kChunk = 1024;
+    uint32_t texels[kChunk];
+    for (int64_t c0 = cols.begin; c0 < cols.end; c0 += kChunk) {
+        const int64_t n = std::min(kChunk, cols.end - c0);
+        const int64_t uFirst = uBase + c0 * gx;
+        int64_t fetchedRow = -1;
+        for (int64_t k = rows.begin; k < rows.end; ++k) {
+            const int64_t row = FixedToInt(vBase + (k + 1) * gy);
+            if (row != fetchedRow) {
+                FetchTexels(texels, src->pixels + row * sw, n, uFirst, gx);
+                fetchedRow = row;
+            }
+            BlendRow(target.pixels + ((dy0 + k) * tw + dx0 + c0), texels, n, rule, false);
+        }
     }
 }
 

@@ -16,13 +16,6 @@ namespace {
 
 bool HasPixels(const OMZ_Surface* s) { return s && s->pixels && s->width > 0 && s->height > 0; }
 
-template <class R>
-void BlendRow(uint32_t* d, const uint32_t* s, int64_t n, R rule)
-{
-    for (int64_t i = 0; i < n; ++i)
-        d[i] = rule(d[i], s[i]);
-}
-
 // Positions are 64-bit so that centring near the int limits cannot overflow.
 template <class R>
 void DrawAt(OMZ_Surface& target, const OMZ_Surface* src, int64_t x, int64_t y, R rule)
@@ -35,7 +28,8 @@ void DrawAt(OMZ_Surface& target, const OMZ_Surface* src, int64_t x, int64_t y, R
     if (u0 >= u1 || v0 >= v1)
         return;
     for (int64_t v = v0; v < v1; ++v)
-        BlendRow(target.pixels + ((y + v) * tw + x + u0), src->pixels + (v * sw + u0), u1 - u0, rule);
+        BlendRow(target.pixels + ((y + v) * tw + x + u0), src->pixels + (v * sw + u0), u1 - u0, rule,
+                 src == &target);
 }
 
 // Top-left corner of a bob centred on (cx, cy): the halves are taken in
