@@ -1,8 +1,10 @@
 #pragma once
 // Shows the game's frames in an SDL window: the 512 x 450 surface is
-// uploaded to a streaming texture and stretched to the 716 x 629 drawing
-// area, 1.4 times the surface in each direction. Can also save the next
-// presented frame as screenshots (the program's test hook).
+// stretched (nearest pixel) straight into the window's own framebuffer over
+// the 716 x 629 drawing area, 1.4 times the surface in each direction. No
+// GPU path is involved: on a machine without one a GL renderer would cost
+// several times the game itself. Can also save the next presented frame as
+// screenshots (the program's test hook).
 #include <string>
 
 #include <SDL.h>
@@ -30,11 +32,9 @@ public:
     void RequestShot(const std::string& path, const COmzGame* game);
 
 private:
-    void SaveShot(OMZ_Surface& screen);
+    void SaveShot(OMZ_Surface& screen, SDL_Surface* target, const SDL_Rect& view);
 
     SDL_Window* m_pWindow;
-    SDL_Renderer* m_pRenderer;
-    SDL_Texture* m_pTexture;
     int m_iSurfaceWidth;
     int m_iSurfaceHeight;
     std::string m_shotPath;
