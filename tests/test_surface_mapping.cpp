@@ -359,14 +359,18 @@ TEST(SurfaceMappingFill, MatchesReferenceBitForBit)
     };
     Lcg rng{12345};
     int skipped = 0;
-    for (const RefCall& call : calls) {
+    const int callCount = int(sizeof(calls) / sizeof(calls[0]));
+    // Triangles around the target, then triangles reaching far outside it.
+    for (int pass = 0; pass < 2 * callCount; ++pass) {
+        const float reach = pass < callCount ? 15.0f : 3000.0f;
+        const RefCall& call = calls[pass % callCount];
         Surface ours = Noise(48, 40, 99), ref = Noise(48, 40, 99);
         std::vector<uint16_t> zOurs(48 * 40, 0xFFFF), zRef(48 * 40, 0xFFFF);
         for (int i = 0; i < 60; ++i) {
             RefVertex v[3];
             for (RefVertex& p : v)
-                p = RefVertex{rng.Uniform(-15, 63), rng.Uniform(-15, 55), rng.Uniform(-3, 22), rng.Uniform(-3, 16),
-                              rng.Uniform(-200, 32000)};
+                p = RefVertex{rng.Uniform(-reach, 48 + reach), rng.Uniform(-reach, 40 + reach), rng.Uniform(-3, 22),
+                              rng.Uniform(-3, 16), rng.Uniform(-200, 32000)};
             // Triangles steep enough to overflow a 32-bit filler are left out.
             Surface trial = Make(48, 40, 0);
             std::memcpy(trial->pixels, ref->pixels, 48 * 40 * 4);
@@ -380,9 +384,11 @@ TEST(SurfaceMappingFill, MatchesReferenceBitForBit)
             KernelFill(*ours, &zOurs, *tex, v[0], v[1], v[2], call);
         }
         ASSERT_EQ(0, std::memcmp(ours->pixels, ref->pixels, 48 * 40 * 4)) << int(call.mode) << call.bilinear;
+        Surface untouched = Noise(48, 40, 99);
+        EXPECT_NE(0, std::memcmp(ours->pixels, untouched->pixels, 48 * 40 * 4));
         ASSERT_EQ(zOurs, zRef);
     }
-    EXPECT_LT(skipped, 40);
+    EXPECT_LT(skipped, 80);
 }
 
 // Far-away vertices: the kernel clips before stepping, yet its pixels equal
