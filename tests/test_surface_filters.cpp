@@ -633,7 +633,7 @@ TEST(FilterSafety, ExtremeArgumentsAndOddSizes)
         for (float f : floats) {
             t->Parasitize(f);
             for (int c : ints)
-                t->RadialBlur(c, -c, f);
+                t->RadialBlur(c, ~c, f);
             for (float g : floats) {
                 t->LineSub(f, g, -g, 10.0f, 0xFFFFFF);
                 t->LineSub(g, 3.0f, f, -g, 0xFFFFFF);

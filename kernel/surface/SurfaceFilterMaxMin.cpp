@@ -2,13 +2,23 @@
 // source pixel of a window of 2rx columns by 2ry rows around it; brightness
 // is R + G + B and the whole source pixel is copied.
 //
-// Each source column keeps a ring of its last 2ry entries and the slot of its
-// current extreme; each target row keeps a ring of the last 2rx column
-// answers and its current extreme. An extreme is rescanned (first one in slot
-// order wins) only when its slot is overwritten; otherwise a new entry takes
-// over only when strictly better. The rings start as rows -ry..ry-1, and the
-// first update of every column writes row ry-1 over slot 0, which is what the
-// demos' look near the top rows depends on.
+// Both directions are sliding windows over a sequence of entries, entry i
+// held in slot i mod L of a ring of L entries: each source column slides over
+// its rows (L = 2ry), each target row over the column answers (L = 2rx). A
+// window keeps a current extreme: a new entry takes over only when strictly
+// better, and when the extreme's own slot is overwritten the extreme becomes
+// the first best entry in slot order. The column rings start as rows
+// -ry..ry-1 and the first update writes row ry-1 over slot 0, so near the top
+// the window misses its first row; the demos' look depends on it.
+//
+// Rather than rescanning a whole ring when its extreme leaves, each window
+// is cut into blocks of L consecutive entries, entry z of a block sitting in
+// slot 0. A window then holds the start of the current block (slots 0..s)
+// and the end of the previous one (slots s+1..L-1): the first best of the
+// former is kept as the block goes, and when a block starts the previous
+// block's slots 1..L-1 are turned in place into "first best from this slot
+// on". The first best in slot order is then one comparison away, so every
+// step costs O(1) with no loop that depends on the pixels.
 #include "surface/OmzSurface.h"
 
 #include <cstddef>
@@ -22,39 +32,48 @@ struct Entry {
     uint32_t pixel;
 };
 
+// A ring slot: the entry of sequence index `index` (slot = index mod L), or,
+// for slots of the previous block, the first best entry from that slot on.
+struct Slot {
+    int32_t index;
+    Entry entry;
+};
+
+struct Window {
+    int32_t bestIndex;   // the current extreme
+    Entry best;
+    int32_t blockIndex;  // first best entry of the current block so far
+    Entry blockBest;
+};
+
 const int kMaxRadius = 100;
 const int kMaxRing = 2 * kMaxRadius;
 const int kFrameColumns = 512;
 
-// Scratch state shared by Max and Min, rebuilt by every call. The rings are
-// stored slot by slot (ring[slot * columns + column]) so that the update of a
-// whole row walks memory in order. Sources wider than the frame use the
-// growable buffers instead.
-Entry sFrameRing[kMaxRing * kFrameColumns];
-Entry sFrameBest[kFrameColumns];
-int sFrameBestSlot[kFrameColumns];
-std::vector<Entry> sWideRing;
-std::vector<Entry> sWideBest;
-std::vector<int> sWideBestSlot;
+// Scratch state shared by Max and Min, rebuilt by every call: one window and
+// one ring per source column, rings stored slot by slot (slot s of column c
+// at s * columns + c) so that a row of updates walks memory in order.
+// Sources wider than the frame use the growable buffers instead.
+Slot sFrameRings[kMaxRing * kFrameColumns];
+Window sFrameWindows[kFrameColumns];
+std::vector<Slot> sWideRings;
+std::vector<Window> sWideWindows;
 
 struct ColumnState {
-    Entry* ring;
-    Entry* best;
-    int* bestSlot;
+    Slot* rings;
+    Window* windows;
 };
 
 ColumnState StateFor(int columns)
 {
     if (columns <= kFrameColumns)
-        return {sFrameRing, sFrameBest, sFrameBestSlot};
+        return {sFrameRings, sFrameWindows};
     const size_t ringSize = size_t(kMaxRing) * size_t(columns);
-    if (sWideRing.size() < ringSize)
-        sWideRing.resize(ringSize);
-    if (sWideBest.size() < size_t(columns)) {
-        sWideBest.resize(size_t(columns));
-        sWideBestSlot.resize(size_t(columns));
-    }
-    return {sWideRing.data(), sWideBest.data(), sWideBestSlot.data()};
+    if (sWideRings.size() < ringSize)
+        sWideRings.resize(ringSize);
+    if (sWideWindows.size() < size_t(columns))
+        sWideWindows.resize(size_t(columns));
+    return {sWideRings.data(), sWideWindows.data()};
 }
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -64,7 +83,7 @@ inline Entry MakeEntry(uint32_t p)
     return {int32_t(((p >> 16) & 0xFFu) + ((p >> 8) & 0xFFu) + (p & 0xFFu)), p};
 }
 
-// Brighter for Max, darker for Min; Outside is what lies off the source.
+// Brighter for Max, darker for Min; kOutside is what lies off the source.
 struct Brighter {
     static constexpr int32_t kOutside = -1;
     static bool Better(int32_t a, int32_t b) { return a > b; }
@@ -74,20 +93,63 @@ struct Darker {
     static bool Better(int32_t a, int32_t b) { return a < b; }
 };
 
-// Index of the first strictly best entry of n entries spaced by stride.
-template <class Order>
-int FirstBest(const Entry* entries, int n, ptrdiff_t stride)
+// A window's ring: slot s at ring[s * stride].
+struct Ring {
+    Slot* slots;
+    ptrdiff_t stride;
+    Slot& operator[](int s) const { return slots[s * stride]; }
+};
+
+// Fills a window with its first len entries (indices 0..len-1, one block).
+template <class Order, class EntryAt>
+inline void Start(const Ring& ring, int len, Window& w, EntryAt entryAt)
 {
-    int best = 0;
-    int32_t value = entries[0].bright;
-    for (int k = 1; k < n; ++k) {
-        const int32_t v = entries[ptrdiff_t(k) * stride].bright;
-        if (Order::Better(v, value)) {
-            value = v;
-            best = k;
+    for (int i = 0; i < len; ++i) {
+        const Entry e = entryAt(i);
+        ring[i] = {i, e};
+        if (i == 0 || Order::Better(e.bright, w.blockBest.bright)) {
+            w.blockBest = e;
+            w.blockIndex = i;
         }
     }
-    return best;
+    w.best = w.blockBest;
+    w.bestIndex = w.blockIndex;
+}
+
+// Turns slots 1..len-1 of the block just finished into suffix bests; ties
+// keep the lower slot.
+template <class Order>
+inline void CloseBlock(const Ring& ring, int len)
+{
+    for (int s = len - 2; s >= 1; --s)
+        if (Order::Better(ring[s + 1].entry.bright, ring[s].entry.bright))
+            ring[s] = ring[s + 1];
+}
+
+// Entry e of index t enters slot s = t mod len, over the entry of t - len
+// (CloseBlock must have run first when s is 0).
+template <class Order>
+inline void Slide(const Ring& ring, int len, Window& w, int32_t t, int s, Entry e)
+{
+    if (s == 0 || Order::Better(e.bright, w.blockBest.bright)) {
+        w.blockBest = e;
+        w.blockIndex = t;
+    }
+    ring[s] = {t, e};
+    if (w.bestIndex == t - len) {
+        // The first best in slot order: the current block's unless the rest
+        // of the previous block holds a strictly better one.
+        if (s + 1 < len && Order::Better(ring[s + 1].entry.bright, w.blockBest.bright)) {
+            w.best = ring[s + 1].entry;
+            w.bestIndex = ring[s + 1].index;
+        } else {
+            w.best = w.blockBest;
+            w.bestIndex = w.blockIndex;
+        }
+    } else if (Order::Better(e.bright, w.best.bright)) {
+        w.best = e;
+        w.bestIndex = t;
+    }
 }
 
 template <class Order>
@@ -95,7 +157,7 @@ void ExtremeFilter(OMZ_Surface& target, const OMZ_Surface& src, int rx, int ry)
 {
     rx = Clamp(rx, 1, kMaxRadius);
     ry = Clamp(ry, 1, kMaxRadius);
-    const int ringLen = 2 * ry;
+    const int colLen = 2 * ry;
     const int rowLen = 2 * rx;
     const int width = target.width, height = target.height;
     const int srcWidth = src.PixelCount() ? src.width : 0;
@@ -108,57 +170,52 @@ void ExtremeFilter(OMZ_Surface& target, const OMZ_Surface& src, int rx, int ry)
         columns = srcWidth;
     const ColumnState st = StateFor(columns);
 
-    for (int c = 0; c < columns; ++c) {
-        for (int k = 0; k < ringLen; ++k) {
-            const int row = k - ry;
-            st.ring[ptrdiff_t(k) * columns + c] =
-                row >= 0 && row < srcHeight ? MakeEntry(src.pixels[ptrdiff_t(row) * srcWidth + c]) : outside;
-        }
-        const int slot = FirstBest<Order>(st.ring + c, ringLen, columns);
-        st.bestSlot[c] = slot;
-        st.best[c] = st.ring[ptrdiff_t(slot) * columns + c];
-    }
+    // Column c starts with source rows -ry .. ry-1 as entries 0 .. 2ry-1.
+    for (int c = 0; c < columns; ++c)
+        Start<Order>(Ring{st.rings + c, columns}, colLen, st.windows[c], [&](int i) {
+            const int row = i - ry;
+            return row >= 0 && row < srcHeight ? MakeEntry(src.pixels[ptrdiff_t(row) * srcWidth + c]) : outside;
+        });
 
-    Entry window[kMaxRing];
+    Slot rowSlots[kMaxRing];
+    const Ring rowRing{rowSlots, 1};
+    Window rowWindow;
     int phase = 0;
     for (int y = 0; y < height; ++y) {
-        // Column updates: source row y + ry - 1 goes into slot `phase`.
+        // Every column slides down to source row y + ry - 1 (entry 2ry + y).
+        // All columns share their slot numbers, so their blocks close together,
+        // slot by slot across the row of columns.
+        if (phase == 0)
+            for (int s = colLen - 2; s >= 1; --s) {
+                Slot* slot = st.rings + ptrdiff_t(s) * columns;
+                const Slot* next = slot + columns;
+                for (int c = 0; c < columns; ++c)
+                    if (Order::Better(next[c].entry.bright, slot[c].entry.bright))
+                        slot[c] = next[c];
+            }
         const int srcRow = y + ry - 1;
         const uint32_t* in = srcRow < srcHeight ? src.pixels + ptrdiff_t(srcRow) * srcWidth : nullptr;
-        Entry* slotRow = st.ring + ptrdiff_t(phase) * columns;
-        for (int c = 0; c < columns; ++c) {
-            const Entry e = in ? MakeEntry(in[c]) : outside;
-            slotRow[c] = e;
-            if (st.bestSlot[c] == phase) {
-                const int slot = FirstBest<Order>(st.ring + c, ringLen, columns);
-                st.bestSlot[c] = slot;
-                st.best[c] = st.ring[ptrdiff_t(slot) * columns + c];
-            } else if (Order::Better(e.bright, st.best[c].bright)) {
-                st.best[c] = e;
-                st.bestSlot[c] = phase;
-            }
-        }
+        const int32_t t = colLen + y;
+        for (int c = 0; c < columns; ++c)
+            Slide<Order>(Ring{st.rings + c, columns}, colLen, st.windows[c], t, phase,
+                         in ? MakeEntry(in[c]) : outside);
+        if (++phase == colLen)
+            phase = 0;
 
-        // Row sweep over the column answers.
-        auto answer = [&](int c) { return c >= 0 && c < columns ? st.best[c] : outside; };
+        // The row slides over the column answers: column c is entry c + rx.
+        auto answer = [&](int c) { return c >= 0 && c < columns ? st.windows[c].best : outside; };
         uint32_t* out = target.pixels + ptrdiff_t(y) * width;
-        for (int k = 0; k < rowLen; ++k)
-            window[k] = answer(k - rx);
-        int best = FirstBest<Order>(window, rowLen, 1);
-        out[0] = window[best].pixel;
+        Start<Order>(rowRing, rowLen, rowWindow, [&](int i) { return answer(i - rx); });
+        out[0] = rowWindow.best.pixel;
         int slot = 0;
         for (int x = 1; x < width; ++x) {
-            window[slot] = answer(rx + x - 1);
-            if (slot == best)
-                best = FirstBest<Order>(window, rowLen, 1);
-            else if (Order::Better(window[slot].bright, window[best].bright))
-                best = slot;
-            out[x] = window[best].pixel;
+            if (slot == 0)
+                CloseBlock<Order>(rowRing, rowLen);
+            Slide<Order>(rowRing, rowLen, rowWindow, rowLen + x - 1, slot, answer(rx + x - 1));
+            out[x] = rowWindow.best.pixel;
             if (++slot == rowLen)
                 slot = 0;
         }
-        if (++phase == ringLen)
-            phase = 0;
     }
 }
 

@@ -20,35 +20,39 @@ const uint32_t kWholeUnits = 0xFFFF0000u;
 // A single neighbour's 16.16 weight: just under one.
 const uint32_t kRayWeight = 65278u;
 
+// The blend of one level as tables over channel values 0..255: the self
+// term, the neighbour channel scaled by the neighbour weight, and the whole
+// 16.16 term of a single ray neighbour.
 struct BlurWeights {
-    float self;         // share of the pixel itself, 16.16, as a float
-    uint32_t neighbour; // share of the neighbour(s), 0..255 for levels 0..1
+    uint32_t self[256];
+    uint32_t scaled[256];
+    uint32_t rayTerm[256];
 };
 
-BlurWeights WeightsFor(float level)
+void WeightsFor(float level, BlurWeights& w)
 {
     if (!(level > 0.0f)) // negative and NaN levels blur nothing
         level = 0.0f;
     if (level > kMaxLevel)
         level = kMaxLevel;
     const float g = std::sqrt(std::sqrt(level));
-    BlurWeights w;
-    w.self = float((1.0 - 0.977 * double(g)) * 65536.0);
-    w.neighbour = uint32_t(int32_t(g * 255));
-    return w;
+    const float self = float((1.0 - 0.977 * double(g)) * 65536.0);
+    const uint32_t t = uint32_t(int32_t(g * 255));
+    for (uint32_t c = 0; c < 256; ++c) {
+        // Levels above 1 give negative self terms; they wrap as 32-bit
+        // unsigned values, which saturates their channels to 255.
+        w.self[c] = uint32_t(int64_t(self * float(c)));
+        w.scaled[c] = (c * t) >> 8;
+        w.rayTerm[c] = (w.scaled[c] * kRayWeight) & kWholeUnits;
+    }
 }
 
 inline uint32_t ChannelAt(uint32_t p, int shift) { return (p >> shift) & 0xFFu; }
 
-// Neighbour channel scaled by the neighbour weight, in whole units.
-inline uint32_t Scaled(uint32_t p, int shift, uint32_t t) { return (ChannelAt(p, shift) * t) >> 8; }
-
-// Self term plus a 16.16 neighbour term, back to a channel (the sum wraps as
-// 32-bit unsigned arithmetic, so negative self terms of levels above 1 give 255).
-inline uint32_t Blend(uint32_t own, float self, uint32_t neighbourTerm)
+// Self term plus a 16.16 neighbour term, back to a channel.
+inline uint32_t Blend(uint32_t selfTerm, uint32_t neighbourTerm)
 {
-    const uint32_t s = uint32_t(int64_t(self * float(own)));
-    const uint32_t v = (s + neighbourTerm) >> 16;
+    const uint32_t v = (selfTerm + neighbourTerm) >> 16;
     return v < 255u ? v : 255u;
 }
 
@@ -56,10 +60,8 @@ inline uint32_t Blend(uint32_t own, float self, uint32_t neighbourTerm)
 inline uint32_t RayPixel(uint32_t p, uint32_t n, const BlurWeights& w)
 {
     uint32_t out = 0;
-    for (int shift = 16; shift >= 0; shift -= 8) {
-        const uint32_t term = (Scaled(n, shift, w.neighbour) * kRayWeight) & kWholeUnits;
-        out |= Blend(ChannelAt(p, shift), w.self, term) << shift;
-    }
+    for (int shift = 16; shift >= 0; shift -= 8)
+        out |= Blend(w.self[ChannelAt(p, shift)], w.rayTerm[ChannelAt(n, shift)]) << shift;
     return out;
 }
 
@@ -70,9 +72,9 @@ inline uint32_t QuadrantPixel(uint32_t p, uint32_t d, uint32_t a, uint32_t m, co
     const uint32_t rest = 65536u - m;
     uint32_t out = 0;
     for (int shift = 16; shift >= 0; shift -= 8) {
-        const uint32_t term = ((Scaled(d, shift, w.neighbour) * m) & kWholeUnits) +
-                              ((Scaled(a, shift, w.neighbour) * rest) & kWholeUnits);
-        out |= Blend(ChannelAt(p, shift), w.self, term) << shift;
+        const uint32_t term = ((w.scaled[ChannelAt(d, shift)] * m) & kWholeUnits) +
+                              ((w.scaled[ChannelAt(a, shift)] * rest) & kWholeUnits);
+        out |= Blend(w.self[ChannelAt(p, shift)], term) << shift;
     }
     return out;
 }
@@ -132,7 +134,8 @@ void OMZ_Surface::RadialBlur(int cx, int cy, float level)
     // small for that it still lies on the surface.
     cx = Clamp(Clamp(cx, 2, width - 2), 0, width - 1);
     cy = Clamp(Clamp(cy, 2, height - 2), 0, height - 1);
-    const BlurWeights w = WeightsFor(level);
+    BlurWeights w;
+    WeightsFor(level, w);
     const Frame f{pixels, width, height};
 
     BlurRay(f, cx, cy, 1, 1, w);
