@@ -1,0 +1,32 @@
+#include "layers/OmzLayerFade.h"
+
+#include "demo/OmzClassRegistry.h"
+#include "layers/LayerMath.h"
+#include "surface/OmzSurface.h"
+
+COmzLayerBlack::COmzLayerBlack(COmzDemo* demo) : COmzLayer(demo)
+{
+    m_pLevel = CreateFloat(PROP_BLACK_LEVEL, 128.0f, 0.0f, 255.0f);
+}
+
+bool COmzLayerBlack::Draw(OMZ_Surface* out, OMZ_Surface*)
+{
+    if (out)
+        out->Sub(OMZ_TruncToInt(m_pLevel->GetValue()));
+    return false;
+}
+
+COmzLayerWhite::COmzLayerWhite(COmzDemo* demo) : COmzLayer(demo)
+{
+    m_pLevel = CreateFloat(PROP_WHITE_LEVEL, 128.0f, 0.0f, 255.0f);
+}
+
+bool COmzLayerWhite::Draw(OMZ_Surface* out, OMZ_Surface*)
+{
+    if (out)
+        out->Add(OMZ_TruncToInt(m_pLevel->GetValue()));
+    return false;
+}
+
+OMZ_REGISTER_LAYER(COmzLayerBlack, "AddLayerBlack", "Black %d");
+OMZ_REGISTER_LAYER(COmzLayerWhite, "AddLayerWhite", "White %d");

@@ -1,0 +1,5 @@
+#include "resources/OmzResource.h"
+
+COmzResource::COmzResource() = default;
+COmzResource::~COmzResource() = default;
+void COmzResource::Update() {}
