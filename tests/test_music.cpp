@@ -282,3 +282,16 @@ TEST(Music, BassInitReopensTheSameName)
     EXPECT_EQ(music->BassGetTime(), 0.0f);
     EXPECT_EQ(Count(trace.Text(), "BASS_StreamCreateFile OK"), 2u);
 }
+
+// The demo's bundled piece: 32 seconds at 120 BPM, so 64 beats long.
+TEST(Music, BundledDemoMusicLasts64BeatsAt120)
+{
+    MusicPtr music = NewMusic();
+    music->GetBpmProp()->SetDefaultValue(120.0f);
+    music->GetFilenameProp()->SetValue(std::string(OMZ_SOURCE_DIR) + "/data/demo/music.ogg");
+    music->Update();
+    ASSERT_NE(music->GetStream(), nullptr);
+    EXPECT_EQ(music->GetStream()->GetLength(), 32 * kSecond);
+    music->BassSetTime(1000.0f);
+    EXPECT_EQ(music->BassGetTime(), 64.0f);
+}
