@@ -304,6 +304,17 @@ TEST_F(Anim, SetValueWritesTheKeyAtTheTruncatedFrame)
     p.SetValue(6.0f);
     EXPECT_EQ(Frames(p).back(), 99);
 
+    // Frames without an int of their own land on a clamped frame.
+    COmzProp<float> q(nullptr, PROP_ZOOM);
+    COmzPropBase::SetFrame(1e20f);
+    q.SetValue(1.0f);
+    COmzPropBase::SetFrame(-1e20f);
+    q.SetValue(2.0f);
+    COmzPropBase::SetFrame(NAN);
+    q.SetValue(3.0f);
+    EXPECT_EQ(Frames(q), (std::vector<int>{INT_MIN, 0, INT_MAX}));
+    EXPECT_EQ(q.GetValue(), q.GetValueAt(NAN)); // a NaN frame is never cached, always evaluated
+
     COmzProp<int> i(nullptr, PROP_LEVEL);
     COmzPropBase::SetFrame(3.0f);
     i.SetValue(-4);

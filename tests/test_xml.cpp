@@ -113,7 +113,7 @@ TEST(XmlDocument, BuildsAndSerialisesWithoutDeclarationOrSpaces)
 
 TEST(XmlDocument, EscapesMarkupAndReadsItBack)
 {
-    const std::string text = "<a & \"b\"> 'c'\n\ttab\r end";
+    const std::string text = "<a & \"b\"> 'c'\n\ttab\r end \x01 caf\xC3\xA9";
     OMZ_XmlDocument doc;
     OMZ_XmlElement e = doc.CreateElement("e");
     e.SetAttribute("t", text);
@@ -123,6 +123,20 @@ TEST(XmlDocument, EscapesMarkupAndReadsItBack)
     OMZ_XmlDocument back;
     ASSERT_TRUE(back.LoadXml(xml));
     EXPECT_EQ(back.GetDocumentElement().GetAttribute("t"), text);
+}
+
+TEST(XmlDocument, DeepNestingNeedsNoRecursion)
+{
+    const int depth = 200000;
+    std::string xml;
+    for (int i = 0; i < depth; ++i)
+        xml += "<n>";
+    for (int i = 0; i < depth; ++i)
+        xml += "</n>";
+    OMZ_XmlDocument doc;
+    ASSERT_TRUE(doc.LoadXml(xml));
+    EXPECT_EQ(doc.GetElementsByTagName("n").size(), static_cast<size_t>(depth));
+    EXPECT_EQ(doc.GetXml().size(), static_cast<size_t>(depth - 1) * 7 + 4); // "<n>" "</n>" pairs around "<n/>"
 }
 
 TEST(XmlDocument, RefusesBadAppends)
