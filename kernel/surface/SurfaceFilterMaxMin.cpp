@@ -121,9 +121,15 @@ inline void Start(const Ring& ring, int len, Window& w, EntryAt entryAt)
 template <class Order>
 inline void CloseBlock(const Ring& ring, int len)
 {
-    for (int s = len - 2; s >= 1; --s)
-        if (Order::Better(ring[s + 1].entry.bright, ring[s].entry.bright))
-            ring[s] = ring[s + 1];
+    Slot run = ring[len - 1];
+    for (int s = len - 2; s >= 1; --s) {
+        const Slot here = ring[s];
+        const bool keep = !Order::Better(run.entry.bright, here.entry.bright);
+        run.index = keep ? here.index : run.index;
+        run.entry.bright = keep ? here.entry.bright : run.entry.bright;
+        run.entry.pixel = keep ? here.entry.pixel : run.entry.pixel;
+        ring[s] = run;
+    }
 }
 
 // Entry e of index t enters slot s = t mod len, over the entry of t - len
@@ -131,10 +137,11 @@ inline void CloseBlock(const Ring& ring, int len)
 template <class Order>
 inline void Slide(const Ring& ring, int len, Window& w, int32_t t, int s, Entry e)
 {
-    if (s == 0 || Order::Better(e.bright, w.blockBest.bright)) {
-        w.blockBest = e;
-        w.blockIndex = t;
-    }
+    // Selects rather than branches: which way they go depends on the pixels.
+    const bool leadsBlock = s == 0 || Order::Better(e.bright, w.blockBest.bright);
+    w.blockBest.bright = leadsBlock ? e.bright : w.blockBest.bright;
+    w.blockBest.pixel = leadsBlock ? e.pixel : w.blockBest.pixel;
+    w.blockIndex = leadsBlock ? t : w.blockIndex;
     ring[s] = {t, e};
     if (w.bestIndex == t - len) {
         // The first best in slot order: the current block's unless the rest
@@ -146,9 +153,11 @@ inline void Slide(const Ring& ring, int len, Window& w, int32_t t, int s, Entry 
             w.best = w.blockBest;
             w.bestIndex = w.blockIndex;
         }
-    } else if (Order::Better(e.bright, w.best.bright)) {
-        w.best = e;
-        w.bestIndex = t;
+    } else {
+        const bool takesOver = Order::Better(e.bright, w.best.bright);
+        w.best.bright = takesOver ? e.bright : w.best.bright;
+        w.best.pixel = takesOver ? e.pixel : w.best.pixel;
+        w.bestIndex = takesOver ? t : w.bestIndex;
     }
 }
 
@@ -189,9 +198,13 @@ void ExtremeFilter(OMZ_Surface& target, const OMZ_Surface& src, int rx, int ry)
             for (int s = colLen - 2; s >= 1; --s) {
                 Slot* slot = st.rings + ptrdiff_t(s) * columns;
                 const Slot* next = slot + columns;
-                for (int c = 0; c < columns; ++c)
-                    if (Order::Better(next[c].entry.bright, slot[c].entry.bright))
-                        slot[c] = next[c];
+                for (int c = 0; c < columns; ++c) {
+                    const Slot here = slot[c], after = next[c];
+                    const bool keep = !Order::Better(after.entry.bright, here.entry.bright);
+                    slot[c].index = keep ? here.index : after.index;
+                    slot[c].entry.bright = keep ? here.entry.bright : after.entry.bright;
+                    slot[c].entry.pixel = keep ? here.entry.pixel : after.entry.pixel;
+                }
             }
         const int srcRow = y + ry - 1;
         const uint32_t* in = srcRow < srcHeight ? src.pixels + ptrdiff_t(srcRow) * srcWidth : nullptr;
@@ -207,11 +220,14 @@ void ExtremeFilter(OMZ_Surface& target, const OMZ_Surface& src, int rx, int ry)
         uint32_t* out = target.pixels + ptrdiff_t(y) * width;
         Start<Order>(rowRing, rowLen, rowWindow, [&](int i) { return answer(i - rx); });
         out[0] = rowWindow.best.pixel;
+        // Column rx + x - 1 lies on the source for x < inside.
+        const int inside = columns - rx + 1;
         int slot = 0;
         for (int x = 1; x < width; ++x) {
             if (slot == 0)
                 CloseBlock<Order>(rowRing, rowLen);
-            Slide<Order>(rowRing, rowLen, rowWindow, rowLen + x - 1, slot, answer(rx + x - 1));
+            const Entry e = x < inside ? st.windows[rx + x - 1].best : outside;
+            Slide<Order>(rowRing, rowLen, rowWindow, rowLen + x - 1, slot, e);
             out[x] = rowWindow.best.pixel;
             if (++slot == rowLen)
                 slot = 0;

@@ -101,6 +101,15 @@ void BlurRay(const Frame& f, int cx, int cy, int sx, int sy, const BlurWeights& 
 // One quadrant: rows moving away from the centre row (direction sy), each
 // row first between the vertical axis and the diagonal, then beyond it,
 // moving away from the centre column (direction sx).
+// (num << 16) / den, for 0 < num < den: 32-bit division on frames whose
+// distances fit in 16 bits, which is far cheaper than a 64-bit one.
+inline uint32_t Ratio16(uint32_t num, uint32_t den)
+{
+    if (num < 65536u)
+        return (num << 16) / den;
+    return uint32_t((uint64_t(num) << 16) / den);
+}
+
 void BlurQuadrant(const Frame& f, int cx, int cy, int sx, int sy, const BlurWeights& w)
 {
     const int maxDx = sx > 0 ? f.width - 1 - cx : cx;
@@ -109,15 +118,23 @@ void BlurQuadrant(const Frame& f, int cx, int cy, int sx, int sy, const BlurWeig
     for (int dy = 1; dy <= maxDy; ++dy) {
         uint32_t* row = f.At(cx, cy + sy * dy); // the pixel on the vertical axis
         const int innerEnd = dy - 1 < maxDx ? dy - 1 : maxDx;
+        // Between the axis and the diagonal m = (dx << 16) / dy, stepped
+        // exactly as a quotient and remainder.
+        const uint32_t stepQuot = 65536u / uint32_t(dy), stepRem = 65536u % uint32_t(dy);
+        uint32_t m = 0, rem = 0;
         for (int dx = 1; dx <= innerEnd; ++dx) {
+            m += stepQuot;
+            rem += stepRem;
+            if (rem >= uint32_t(dy)) {
+                rem -= uint32_t(dy);
+                ++m;
+            }
             uint32_t* p = row + ptrdiff_t(sx) * dx;
-            const uint32_t m = uint32_t((uint64_t(dx) << 16) / uint64_t(dy));
             *p = QuadrantPixel(*p, *(p + inward - sx), *(p + inward), m, w);
         }
         for (int dx = dy + 1; dx <= maxDx; ++dx) {
             uint32_t* p = row + ptrdiff_t(sx) * dx;
-            const uint32_t m = uint32_t((uint64_t(dy) << 16) / uint64_t(dx));
-            *p = QuadrantPixel(*p, *(p + inward - sx), *(p - sx), m, w);
+            *p = QuadrantPixel(*p, *(p + inward - sx), *(p - sx), Ratio16(uint32_t(dy), uint32_t(dx)), w);
         }
     }
 }
