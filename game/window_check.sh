@@ -23,6 +23,10 @@ cat > "$WORK/script.txt" <<SCRIPT
 13.0 shot $WORK/result
 13.3 quit
 SCRIPT
+# In sanitizer builds: the system's D-Bus library, which SDL starts, keeps
+# one allocation to the end of the process; it is not the game's.
+printf 'leak:libdbus-1.so\n' > "$WORK/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$WORK/lsan.supp"
 # The game reads its pictures from the working directory.
 cd "$SOURCE" || exit 1
 OMZ_GAME_SCRIPT="$WORK/script.txt" OMZ_SNIFFER= SDL_AUDIODRIVER=dummy \
