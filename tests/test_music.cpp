@@ -295,3 +295,16 @@ TEST(Music, BundledDemoMusicLasts64BeatsAt120)
     music->BassSetTime(1000.0f);
     EXPECT_EQ(music->BassGetTime(), 64.0f);
 }
+
+// A host's static object may keep a playing music until after the audio
+// output has been closed at exit; freeing it then must be harmless.
+MusicPtr s_musicFreedAtExit;
+
+TEST(Music, PlayingMusicFreedAtProcessExit)
+{
+    s_musicFreedAtExit = NewMusic();
+    s_musicFreedAtExit->GetFilenameProp()->SetValue(MakeWav("exit.wav", 5.0));
+    s_musicFreedAtExit->Update();
+    s_musicFreedAtExit->BassPlay();
+    EXPECT_NE(s_musicFreedAtExit->GetStream(), nullptr);
+}

@@ -28,20 +28,27 @@ struct Output {
     std::vector<int32_t> mix = std::vector<int32_t>(kMixBlockFrames * OMZ_AudioPcm::kChannels);
     OMZ_Chrono callerChrono;
     OMZ_Chrono audioChrono;       // the same start, read only by the audio thread
-
-    ~Output()
-    {
-        // Stop the callback before the stream list goes away.
-        if (device)
-            SDL_CloseAudioDevice(device);
-    }
 };
 
+// Never destroyed: a stream held by a host's static object may be freed after
+// every static of this file, and must still find the list to leave.
 Output& Out()
 {
-    static Output output;
-    return output;
+    static Output* output = new Output();
+    return *output;
 }
+
+// Closes the device at exit, which stops the callback before the process
+// tears down what the streams use.
+struct DeviceCloser {
+    ~DeviceCloser()
+    {
+        Output& output = Out();
+        if (output.device)
+            SDL_CloseAudioDevice(output.device);
+        output.device = 0;
+    }
+};
 
 std::atomic<OMZ_Audio::ClockFn> s_clock{nullptr};
 
@@ -114,6 +121,8 @@ bool OMZ_Audio::Init()
     if (!output.device)
         return output.initResult = false;
     output.latencyFrames = have.samples;
+    static DeviceCloser closer;
+    (void)closer;
     return output.initResult = true;
 }
 
