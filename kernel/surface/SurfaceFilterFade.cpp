@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -19,16 +20,27 @@ inline int32_t FadeWeight(float t)
     return int32_t(k);
 }
 
-// Weights 0..255 keep every channel sum below 2^16, so red and blue are
-// blended together in one 32-bit word and green in another.
+// Weights 0..255 keep every channel sum below 2^16, so each byte is blended
+// in 16-bit arithmetic and nothing needs clamping. The pixels go through small
+// local blocks of bytes so that the loop vectorises whatever surfaces the
+// caller passes (the target may be one of the two sources).
 void FadeInRange(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t k)
 {
-    const uint32_t ka = 255u - k;
-    for (int i = 0; i < n; ++i) {
-        const uint32_t pa = a[i], pb = b[i];
-        const uint32_t rb = ((pa & 0xFF00FFu) * ka + (pb & 0xFF00FFu) * k) >> 8;
-        const uint32_t g = ((pa & 0xFF00u) * ka + (pb & 0xFF00u) * k) >> 8;
-        out[i] = (rb & 0xFF00FFu) | (g & 0xFF00u);
+    const uint16_t kb = uint16_t(k), ka = uint16_t(255u - k);
+    const int kBlock = 256;
+    uint8_t pa[4 * kBlock], pb[4 * kBlock], mixed[4 * kBlock];
+    uint32_t pixels[kBlock];
+    for (int start = 0; start < n; start += kBlock) {
+        const int count = n - start < kBlock ? n - start : kBlock;
+        const size_t bytes = size_t(count) * sizeof(uint32_t);
+        std::memcpy(pa, a + start, bytes);
+        std::memcpy(pb, b + start, bytes);
+        for (size_t i = 0; i < bytes; ++i)
+            mixed[i] = uint8_t(uint16_t(pa[i] * ka + pb[i] * kb) >> 8);
+        std::memcpy(pixels, mixed, bytes);
+        for (int i = 0; i < count; ++i)
+            pixels[i] &= 0x00FFFFFFu; // the top byte is always zero
+        std::memcpy(out + start, pixels, bytes);
     }
 }
 
