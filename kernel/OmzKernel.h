@@ -21,3 +21,8 @@
 #include "platform/AudioOutput.h"
 #include "platform/AudioStream.h"
 #include "demo/OmzMusic.h"
+#include "demo/OmzDemo.h"
+#include "layers/OmzLayer.h"
+#include "layers/OmzLayerFade.h"
+#include "resources/OmzResource.h"
+#include "resources/OmzResPicture.h"

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "OmzKernel.h"
+#include "demo/OmzClassRegistry.h"
+#include "demo/OmzDemo.h"
+#include "layers/OmzLayer.h"
+#include "layers/OmzLayerFade.h"
+#include "resources/OmzResPicture.h"
+#include "support/TestFiles.h"
+
+// A layer for tests: counts its draws, optionally works "into back", and has
+// a centre like the layers that can be dragged.
+class COmzLayerProbe : public COmzLayer {
+public:
+    explicit COmzLayerProbe(COmzDemo* demo) : COmzLayer(demo)
+    {
+        m_pCenterX = CreateFloat(PROP_CENTER_X, 100.0f);
+        m_pCenterY = CreateFloat(PROP_CENTER_Y, 40.0f);
+        m_pIntoBack = CreateBool(PROP_WAVE, false);
+    }
+    bool Draw(OMZ_Surface* out, OMZ_Surface* back) override
+    {
+        ++draws;
+        lastOut = out;
+        if (!m_pIntoBack->GetValue())
+            return false;
+        back->Copy(out);
+        back->pixels[0] = 0xABCDEF;
+        return true;
+    }
+    void DrawEditMarks(OMZ_Surface* target) override { DrawCenterMarks(target, m_pCenterX, m_pCenterY); }
+    void BeginDrag(float x, float y) override { BeginCenterDrag(x, y, m_pCenterX, m_pCenterY); }
+    void Drag(float x, float y, unsigned buttons) override { CenterDrag(x, y, m_pCenterX, m_pCenterY); (void)buttons; }
+
+    COmzProp<float>* m_pCenterX;
+    COmzProp<float>* m_pCenterY;
+    COmzPropBool* m_pIntoBack;
+    int draws = 0;
+    OMZ_Surface* lastOut = nullptr;
+};
+OMZ_REGISTER_LAYER(COmzLayerProbe, "AddLayerProbe", "probe %d");
+
+namespace {
+
+struct DemoPtr {
+    COmzDemo* demo;
+    DemoPtr() : demo(new COmzDemo) { demo->AddRef(); }
+    ~DemoPtr() { demo->Release(); }
+    COmzDemo* operator->() const { return demo; }
+};
+
+// Loads probes (and anything else) into a demo from document text.
+bool LoadText(COmzDemo* demo, const std::string& body)
+{
+    return demo->LoadFromText("<OmzDemo version=\"1\">" + body + "</OmzDemo>", "test");
+}
+
+std::vector<std::string> LayerNames(COmzDemo* demo)
+{
+    std::vector<std::string> names;
+    for (COmzLayer* l : demo->GetLayers())
+        names.push_back(l->GetName());
+    return names;
+}
+
+std::vector<std::string> ResourceNames(COmzDemo* demo)
+{
+    std::vector<std::string> names;
+    for (COmzResource* r : demo->GetResources())
+        names.push_back(r->GetName());
+    return names;
+}
+
+TEST(Demo, NewDemoShowsARamp)
+{
+    DemoPtr d;
+    EXPECT_TRUE(d->GetLayers().empty());
+    EXPECT_TRUE(d->GetResources().empty());
+    OMZ_Surface* out = d->GetSurfaceOut();
+    ASSERT_EQ(out->width, 512);
+    ASSERT_EQ(out->height, 256);
+    for (int i = 0; i < out->PixelCount(); ++i)
+        ASSERT_EQ(out->pixels[i], uint32_t(i));
+    EXPECT_EQ(d->GetMusic()->GetName(), "Music");
+
+    d->DrawFrame(3.0f);
+    out = d->GetSurfaceOut();
+    for (int i = 0; i < out->PixelCount(); ++i) {
+        ASSERT_EQ(out->pixels[i], 0u);
+        ASSERT_EQ(d->GetZBuffer()[i], 0xFFFF);
+    }
+    EXPECT_EQ(COmzPropBase::m_siFrame, 3.0f);
+}
+
+TEST(Demo, SavedOutlineOfANewDemo)
+{
+    DemoPtr d;
+    std::string text;
+    ASSERT_TRUE(d->Save(text));
+    EXPECT_EQ(text, "<OmzDemo version=\"1\"><music><Prop4 bAnimable=\"0\" defaultValue=\"Music\"/>"
+                    "<Prop15 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"138\"/>"
+                    "<Prop5 bAnimable=\"0\" defaultValue=\"\"/></music><Resources/><Layers/></OmzDemo>");
+}
+
+TEST(Demo, FactoryCountersArePerProcess)
+{
+    DemoPtr a;
+    COmzModifiable* w1 = a->AddLayerWhite();
+    COmzModifiable* w2 = a->AddLayerWhite();
+    ASSERT_NE(w1, nullptr);
+    const int first = std::atoi(w1->GetName().c_str() + 6);
+    EXPECT_EQ(w1->GetName().rfind("White ", 0), 0u);
+    EXPECT_EQ(w2->GetName(), "White " + std::to_string(first + 1));
+    EXPECT_EQ(w1->GetClass(), "COmzLayerWhite");
+    DemoPtr b;
+    EXPECT_EQ(b->AddLayerWhite()->GetName(), "White " + std::to_string(first + 2));
+    COmzModifiable* black = b->AddLayerBlack();
+    EXPECT_EQ(black->GetName().rfind("Black ", 0), 0u);
+    EXPECT_EQ(a->GetLayerByName(w2->GetName()), w2);
+    EXPECT_EQ(a->GetLayers().size(), 2u);
+    COmzModifiable* image = a->AddResImage();
+    EXPECT_EQ(image->GetClass(), "COmzResImage");
+    EXPECT_EQ(image->GetName().rfind("image ", 0), 0u);
+    EXPECT_EQ(a->GetResourceByName(image->GetName()), image);
+    EXPECT_EQ(a->AddResVideo()->GetName().rfind("video ", 0), 0u);
+    EXPECT_EQ(a->GetResourceByName("IMAGE 1"), nullptr);
+}
+
+TEST(Demo, ExchangesAndVisibility)
+{
+    DemoPtr d;
+    ASSERT_TRUE(LoadText(d.demo, "<Layers><COmzLayerProbe><Prop4 bAnimable=\"0\" defaultValue=\"a\"/>"
+                                 "<Prop23 defaultValue=\"1\" bAnimable=\"0\"/></COmzLayerProbe>"
+                                 "<COmzLayerProbe><Prop4 bAnimable=\"0\" defaultValue=\"b\"/>"
+                                 "<Prop23 defaultValue=\"1\" bAnimable=\"0\"/></COmzLayerProbe></Layers>"));
+    ASSERT_EQ(LayerNames(d.demo), (std::vector<std::string>{"a", "b"}));
+    auto* a = static_cast<COmzLayerProbe*>(d->GetLayerByName("a"));
+    auto* b = static_cast<COmzLayerProbe*>(d->GetLayerByName("b"));
+    OMZ_Surface* first = d->GetSurfaceOut();
+    d->DrawFrame(0);
+    EXPECT_EQ(d->GetSurfaceOut(), first); // two exchanges
+    EXPECT_NE(b->lastOut, first);         // b drew on what a produced
+    EXPECT_EQ(d->GetSurfaceOut()->pixels[0], 0xABCDEFu);
+
+    b->GetVisibleProperty()->SetDefaultValue(false);
+    d->DrawFrame(1);
+    EXPECT_EQ(b->draws, 1);
+    EXPECT_EQ(a->draws, 2);
+    EXPECT_NE(d->GetSurfaceOut(), first); // one exchange
+}
+
+TEST(Demo, FadeLayersTruncateTheirLevel)
+{
+    struct Case {
+        bool white;
+        float level;
+        uint32_t before, after;
+    } cases[] = {
+        {false, 0.0f, 0xAA102030, 0x00102030}, {true, 0.0f, 0xAA102030, 0xAA102030},
+        {false, 128.0f, 0x00FF8040, 0x007F0000}, {true, 128.0f, 0x00FF8040, 0x00FFFFC0},
+        {true, 127.9f, 0x00000000, 0x007F7F7F}, {true, -0.5f, 0x55000000, 0x55000000},
+        {false, 1e30f, 0x00FFFFFF, 0x00000000},
+    };
+    for (const Case& c : cases) {
+        DemoPtr d;
+        COmzLayer* layer = static_cast<COmzLayer*>(c.white ? d->AddLayerWhite() : d->AddLayerBlack());
+        auto* level = static_cast<COmzProp<float>*>(layer->GetProperties()[2]);
+        ASSERT_EQ(level->GetPropId(), c.white ? PROP_WHITE_LEVEL : PROP_BLACK_LEVEL);
+        EXPECT_EQ(level->GetDefaultValue(), 128.0f);
+        EXPECT_TRUE(level->GetAnimable());
+        EXPECT_TRUE(level->HasRange());
+        level->SetDefaultValue(c.level);
+        level->SetAnimable(false);
+        OMZ_Surface out(2, 1), back(2, 1);
+        out.pixels[0] = out.pixels[1] = c.before;
+        EXPECT_FALSE(layer->Draw(&out, &back));
+        EXPECT_EQ(out.pixels[0], c.after) << c.white << " " << c.level;
+    }
+}
+
+TEST(Demo, CutAndPaste)
+{
+    DemoPtr d;
+    ASSERT_TRUE(LoadText(d.demo, "<Layers><COmzLayerProbe><Prop4 bAnimable=\"0\" defaultValue=\"a\"/></COmzLayerProbe>"
+                                 "<COmzLayerProbe><Prop4 bAnimable=\"0\" defaultValue=\"b\"/></COmzLayerProbe>"
+                                 "<COmzLayerProbe><Prop4 bAnimable=\"0\" defaultValue=\"c\"/></COmzLayerProbe>"
+                                 "</Layers>"));
+    COmzModifiable* r1 = d->AddResImage();
+    COmzLayer* a = d->GetLayerByName("a");
+    COmzLayer* c = d->GetLayerByName("c");
+
+    d->CutModifiable(c);
+    EXPECT_EQ(LayerNames(d.demo), (std::vector<std::string>{"a", "b"}));
+    d->PasteModifiableBefore(r1); // a resource: the layer stays in the clipboard
+    EXPECT_EQ(d->GetLayers().size(), 2u);
+    d->PasteModifiableBefore(a);
+    EXPECT_EQ(LayerNames(d.demo), (std::vector<std::string>{"c", "a", "b"}));
+    d->PasteModifiableBefore(a); // clipboard now empty
+    EXPECT_EQ(d->GetLayers().size(), 3u);
+
+    d->CutModifiable(d->GetMusic()); // neither a layer nor a resource
+    d->CutModifiable(nullptr);
+    d->CutModifiable(a);
+    d->CutModifiable(r1);
+    EXPECT_TRUE(d->GetResources().empty());
+    d->PasteModifiableBefore(nullptr);
+    EXPECT_EQ(LayerNames(d.demo), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_EQ(d->GetResources().size(), 1u);
+
+    // Cutting twice releases the first for good; a cut object survives while
+    // someone else holds it.
+    COmzLayer* b = d->GetLayerByName("b");
+    b->AddRef();
+    d->CutModifiable(b);
+    d->CutModifiable(d->GetLayerByName("c"));
+    EXPECT_EQ(b->GetRefCount(), 1);
+    b->Release();
+    d->PasteModifiableBefore(nullptr);
+    EXPECT_EQ(LayerNames(d.demo), (std::vector<std::string>{"a", "c"}));
+}
+
+TEST(Demo, CentreMarksAndDrag)
+{
+    DemoPtr d;
+    ASSERT_TRUE(LoadText(d.demo, "<Layers><COmzLayerProbe/></Layers>"));
+    auto* p = static_cast<COmzLayerProbe*>(d->GetLayers().front());
+    p->m_pCenterX->SetAnimable(false);
+    p->m_pCenterY->SetAnimable(false);
+    p->BeginDrag(110, 50);
+    p->Drag(130, 90, 0x7);
+    EXPECT_EQ(p->m_pCenterX->GetValue(), 120.0f);
+    EXPECT_EQ(p->m_pCenterY->GetValue(), 80.0f);
+
+    auto yellowCount = [](const OMZ_Surface& s) {
+        int n = 0;
+        for (int i = 0; i < s.PixelCount(); ++i)
+            n += s.pixels[i] == 0xffff00;
+        return n;
+    };
+    OMZ_Surface target(512, 256);
+    target.Clear();
+    p->DrawEditMarks(&target);
+    EXPECT_EQ(target.pixels[80 * 512 + 120], 0xff0000u);
+    EXPECT_EQ(yellowCount(target), 0);
+
+    // "Center X" keyed at 10 and 20: ten yellow segments from x = 0 to 100.
+    p->m_pCenterX->SetAnimable(true);
+    p->m_pCenterY->SetAnimable(true);
+    p->m_pCenterX->AddKey(10, OMZ_FloatToWord(0.0f));
+    p->m_pCenterX->AddKey(20, OMZ_FloatToWord(100.0f));
+    p->m_pCenterY->AddKey(0, OMZ_FloatToWord(200.0f));
+    target.Clear();
+    p->DrawEditMarks(&target);
+    EXPECT_EQ(yellowCount(target), 101);
+    // Only "Center Y" keyed: just the cross.
+    p->m_pCenterX->DeleteKeys(0, 100);
+    p->m_pCenterY->AddKey(30, OMZ_FloatToWord(10.0f));
+    target.Clear();
+    p->DrawEditMarks(&target);
+    EXPECT_EQ(yellowCount(target), 0);
+}
+
+TEST(Demo, SaveLoadSaveGivesTheSameText)
+{
+    DemoPtr d;
+    COmzModifiable* white = d->AddLayerWhite();
+    auto* level = static_cast<COmzProp<float>*>(white->GetProperties()[2]);
+    level->AddKey(0, OMZ_FloatToWord(0.0f));
+    level->AddKey(16, OMZ_FloatToWord(255.0f));
+    d->AddLayerBlack()->SetName("fade <&> \"é\"");
+    static_cast<COmzResPicture*>(d->AddResImage())->GetFilenameProperty()->SetValue("pictures/sky.jpg");
+    std::string first;
+    ASSERT_TRUE(d->Save(first));
+    EXPECT_NE(first.find("<COmzLayerWhite><Prop4 bAnimable=\"0\" defaultValue=\"" + white->GetName() +
+                         "\"/><Prop1 defaultValue=\"1\" bAnimable=\"0\"/><Prop12 bAnimable=\"1\" "
+                         "bInterpolate=\"1\" defaultValue=\"128\"><track><key frame=\"0\" value=\"0\"/>"
+                         "<key frame=\"16\" value=\"255\"/></track></Prop12></COmzLayerWhite>"),
+              std::string::npos)
+        << first;
+
+    DemoPtr e;
+    ASSERT_TRUE(e->LoadFromText(first, "first"));
+    std::string second;
+    ASSERT_TRUE(e->Save(second));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(LayerNames(e.demo), LayerNames(d.demo));
+    EXPECT_EQ(ResourceNames(e.demo), ResourceNames(d.demo));
+
+    // Copies go the same way and share nothing.
+    COmzDemo copy(*d.demo);
+    std::string third;
+    copy.Save(third);
+    EXPECT_EQ(first, third);
+    EXPECT_NE(copy.GetLayers().front(), d->GetLayers().front());
+    EXPECT_EQ(copy.GetLayers().front()->GetDemo(), &copy);
+}
+
+TEST(Demo, RejectedFilesChangeNothing)
+{
+    DemoPtr d;
+    d->AddLayerWhite()->SetName("kept");
+    const std::string dir = omztest::ScratchDir();
+    struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"broken.xml", "<OmzDemo version=\"1\"><Layers>"},
+        {"noroot.xml", "<Other version=\"1\"><Layers/></Other>"},
+        {"v0.xml", "<OmzDemo version=\"0\"><Layers/></OmzDemo>"},
+        {"vneg.xml", "<OmzDemo version=\"-1\"><Layers/></OmzDemo>"},
+        {"vabc.xml", "<OmzDemo version=\"abc\"><Layers/></OmzDemo>"},
+        {"novers.xml", "<OmzDemo><Layers/></OmzDemo>"},
+        {"empty.xml", ""},
+        {"entity.xml", "<!DOCTYPE d [<!ENTITY e SYSTEM \"/etc/passwd\">]><OmzDemo version=\"x\">&e;</OmzDemo>"},
+    };
+    for (const Case& c : cases) {
+        omztest::WriteText(dir + "/" + c.name, c.text);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(d->Load(dir + "/" + c.name)) << c.name;
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find(c.name), std::string::npos) << printed;
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+        EXPECT_EQ(LayerNames(d.demo), std::vector<std::string>{"kept"}) << c.name;
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(d->Load(dir + "/missing.xml"));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("missing.xml"), std::string::npos);
+}
+
+TEST(Demo, ReaderSkipsWhatItDoesNotKnow)
+{
+    DemoPtr d;
+    ASSERT_TRUE(LoadText(d.demo, "<Layers><COmzResImage/><COmzLayerWhite/><Unknown/>text<!-- c --></Layers>"
+                                 "<Resources><COmzLayerWhite/><COmzResVideo/></Resources><Other/>"));
+    ASSERT_EQ(d->GetLayers().size(), 1u);
+    EXPECT_EQ(d->GetLayers().front()->GetName(), "Mon nom");
+    EXPECT_EQ(d->GetLayers().front()->GetClass(), "COmzLayerWhite");
+    ASSERT_EQ(d->GetResources().size(), 1u);
+    EXPECT_EQ(d->GetResources().front()->GetClass(), "COmzResVideo");
+    // The root may sit at any depth; a second load replaces the lists.
+    ASSERT_TRUE(d->LoadFromText("<wrap><OmzDemo version=\"7\"><Layers><COmzLayerBlack/></Layers></OmzDemo></wrap>",
+                                "nested"));
+    ASSERT_EQ(d->GetLayers().size(), 1u);
+    EXPECT_EQ(d->GetLayers().front()->GetClass(), "COmzLayerBlack");
+    EXPECT_TRUE(d->GetResources().empty());
+}
+
+TEST(Demo, PictureResourceFollowsItsFilename)
+{
+    OMZ_Sniffer::Open("");
+    const std::string path = omztest::ScratchPath("pic.bmp");
+    omztest::WriteFile(path, omztest::MakeBmp(4, 2, std::vector<uint32_t>(8, 0x123456)));
+    DemoPtr d;
+    auto* image = static_cast<COmzResPicture*>(d->AddResImage());
+    d->DrawFrame(0);
+    EXPECT_EQ(image->GetSurface(), nullptr);
+    image->GetFilenameProperty()->SetValue(path);
+    d->DrawFrame(1);
+    OMZ_Surface* picture = image->GetSurface();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->pixels[0], 0x123456u);
+    picture->AddRef(); // a layer holding its own reference
+    d->DrawFrame(2);
+    EXPECT_EQ(image->GetSurface(), picture);
+    image->GetFilenameProperty()->SetValue("");
+    d->DrawFrame(3);
+    EXPECT_EQ(image->GetSurface(), nullptr);
+    EXPECT_EQ(picture->pixels[0], 0x123456u);
+    picture->Release();
+
+    image->GetFilenameProperty()->SetValue(omztest::ScratchPath("missing.bmp"));
+    d->DrawFrame(4);
+    EXPECT_EQ(image->GetSurface(), nullptr);
+    omztest::WriteFile(omztest::ScratchPath("missing.bmp"), omztest::MakeBmp(4, 2, std::vector<uint32_t>(8, 1)));
+    d->DrawFrame(5); // not retried until the name changes
+    EXPECT_EQ(image->GetSurface(), nullptr);
+}
+
+} // namespace
