@@ -528,6 +528,12 @@ TEST(SurfaceBobs, NanOrInfiniteZoomDrawsNothing)
         }
     }
     EXPECT_EQ(PixelsOf(*target), std::vector<uint32_t>(64, 0u));
+
+    // A huge but finite zoom is clamped, not undefined: the step truncates to
+    // 0 and the whole target shows the first texel.
+    src->pixels[0] = 0x00ABCDEF;
+    target->PutBobZoomByCenter(src.get(), 4, 4, 1e30f);
+    EXPECT_EQ(PixelsOf(*target), std::vector<uint32_t>(64, 0x00ABCDEFu));
 }
 
 TEST(SurfaceBobs, ExtremeArgumentsStayInsideTheSurfaces)

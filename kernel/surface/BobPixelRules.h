@@ -266,6 +266,15 @@ void FourAt(uint32_t* d, const uint32_t* s, const R& rule)
 }
 #endif
 
+// True when two pixel arrays overlap (normally: a surface drawn onto itself).
+// Such draws go pixel by pixel in drawing order, since a pixel written may be
+// read again later.
+inline bool SharesPixels(const uint32_t* a, int64_t countA, const uint32_t* b, int64_t countB)
+{
+    const uintptr_t a0 = reinterpret_cast<uintptr_t>(a), b0 = reinterpret_cast<uintptr_t>(b);
+    return a0 < b0 + uintptr_t(countB) * sizeof(uint32_t) && b0 < a0 + uintptr_t(countA) * sizeof(uint32_t);
+}
+
 template <class Skip, class Write>
 Rule<Skip, Write> MakeRule(Write write)
 {

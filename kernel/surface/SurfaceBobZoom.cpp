@@ -80,8 +80,7 @@ void FetchTexels(uint32_t* out, const uint32_t* srcRow, int64_t n, int64_t u, in
     }
 }
 
-// A surface zoomed onto itself: pixel by pixel in drawing order, since a
-// pixel written may be fetched again later.
+// A surface zoomed onto itself: pixel by pixel in drawing order.
 template <class R>
 void ZoomRowInOrder(uint32_t* d, const uint32_t* srcRow, int64_t n, int64_t u, int64_t step, R rule)
 {
@@ -106,7 +105,7 @@ void DrawZoomed(OMZ_Surface& target, const OMZ_Surface* src, int64_t sx0, int64_
     const Span rows = OnSource(OnTarget(dy0, dy1, target.height), vBase, gy, src->height);
     if (cols.Empty() || rows.Empty())
         return;
-    if (src == &target) {
+    if (SharesPixels(target.pixels, tw * int64_t(target.height), src->pixels, sw * int64_t(src->height))) {
         const int64_t uFirst = uBase + cols.begin * gx;
         for (int64_t k = rows.begin; k < rows.end; ++k) {
             const int64_t v = vBase + (k + 1) * gy;

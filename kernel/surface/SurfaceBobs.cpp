@@ -2,7 +2,7 @@
 //
 // Source pixel (u, v) lands on target (x + u, y + v). The visible part is
 // clipped once as a rectangle, then a plain row loop applies the member's
-// pixel rule in memory order (so a surface drawn onto itself gives the same
+// pixel rule in memory order (a surface drawn onto itself gives the same
 // result as a pixel-by-pixel walk).
 #include <algorithm>
 #include <cmath>
@@ -27,9 +27,9 @@ void DrawAt(OMZ_Surface& target, const OMZ_Surface* src, int64_t x, int64_t y, R
     const int64_t v0 = std::max<int64_t>(0, -y), v1 = std::min(sh, th - y);
     if (u0 >= u1 || v0 >= v1)
         return;
+    const bool overlapping = SharesPixels(target.pixels, tw * th, src->pixels, sw * sh);
     for (int64_t v = v0; v < v1; ++v)
-        BlendRow(target.pixels + ((y + v) * tw + x + u0), src->pixels + (v * sw + u0), u1 - u0, rule,
-                 src == &target);
+        BlendRow(target.pixels + ((y + v) * tw + x + u0), src->pixels + (v * sw + u0), u1 - u0, rule, overlapping);
 }
 
 // Top-left corner of a bob centred on (cx, cy): the halves are taken in
