@@ -1,10 +1,11 @@
 // Writes the bundled demo's music: a short original piece synthesised here,
-// 16 bars of 4/4 at 120 BPM (32 seconds, 64 beats), stereo Ogg Vorbis.
+// 34 bars of 4/4 at 138 BPM (59.1 seconds, 136 beats), stereo Ogg Vorbis.
 //
 //   make_music [output]   (default: data/demo/music.ogg)
 //
-// Form: bars 1-4 intro (kick and pad), bars 5-12 full (bass, arpeggio, snare,
-// hats), bars 13-16 outro fading out. Chords A minor, F, C, G, one per bar.
+// Form: bars 1-4 intro (kick and pad), bars 5-16 full (bass, arpeggio, snare,
+// hats), bars 17-20 a breakdown (kick and pad again), bars 21-28 full,
+// bars 29-34 outro fading out. Chords A minor, F, C, G, one per bar.
 // Everything is deterministic, so running it again gives the same file.
 #include <sndfile.h>
 
@@ -17,8 +18,9 @@
 namespace {
 
 constexpr int kRate = 44100;
-constexpr double kBpm = 120.0;
-constexpr int kBars = 16;
+constexpr double kBpm = 138.0;
+constexpr int kBars = 34;
+constexpr int kOutroBar = 28;
 constexpr double kBeat = 60.0 / kBpm;
 constexpr int kFrames = static_cast<int>(kBars * 4 * kBeat * kRate);
 constexpr double kTwoPi = 6.283185307179586;
@@ -79,8 +81,9 @@ void Compose(Mix& mix)
     for (int bar = 0; bar < kBars; ++bar) {
         const int chord = bar % 4;
         const double barStart = bar * 4 * kBeat;
-        const bool full = bar >= 4 && bar < 12;
-        const bool outro = bar >= 12;
+        const bool breakdown = bar >= 16 && bar < 20;
+        const bool full = bar >= 4 && bar < kOutroBar && !breakdown;
+        const bool outro = bar >= kOutroBar;
 
         // Pad: the triad, slow attack, slightly detuned between the sides.
         for (int n = 0; n < 3; ++n) {
@@ -136,7 +139,7 @@ void Compose(Mix& mix)
         }
     }
     // Fade out over the outro and soft-limit the sum.
-    const int fadeStart = static_cast<int>(12 * 4 * kBeat * kRate);
+    const int fadeStart = static_cast<int>(kOutroBar * 4 * kBeat * kRate);
     for (int i = 0; i < kFrames; ++i) {
         const double fade = i < fadeStart ? 1.0 : 1.0 - double(i - fadeStart) / (kFrames - fadeStart);
         mix.left[i] = static_cast<float>(std::tanh(mix.left[i] * fade));

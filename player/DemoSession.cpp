@@ -1,0 +1,223 @@
+#include "DemoSession.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include <pugixml.hpp>
+
+#include "anim/OmzPropId.h"
+#include "anim/OmzPropString.h"
+#include "demo/OmzDemo.h"
+#include "demo/OmzMusic.h"
+#include "object3d/OmzResObject3D.h"
+#include "resources/OmzResPicture.h"
+#include "resources/OmzResource.h"
+
+namespace {
+
+bool ReadFile(const std::string& path, std::string& text, std::string& reason)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        reason = errno ? std::strerror(errno) : "cannot open the file";
+        return false;
+    }
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    if (file.bad()) {
+        reason = "cannot read the file";
+        return false;
+    }
+    text = contents.str();
+    return true;
+}
+
+std::string LineAndColumn(const std::string& text, ptrdiff_t offset)
+{
+    const size_t stop = offset < 0 ? 0 : std::min(size_t(offset), text.size());
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < stop; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+std::string NodeText(const pugi::xml_node& node)
+{
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The file a resource follows: its "Filename" string property, if any.
+std::string ResourceFilename(const COmzResource* resource)
+{
+    for (COmzPropBase* property : resource->GetProperties())
+        if (property->GetPropId() == PROP_FILENAME)
+            if (auto* text = dynamic_cast<COmzPropString*>(property))
+                return text->GetValue();
+    return std::string();
+}
+
+} // namespace
+
+DemoSession::DemoSession() : m_pDemo(new COmzDemo()), m_bMusicReopened(false) { m_pDemo->AddRef(); }
+
+DemoSession::~DemoSession() { m_pDemo->Release(); }
+
+bool DemoSession::Open(const std::string& path, std::string& error)
+{
+    std::error_code failure;
+    std::filesystem::path absolute = std::filesystem::absolute(path, failure);
+    if (failure) {
+        error = path + ": " + failure.message();
+        return false;
+    }
+    absolute = absolute.lexically_normal();
+    m_path = absolute.string();
+    m_folder = absolute.parent_path().string();
+    if (chdir(m_folder.c_str()) != 0) {
+        error = m_folder + ": cannot enter the demo's folder: " + std::strerror(errno);
+        return false;
+    }
+    m_musicElement.clear();
+    return ReloadNow(error);
+}
+
+DemoSession::Reload DemoSession::ReloadIfChanged(std::string& error)
+{
+    if (m_path.empty())
+        return Reload::Unchanged;
+    const bool musicFileChanged = m_watch.FileChanged(MusicFilename());
+    if (!m_watch.Changed())
+        return Reload::Unchanged;
+    return LoadFromDisk(musicFileChanged, error) ? Reload::Reloaded : Reload::Failed;
+}
+
+bool DemoSession::ReloadNow(std::string& error) { return LoadFromDisk(m_watch.FileChanged(MusicFilename()), error); }
+
+bool DemoSession::LoadFromDisk(bool musicFileChanged, std::string& error)
+{
+    m_bMusicReopened = false;
+    std::string text, reason;
+    bool ok = ReadFile(m_path, text, reason);
+    if (ok)
+        ok = LoadText(text, !musicFileChanged, reason);
+    // Watch the files the demo now names (or still names after a failure),
+    // so fixing any of them triggers the next attempt.
+    WatchNamedFiles();
+    if (!ok)
+        error = m_path + ": " + reason;
+    return ok;
+}
+
+bool DemoSession::LoadText(const std::string& text, bool keepMusic, std::string& reason)
+{
+    // Checked here first, so that the reason can be shown in the window.
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
+    if (!parsed) {
+        reason = "not a well-formed XML document: " + LineAndColumn(text, parsed.offset) + ": " +
+                 parsed.description();
+        return false;
+    }
+    pugi::xml_node root = doc.find_node([](const pugi::xml_node& n) {
+        return n.type() == pugi::node_element && std::strcmp(n.name(), "OmzDemo") == 0;
+    });
+    if (!root) {
+        reason = "no \"OmzDemo\" element";
+        return false;
+    }
+    if (std::atol(root.attribute("version").value()) <= 0) {
+        reason = std::string("unsupported demo version \"") + root.attribute("version").value() + "\"";
+        return false;
+    }
+
+    std::string musicElement;
+    for (pugi::xml_node child : root.children("music"))
+        musicElement += NodeText(child);
+    std::string toLoad = text;
+    const bool sameMusic = keepMusic && !m_musicElement.empty() && musicElement == m_musicElement;
+    if (sameMusic) {
+        while (pugi::xml_node music = root.child("music"))
+            root.remove_child(music);
+        std::ostringstream out;
+        doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+        toLoad = out.str();
+    }
+    if (!m_pDemo->LoadFromText(toLoad, m_path)) {
+        reason = "rejected by the demo reader";
+        return false;
+    }
+    m_musicElement = musicElement;
+    m_bMusicReopened = !sameMusic;
+    return true;
+}
+
+std::string DemoSession::MusicFilename() { return m_pDemo->GetMusic()->GetFilenameProp()->GetValue(); }
+
+void DemoSession::WatchNamedFiles()
+{
+    std::vector<std::string> paths{m_path};
+    const std::string music = MusicFilename();
+    if (!music.empty())
+        paths.push_back(music);
+    for (const COmzResource* resource : m_pDemo->GetResources()) {
+        const std::string name = ResourceFilename(resource);
+        if (!name.empty())
+            paths.push_back(name);
+    }
+    m_watch.Watch(paths);
+}
+
+std::vector<std::string> DemoSession::MediaProblems()
+{
+    std::vector<std::string> problems;
+    COmzMusic* music = m_pDemo->GetMusic();
+    const std::string musicName = MusicFilename();
+    if (!musicName.empty() && !music->GetStream())
+        problems.push_back(musicName + (FileExists(musicName) ? ": not a playable music file"
+                                                               : ": music file not found"));
+    for (const COmzResource* resource : m_pDemo->GetResources()) {
+        const std::string name = ResourceFilename(resource);
+        if (name.empty())
+            continue;
+        bool loaded = true;
+        const char* kind = "file";
+        if (auto* picture = dynamic_cast<const COmzResPicture*>(resource)) {
+            loaded = picture->GetSurface() != nullptr;
+            kind = "picture";
+        } else if (auto* object = dynamic_cast<const COmzResObject3D*>(resource)) {
+            loaded = object->GetMesh() != nullptr;
+            kind = "3D object";
+        }
+        if (!loaded)
+            problems.push_back(name + (FileExists(name) ? std::string(": cannot be read as a ") + kind
+                                                        : std::string(": ") + kind + " file not found"));
+    }
+    return problems;
+}
+
+float DemoSession::Bpm()
+{
+    const float bpm = m_pDemo->GetMusic()->GetBpmProp()->GetValue();
+    return bpm > 0.0f && bpm < 100000.0f ? bpm : 138.0f;
+}

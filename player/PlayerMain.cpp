@@ -1,0 +1,96 @@
+// omzplay: plays a demo document in a window in time with its music, or
+// renders it to PNG frames or a video (see PlayerOptions.h).
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <SDL.h>
+
+#include "BundledDemo.h"
+#include "DemoSession.h"
+#include "OfflineRenderer.h"
+#include "PlayerOptions.h"
+#include "WindowPlayer.h"
+#include "demo/OmzDemo.h"
+#include "platform/AudioOutput.h"
+
+namespace {
+
+std::string Absolute(const std::string& path)
+{
+    std::error_code failure;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
+    return failure ? path : absolute.string();
+}
+
+void ReportMedia(DemoSession& session)
+{
+    // Resources load on the first frame.
+    session.Demo().DrawFrame(0.0f);
+    for (const std::string& problem : session.MediaProblems())
+        std::fprintf(stderr, "omzplay: %s\n", problem.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PlayerOptions options;
+    std::string error;
+    if (!ParsePlayerOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "omzplay: %s\n%s", error.c_str(), PlayerUsage());
+        return 2;
+    }
+    if (options.help) {
+        std::printf("%s", PlayerUsage());
+        return 0;
+    }
+    std::string demo = options.demoPath;
+    if (demo.empty()) {
+        demo = FindBundledDemo(argv[0]);
+        if (demo.empty()) {
+            std::fprintf(stderr, "omzplay: the bundled demo (demo/demo.xml beside the program) is missing\n");
+            return 1;
+        }
+    }
+    // Opening the demo changes to its folder: output paths first.
+    const bool offline = !options.renderDir.empty() || !options.videoFile.empty();
+    const std::string renderDir = options.renderDir.empty() ? "" : Absolute(options.renderDir);
+    const std::string videoFile = options.videoFile.empty() ? "" : Absolute(options.videoFile);
+    const std::string screenshot = options.screenshot.empty() ? "" : Absolute(options.screenshot);
+    if (offline)
+        OMZ_Audio::DisableDevice();
+
+    DemoSession session;
+    if (!session.Open(demo, error)) {
+        std::fprintf(stderr, "omzplay: %s\n", error.c_str());
+        // A window still opens on an empty demo, so a fixed file loads by
+        // itself; a render has nothing to do.
+        if (offline)
+            return 1;
+    } else {
+        ReportMedia(session);
+    }
+
+    if (offline) {
+        RenderRequest request;
+        request.fromBeat = options.fromBeat;
+        request.toBeat = options.toBeat;
+        request.fps = options.fps;
+        const bool ok = renderDir.empty() ? RenderVideo(session, request, videoFile, error)
+                                          : RenderPngFrames(session, request, renderDir, error);
+        if (!ok) {
+            std::fprintf(stderr, "omzplay: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+
+    WindowPlayerOptions windowOptions;
+    windowOptions.quitAfter = options.quitAfter;
+    windowOptions.screenshot = screenshot;
+    WindowPlayer player(session, windowOptions);
+    const int status = player.Run();
+    SDL_Quit();
+    return status;
+}

@@ -1,0 +1,90 @@
+#include "PlayerOptions.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool ReadNumber(const char* text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(value);
+}
+
+} // namespace
+
+const char* PlayerUsage()
+{
+    return "usage: omzplay [DEMO.xml]\n"
+           "       omzplay --render DIR [--from BEAT] [--to BEAT] [--fps N] [DEMO.xml]\n"
+           "       omzplay --video FILE.mp4 [--from BEAT] [--to BEAT] [--fps N] [DEMO.xml]\n"
+           "Without DEMO.xml the bundled demo is played.\n"
+           "Keys: Space pause, Left/Right one beat (Shift: sixteen), Home restart,\n"
+           "      F full screen, S status line, Escape quit.\n";
+}
+
+bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool takesValue = arg == "--render" || arg == "--video" || arg == "--from" || arg == "--to" ||
+                                arg == "--fps" || arg == "--quit-after" || arg == "--screenshot";
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (takesValue) {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return false;
+            }
+            const char* value = argv[++i];
+            double number = 0.0;
+            if (arg == "--render") {
+                options.renderDir = value;
+            } else if (arg == "--video") {
+                options.videoFile = value;
+            } else if (arg == "--screenshot") {
+                options.screenshot = value;
+            } else if (!ReadNumber(value, number)) {
+                error = arg + ": \"" + value + "\" is not a number";
+                return false;
+            } else if (arg == "--from" || arg == "--to") {
+                if (number < 0.0 || number > 1e6) {
+                    error = arg + ": beats from 0 to 1000000";
+                    return false;
+                }
+                (arg == "--from" ? options.fromBeat : options.toBeat) = float(number);
+            } else if (arg == "--fps") {
+                if (number < 1.0 || number > 1000.0) {
+                    error = "--fps: from 1 to 1000 frames per second";
+                    return false;
+                }
+                options.fps = number;
+            } else {
+                options.quitAfter = number;
+            }
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            error = "unknown option " + arg;
+            return false;
+        }
+        if (!options.demoPath.empty()) {
+            error = "one demo at a time (" + options.demoPath + " and " + arg + ")";
+            return false;
+        }
+        options.demoPath = arg;
+    }
+    if (!options.renderDir.empty() && !options.videoFile.empty()) {
+        error = "--render and --video cannot be combined";
+        return false;
+    }
+    if (options.toBeat >= 0.0f && options.toBeat < options.fromBeat) {
+        error = "--to comes before --from";
+        return false;
+    }
+    return true;
+}

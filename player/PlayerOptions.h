@@ -1,0 +1,23 @@
+#pragma once
+// The command line of omzplay:
+//   omzplay [DEMO.xml]                      play in a window
+//   omzplay --render DIR [--from A] [--to B] [--fps N] [DEMO.xml]
+//   omzplay --video FILE.mp4 [--from A] [--to B] [--fps N] [DEMO.xml]
+// Window test hooks: --quit-after SECONDS, --screenshot FILE.bmp.
+#include <string>
+
+struct PlayerOptions {
+    std::string demoPath;   // empty: the bundled demo
+    std::string renderDir;  // --render
+    std::string videoFile;  // --video
+    float fromBeat = 0.0f;
+    float toBeat = -1.0f;   // negative: the end of the music
+    double fps = 60.0;
+    double quitAfter = -1.0; // seconds of playing, negative: never
+    std::string screenshot; // window picture saved when quitting
+    bool help = false;
+};
+
+// False with a one-line reason on a malformed command line.
+bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error);
+const char* PlayerUsage();

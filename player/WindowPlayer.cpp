@@ -1,0 +1,213 @@
+#include "WindowPlayer.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "DemoSession.h"
+#include "PlaybackClock.h"
+#include "StatusText.h"
+#include "demo/OmzDemo.h"
+#include "foundation/OmzChrono.h"
+#include "surface/OmzSurface.h"
+
+namespace {
+
+const double kFrameSeconds = 1.0 / 60.0;
+const double kWatchSeconds = 0.5;
+
+} // namespace
+
+SDL_Rect FitFrame(int frameW, int frameH, int windowW, int windowH)
+{
+    if (frameW <= 0 || frameH <= 0 || windowW <= 0 || windowH <= 0)
+        return SDL_Rect{0, 0, 0, 0};
+    int w = windowW, h = int(int64_t(windowW) * frameH / frameW);
+    if (h > windowH) {
+        h = windowH;
+        w = int(int64_t(windowH) * frameW / frameH);
+    }
+    return SDL_Rect{(windowW - w) / 2, (windowH - h) / 2, w, h};
+}
+
+WindowPlayer::WindowPlayer(DemoSession& session, const WindowPlayerOptions& options)
+    : m_session(session), m_options(options), m_bStatus(options.showStatus)
+{
+}
+
+WindowPlayer::~WindowPlayer()
+{
+    if (m_pWindow)
+        SDL_DestroyWindow(m_pWindow);
+}
+
+bool WindowPlayer::Open()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "omzplay: cannot open a window: %s\n", SDL_GetError());
+        return false;
+    }
+    // The window's framebuffer in plain memory, not through a GL renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const OMZ_Surface* out = m_session.Demo().GetSurfaceOut();
+    const std::string title = "omzplay - " + m_session.Path();
+    m_pWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, out->width * 2,
+                                 out->height * 2, SDL_WINDOW_RESIZABLE);
+    if (!m_pWindow || !SDL_GetWindowSurface(m_pWindow)) {
+        std::fprintf(stderr, "omzplay: cannot open a window: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+int WindowPlayer::Run()
+{
+    if (!Open())
+        return 1;
+    m_clock = std::make_unique<PlaybackClock>(m_session);
+    PlaybackClock& clock = *m_clock;
+    clock.Play();
+
+    OMZ_Chrono running, pacing, watch, fpsWindow;
+    long fpsFrames = 0;
+    bool quit = false;
+    while (!quit) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT)
+                quit = true;
+            else if (event.type == SDL_KEYDOWN)
+                HandleKey(event.key, quit);
+        }
+        if (watch.GetTime() >= kWatchSeconds) {
+            watch.Reset();
+            CheckReload();
+        }
+        m_beat = clock.Beat();
+        m_session.Demo().DrawFrame(m_beat);
+        if (m_bReportMedia) {
+            ReportMedia();
+            m_bReportMedia = false;
+        }
+        Present(*m_session.Demo().GetSurfaceOut());
+        ++m_framesShown;
+        ++fpsFrames;
+        if (fpsWindow.GetTime() >= 1.0) {
+            m_fps = fpsFrames / fpsWindow.GetTime();
+            fpsFrames = 0;
+            fpsWindow.Reset();
+        }
+        if (m_options.quitAfter >= 0.0 && running.GetTime() >= m_options.quitAfter)
+            quit = true;
+        // At most 60 frames a second: sleep what is left of this frame.
+        const double left = kFrameSeconds - pacing.GetTime();
+        if (left > 0.001)
+            SDL_Delay(Uint32(left * 1000.0));
+        pacing.Reset();
+    }
+    clock.Pause();
+    const bool shotOk = m_options.screenshot.empty() || SaveScreenshot();
+    m_clock.reset();
+    return shotOk ? 0 : 1;
+}
+
+void WindowPlayer::HandleKey(const SDL_KeyboardEvent& key, bool& quit)
+{
+    PlaybackClock& clock = *m_clock;
+    const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+    const float step = shift ? 16.0f : 1.0f;
+    switch (key.keysym.sym) {
+    case SDLK_ESCAPE:
+        quit = true;
+        break;
+    case SDLK_SPACE:
+        if (clock.IsPaused())
+            clock.Play();
+        else
+            clock.Pause();
+        break;
+    case SDLK_LEFT:
+        clock.Seek(clock.Beat() - step);
+        break;
+    case SDLK_RIGHT:
+        clock.Seek(clock.Beat() + step);
+        break;
+    case SDLK_HOME:
+        clock.Seek(0.0f);
+        break;
+    case SDLK_f: {
+        const bool full = (SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(m_pWindow, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        break;
+    }
+    case SDLK_s:
+        m_bStatus = !m_bStatus;
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowPlayer::CheckReload()
+{
+    std::string error;
+    const float beat = m_clock->Beat();
+    switch (m_session.ReloadIfChanged(error)) {
+    case DemoSession::Reload::Unchanged:
+        break;
+    case DemoSession::Reload::Reloaded:
+        std::fprintf(stderr, "omzplay: reloaded %s at beat %.2f\n", m_session.Path().c_str(), beat);
+        m_message.clear();
+        if (m_session.MusicReopened())
+            m_clock->Restore(beat);
+        m_bReportMedia = true;
+        break;
+    case DemoSession::Reload::Failed:
+        std::fprintf(stderr, "omzplay: %s (still playing the last good version)\n", error.c_str());
+        m_message = error;
+        break;
+    }
+}
+
+void WindowPlayer::ReportMedia()
+{
+    for (const std::string& problem : m_session.MediaProblems())
+        std::fprintf(stderr, "omzplay: %s\n", problem.c_str());
+}
+
+void WindowPlayer::Present(const OMZ_Surface& frame)
+{
+    SDL_Surface* target = SDL_GetWindowSurface(m_pWindow);
+    if (!target || !frame.pixels)
+        return;
+    // The alpha byte of a finished frame is not opacity: read as 0x00RRGGBB.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(frame.pixels, frame.width, frame.height, 32,
+                                                             frame.width * 4, SDL_PIXELFORMAT_RGB888);
+    if (!source)
+        return;
+    SDL_Rect view = FitFrame(frame.width, frame.height, target->w, target->h);
+    if (view.w != target->w || view.h != target->h)
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    if (view.w > 0 && view.h > 0)
+        SDL_BlitScaled(source, nullptr, target, &view);
+    SDL_FreeSurface(source);
+    if (m_bStatus) {
+        char status[96];
+        std::snprintf(status, sizeof status, "BEAT %.2f  %.0f FPS%s", m_beat, m_fps,
+                      m_clock->IsPaused() ? "  PAUSED" : "");
+        const int scale = target->w >= 800 ? 3 : 2;
+        DrawStatusText(target, 2 * scale, target->h - 7 * scale, status, scale, 0xFFFFFF);
+        if (!m_message.empty())
+            DrawStatusText(target, 2 * scale, 2 * scale, m_message, scale, 0xFF6060);
+    }
+    SDL_UpdateWindowSurface(m_pWindow);
+}
+
+bool WindowPlayer::SaveScreenshot()
+{
+    SDL_Surface* target = SDL_GetWindowSurface(m_pWindow);
+    if (!target || SDL_SaveBMP(target, m_options.screenshot.c_str()) != 0) {
+        std::fprintf(stderr, "omzplay: cannot save %s: %s\n", m_options.screenshot.c_str(), SDL_GetError());
+        return false;
+    }
+    return true;
+}
