@@ -17,6 +17,7 @@
 #include "object3d/Lwo2Loader.h"
 #include "object3d/OglObject.h"
 #include "object3d/OmzResObject3D.h"
+#include "object3d/OmzLayer3DObject.h"
 #include "platform/AudioDecode.h"
 #include "platform/AudioOutput.h"
 #include "platform/AudioStream.h"
