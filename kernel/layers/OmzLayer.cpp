@@ -3,7 +3,8 @@
 #include "anim/OmzPropString.h"
 #include "surface/OmzSurface.h"
 
-COmzLayer::COmzLayer(COmzDemo* demo) : m_pDemo(demo), m_pVisible(nullptr), m_fDragDx(0.0f), m_fDragDy(0.0f)
+COmzLayer::COmzLayer(COmzDemo* demo) : m_pDemo(demo), m_pVisible(nullptr), m_fDragDx(0.0f), m_fDragDy(0.0f),
+      m_bDrawing(false), m_bCycle(false)
 {
     m_pVisible = CreateBool(PROP_VISIBLE, true);
     m_pVisible->SetAnimable(false);
@@ -110,4 +111,32 @@ void COmzLayer::CenterDrag(float x, float y, COmzProp<float>* centerX, COmzProp<
 {
     centerX->SetValue(x - m_fDragDx);
     centerY->SetValue(y - m_fDragDy);
+}
+
+COmzLayer::DrawingScope::DrawingScope(COmzLayer& layer) : m_Layer(layer), m_bEntered(!layer.m_bDrawing)
+{
+    if (m_bEntered) {
+        m_Layer.m_bDrawing = true;
+        m_Layer.m_bCycle = false;
+    } else {
+        m_Layer.m_bCycle = true;
+    }
+}
+
+COmzLayer::DrawingScope::~DrawingScope()
+{
+    if (m_bEntered)
+        m_Layer.m_bDrawing = false;
+}
+
+bool COmzLayer::DrawAsSource(OMZ_Surface* out, OMZ_Surface* back, bool& resultInBack)
+{
+    resultInBack = false;
+    if (m_bDrawing) {
+        m_bCycle = true;
+        return false;
+    }
+    m_bCycle = false;
+    resultInBack = Draw(out, back);
+    return !m_bCycle;
 }

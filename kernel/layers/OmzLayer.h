@@ -41,6 +41,12 @@ public:
     COmzPropBool* GetVisibleProperty() const { return m_pVisible; }
     COmzDemo* GetDemo() const { return m_pDemo; }
 
+    // Draws this layer as another layer's picture or mask. Refused (false,
+    // nothing drawn) when the layer is already being drawn, i.e. the chain
+    // of names leads back to it, or when its own drawing met such a cycle.
+    // resultInBack receives Draw's result.
+    bool DrawAsSource(OMZ_Surface* out, OMZ_Surface* back, bool& resultInBack);
+
 protected:
     // Shared editing behaviour of layers with a centre ("Center X",
     // "Center Y"): a red cross on the centre and, when "Center X" is keyed,
@@ -58,6 +64,27 @@ protected:
     COmzPropBool* CreateBool(OMZ_PROP_ID id, bool defaultValue);
     COmzPropString* CreateString(OMZ_PROP_ID id, const char* text);
 
+    // Marks the layer as being drawn while it lives. Layers that draw other
+    // layers open one first in Draw and draw nothing when it was not
+    // entered: the layer was already being drawn, so a chain of picture or
+    // mask names led back to it (the outer drawing then finds CycleFound).
+    // DrawAsSource refuses layers being drawn.
+    class DrawingScope {
+    public:
+        explicit DrawingScope(COmzLayer& layer);
+        ~DrawingScope();
+        DrawingScope(const DrawingScope&) = delete;
+        DrawingScope& operator=(const DrawingScope&) = delete;
+        bool Entered() const { return m_bEntered; }
+
+    private:
+        COmzLayer& m_Layer;
+        bool m_bEntered;
+    };
+    // Cycle state of the current drawing: set when a source was refused.
+    void MarkCycle() { m_bCycle = true; }
+    bool CycleFound() const { return m_bCycle; }
+
     COmzDemo* m_pDemo;
     COmzPropBool* m_pVisible;
 
@@ -68,4 +95,6 @@ private:
     std::vector<COmzPropBase*> m_Owned;
     float m_fDragDx;
     float m_fDragDy;
+    bool m_bDrawing;
+    bool m_bCycle;
 };
