@@ -9,6 +9,7 @@
 // Everything is deterministic, so running it again gives the same file.
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -176,7 +177,12 @@ int main(int argc, char** argv)
         frames[2 * i] = mix.left[i];
         frames[2 * i + 1] = mix.right[i];
     }
-    const sf_count_t written = sf_writef_float(file, frames.data(), kFrames);
+    // In blocks: the Vorbis encoder crashes on one very large write.
+    sf_count_t written = 0;
+    for (int at = 0; at < kFrames; at += 4096) {
+        const sf_count_t block = std::min(4096, kFrames - at);
+        written += sf_writef_float(file, frames.data() + size_t(at) * 2, block);
+    }
     sf_close(file);
     if (written != kFrames) {
         std::fprintf(stderr, "make_music: short write to %s\n", path.c_str());
