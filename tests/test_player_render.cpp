@@ -1,0 +1,219 @@
+// Headless rendering of demos: frame numbering, checksums of the bundled
+// demo at chosen beats, ranges rendered in pieces, the video path without
+// ffmpeg.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "DemoSession.h"
+#include "OfflineRenderer.h"
+#include "demo/OmzDemo.h"
+#include "platform/AudioOutput.h"
+#include "support/TestFiles.h"
+#include "surface/OmzSurface.h"
+
+namespace {
+
+// No audio device: the music plays on the silent clock.
+const bool kNoDevice = (OMZ_Audio::DisableDevice(), true);
+
+const std::string kBundled = std::string(OMZ_SOURCE_DIR) + "/data/demo/demo.xml";
+
+// The bundled demo without its music, in a scratch folder: the same
+// pictures, quicker to open (no track to decode).
+std::string SilentCopy()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    const std::filesystem::path source = std::filesystem::path(OMZ_SOURCE_DIR) / "data" / "demo";
+    const std::filesystem::path target = omztest::ScratchPath("silent-demo");
+    std::filesystem::create_directories(target / "pictures");
+    std::filesystem::copy(source / "pictures", target / "pictures", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(source / "torus.lwo", target / "torus.lwo",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string text = omztest::ReadText((source / "demo.xml").string());
+    const std::string music = "defaultValue=\"music.ogg\"";
+    const size_t at = text.find(music);
+    if (at != std::string::npos)
+        text.replace(at, music.size(), "defaultValue=\"\"");
+    path = (target / "demo.xml").string();
+    omztest::WriteText(path, text);
+    return path;
+}
+
+uint64_t Checksum(const OMZ_Surface& s)
+{
+    uint64_t h = 1469598103934665603ull; // FNV-1a over the pixel words
+    for (int i = 0; i < s.PixelCount(); ++i) {
+        h ^= s.pixels[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Listing(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(PlayerFrames, BeatOfAFrameFollowsTempoAndRate)
+{
+    EXPECT_FLOAT_EQ(FrameBeat(0, 60.0, 138.0f), 0.0f);
+    EXPECT_FLOAT_EQ(FrameBeat(60, 60.0, 138.0f), 2.3f);
+    EXPECT_FLOAT_EQ(FrameBeat(25, 25.0, 120.0f), 2.0f);
+    EXPECT_EQ(FrameFileName(42), "frame_000042.png");
+}
+
+TEST(PlayerFrames, SpansOfAdjacentRangesJoinWithoutGapOrOverlap)
+{
+    struct Case {
+        float from, mid, to;
+        double fps;
+        float bpm;
+    };
+    const Case cases[] = {{0, 10, 20, 60, 138}, {3.3f, 7.77f, 50.1f, 25, 138}, {0, 1, 2, 30, 120},
+                          {100, 117.3f, 136, 60, 138}, {0, 0.01f, 0.02f, 24, 90}};
+    for (const Case& c : cases) {
+        const FrameSpan whole = FramesForBeats(c.from, c.to, c.fps, c.bpm);
+        const FrameSpan a = FramesForBeats(c.from, c.mid, c.fps, c.bpm);
+        const FrameSpan b = FramesForBeats(c.mid, c.to, c.fps, c.bpm);
+        EXPECT_EQ(a.first, whole.first);
+        EXPECT_EQ(a.end, b.first);
+        EXPECT_EQ(b.end, whole.end);
+        // Every frame of the span lies in [from, to), the ones around it not.
+        if (whole.Count() > 0) {
+            EXPECT_GE(FrameBeat(whole.first, c.fps, c.bpm), c.from);
+            EXPECT_LT(FrameBeat(whole.end - 1, c.fps, c.bpm), c.to);
+            EXPECT_GE(FrameBeat(whole.end, c.fps, c.bpm), c.to);
+            if (whole.first > 0) {
+                EXPECT_LT(FrameBeat(whole.first - 1, c.fps, c.bpm), c.from);
+            }
+        }
+    }
+    EXPECT_EQ(FramesForBeats(0.0f, 138.0f, 60.0, 138.0f).Count(), 3600);
+    EXPECT_EQ(FramesForBeats(5.0f, 5.0f, 60.0, 138.0f).Count(), 0);
+    EXPECT_EQ(FramesForBeats(5.0f, 4.0f, 60.0, 138.0f).Count(), 0);
+    EXPECT_EQ(FramesForBeats(0.0f, 4.0f, 60.0, 0.0f).Count(), 0);
+}
+
+TEST(PlayerRender, BundledDemoFramesMatchTheirChecksumsInAnyOrder)
+{
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(kBundled, error)) << error;
+    session.Demo().DrawFrame(0.0f);
+    EXPECT_TRUE(session.MediaProblems().empty());
+    EXPECT_FLOAT_EQ(session.Bpm(), 138.0f);
+
+    struct Shot {
+        float beat;
+        uint64_t checksum;
+    };
+    const Shot shots[] = {
+        {4.0f, 0x50c4eba1515f14ffull},  {11.5f, 0x665b316b3cce5414ull}, {27.6f, 0xc5abd4abb4a04809ull},
+        {45.0f, 0x99a91b44f308272aull}, {66.0f, 0xd20712926981f370ull}, {81.0f, 0x5b92646658ae0bfeull},
+        {92.0f, 0xb57454aac696d2b0ull}, {117.0f, 0x0ce0a168f42c0bf6ull}, {135.5f, 0x83f7c309b5b50383ull},
+    };
+    std::vector<uint64_t> forward;
+    for (const Shot& shot : shots) {
+        session.Demo().DrawFrame(shot.beat);
+        forward.push_back(Checksum(*session.Demo().GetSurfaceOut()));
+    }
+    // Drawn backwards, each frame is the same: it depends on its beat alone.
+    for (size_t i = std::size(shots); i-- > 0;) {
+        session.Demo().DrawFrame(shots[i].beat);
+        EXPECT_EQ(Checksum(*session.Demo().GetSurfaceOut()), forward[i]) << "beat " << shots[i].beat;
+    }
+    for (size_t i = 0; i < std::size(shots); ++i)
+        EXPECT_EQ(forward[i], shots[i].checksum) << "beat " << shots[i].beat;
+}
+
+TEST(PlayerRender, RangeRenderedInTwoHalvesEqualsOnePiece)
+{
+    const std::string whole = omztest::ScratchPath("whole"), halves = omztest::ScratchPath("halves");
+    std::string error;
+    RenderRequest request;
+    request.fps = 12.0;
+    request.progress = false;
+    {
+        DemoSession session;
+        ASSERT_TRUE(session.Open(SilentCopy(), error)) << error;
+        request.fromBeat = 40.0f;
+        request.toBeat = 44.0f;
+        ASSERT_TRUE(RenderPngFrames(session, request, whole, error)) << error;
+    }
+    // Two separate sessions, as two processes would be.
+    for (const auto& range : {std::make_pair(42.0f, 44.0f), std::make_pair(40.0f, 42.0f)}) {
+        DemoSession session;
+        ASSERT_TRUE(session.Open(SilentCopy(), error)) << error;
+        request.fromBeat = range.first;
+        request.toBeat = range.second;
+        ASSERT_TRUE(RenderPngFrames(session, request, halves, error)) << error;
+    }
+    const std::vector<std::string> names = Listing(whole);
+    const FrameSpan span = FramesForBeats(40.0f, 44.0f, 12.0, 138.0f);
+    ASSERT_EQ(int64_t(names.size()), span.Count());
+    EXPECT_EQ(names.front(), FrameFileName(span.first));
+    EXPECT_EQ(Listing(halves), names);
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadBytes(std::filesystem::path(whole) / name), ReadBytes(std::filesystem::path(halves) / name))
+            << name;
+}
+
+TEST(PlayerRender, WholeMusicIsTheDefaultRangeAndItsPartsBecomeWavFiles)
+{
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(kBundled, error)) << error;
+    EXPECT_NEAR(MusicEndBeat(session), 136.0f, 0.01f);
+    RenderRequest request;
+    request.progress = false;
+    request.fromBeat = 200.0f;
+    EXPECT_FALSE(RenderPngFrames(session, request, omztest::ScratchPath("none"), error));
+    EXPECT_NE(error.find("no frame"), std::string::npos) << error;
+    // The part of the music a video of a range carries.
+    const std::string wav = omztest::ScratchPath("part.wav");
+    ASSERT_TRUE(WriteMusicWav(session, 1.0, 2.0, wav, error)) << error;
+    const std::string bytes = ReadBytes(wav);
+    ASSERT_EQ(bytes.size(), 44u + 44100u * 4u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+}
+
+
+TEST(PlayerRender, VideoWithoutFfmpegSaysSoInOneLine)
+{
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(SilentCopy(), error)) << error;
+    const char* old = std::getenv("PATH");
+    const std::string saved = old ? old : "";
+    setenv("PATH", omztest::ScratchDir().c_str(), 1);
+    RenderRequest request;
+    request.progress = false;
+    request.toBeat = 1.0f;
+    EXPECT_FALSE(RenderVideo(session, request, omztest::ScratchPath("out.mp4"), error));
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_NE(error.find("ffmpeg"), std::string::npos) << error;
+    EXPECT_NE(error.find("not installed"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(omztest::ScratchPath("out.mp4")));
+}
+
