@@ -1,0 +1,251 @@
+// The player's document session (loading, reloading when files change on
+// disk, reporting missing media), its command line and its window layout.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <vector>
+
+#include "DemoSession.h"
+#include "PlayerOptions.h"
+#include "WindowPlayer.h"
+#include "demo/OmzDemo.h"
+#include "demo/OmzMusic.h"
+#include "layers/OmzLayer.h"
+#include "platform/AudioOutput.h"
+#include "support/TestFiles.h"
+#include "surface/OmzSurface.h"
+
+namespace {
+
+const bool kNoDevice = (OMZ_Audio::DisableDevice(), true);
+
+// A document with one black fade layer at a fixed level over a white one,
+// and an optional music element.
+std::string Document(int blackLevel, const std::string& music = "", int bpm = 138)
+{
+    std::string text = "<OmzDemo version=\"1\">";
+    if (!music.empty())
+        text += "<music><Prop15 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"" + std::to_string(bpm) +
+                "\"/><Prop5 bAnimable=\"0\" defaultValue=\"" + music + "\"/></music>";
+    text += "<Resources/><Layers>"
+            "<COmzLayerWhite><Prop4 bAnimable=\"0\" defaultValue=\"white\"/>"
+            "<Prop12 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"255\"/></COmzLayerWhite>"
+            "<COmzLayerBlack><Prop4 bAnimable=\"0\" defaultValue=\"black\"/>"
+            "<Prop13 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"" +
+            std::to_string(blackLevel) + "\"/></COmzLayerBlack></Layers></OmzDemo>";
+    return text;
+}
+
+// Writes a file and moves its modification time forward, so a change is
+// seen even within one tick of the file system's clock.
+void Rewrite(const std::string& path, const std::string& text)
+{
+    static long tick = 0;
+    omztest::WriteText(path, text);
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = 2000000000 + (++tick);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// Half a second of silence as a 16-bit stereo WAV file.
+void WriteSilentWav(const std::string& path)
+{
+    const uint32_t frames = 22050, data = frames * 4;
+    std::vector<unsigned char> bytes(44 + data, 0);
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            bytes[at + size_t(i)] = (unsigned char)(v >> (8 * i));
+    };
+    std::memcpy(&bytes[0], "RIFF", 4);
+    put(4, 36 + data, 4);
+    std::memcpy(&bytes[8], "WAVEfmt ", 8);
+    put(16, 16, 4);
+    put(20, 1, 2);
+    put(22, 2, 2);
+    put(24, 44100, 4);
+    put(28, 44100 * 4, 4);
+    put(32, 4, 2);
+    put(34, 16, 2);
+    std::memcpy(&bytes[36], "data", 4);
+    put(40, data, 4);
+    omztest::WriteFile(path, bytes);
+}
+
+uint32_t FirstPixel(DemoSession& session)
+{
+    session.Demo().DrawFrame(0.0f);
+    return session.Demo().GetSurfaceOut()->pixels[0] & 0xFFFFFFu;
+}
+
+} // namespace
+
+TEST(PlayerSession, ReloadsAChangedDocumentAndKeepsTheLastGoodOneOnFailure)
+{
+    const std::string path = omztest::ScratchPath("reload.xml");
+    Rewrite(path, Document(0));
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(path, error)) << error;
+    const uint32_t before = FirstPixel(session);
+    EXPECT_EQ(session.ReloadIfChanged(error), DemoSession::Reload::Unchanged);
+
+    Rewrite(path, Document(255));
+    EXPECT_EQ(session.ReloadIfChanged(error), DemoSession::Reload::Reloaded);
+    const uint32_t after = FirstPixel(session);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(session.Demo().GetLayers().size(), 2u);
+    EXPECT_EQ(session.ReloadIfChanged(error), DemoSession::Reload::Unchanged);
+
+    // A broken file: the reason names the file and the place.
+    Rewrite(path, "<OmzDemo version=\"1\"><Layers>");
+    EXPECT_EQ(session.ReloadIfChanged(error), DemoSession::Reload::Failed);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+    EXPECT_EQ(session.Demo().GetLayers().size(), 2u);
+    EXPECT_EQ(FirstPixel(session), after);
+
+    const struct {
+        const char* text;
+        const char* reason;
+    } rejected[] = {{"<other/>", "no \"OmzDemo\" element"}, {"<OmzDemo version=\"0\"/>", "unsupported demo version"}};
+    for (const auto& r : rejected) {
+        Rewrite(path, r.text);
+        EXPECT_EQ(session.ReloadIfChanged(error), DemoSession::Reload::Failed);
+        EXPECT_NE(error.find(r.reason), std::string::npos) << error;
+        EXPECT_EQ(session.Demo().GetLayers().size(), 2u);
+    }
+
+    // Fixed again: loads by itself.
+    Rewrite(path, Document(0));
+    EXPECT_EQ(session.ReloadIfChanged(error), DemoSession::Reload::Reloaded);
+    EXPECT_EQ(FirstPixel(session), before);
+}
+
+TEST(PlayerSession, ReloadKeepsTheMusicStreamUnlessTheMusicChanged)
+{
+    const std::string path = omztest::ScratchPath("music.xml");
+    WriteSilentWav(omztest::ScratchPath("silence.wav"));
+    Rewrite(path, Document(0, "silence.wav"));
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(path, error)) << error;
+    EXPECT_TRUE(session.MusicReopened());
+    COmzMusic* music = session.Demo().GetMusic();
+    OMZ_AudioStream* stream = music->GetStream();
+    ASSERT_NE(stream, nullptr);
+    session.Demo().BassPlay();
+    session.Demo().BassSetTime(0.5f);
+
+    // Only a layer changed: the same stream goes on, its keys not doubled.
+    Rewrite(path, Document(100, "silence.wav"));
+    EXPECT_EQ(session.ReloadIfChanged(error), DemoSession::Reload::Reloaded) << error;
+    EXPECT_FALSE(session.MusicReopened());
+    EXPECT_EQ(music->GetStream(), stream);
+    EXPECT_GT(session.Demo().BassGetTime(), 0.4f);
+
+    // The tempo changed: the music is reloaded.
+    Rewrite(path, Document(100, "silence.wav", 120));
+    EXPECT_EQ(session.ReloadIfChanged(error), DemoSession::Reload::Reloaded) << error;
+    EXPECT_TRUE(session.MusicReopened());
+    EXPECT_FLOAT_EQ(session.Bpm(), 120.0f);
+
+    // The music file itself changed on disk: reloaded too.
+    Rewrite(path, Document(100, "silence.wav", 120));
+    WriteSilentWav(omztest::ScratchPath("silence.wav"));
+    struct timespec times[2] = {{2100000000, 0}, {2100000000, 0}};
+    utimensat(AT_FDCWD, omztest::ScratchPath("silence.wav").c_str(), times, 0);
+    EXPECT_EQ(session.ReloadIfChanged(error), DemoSession::Reload::Reloaded) << error;
+    EXPECT_TRUE(session.MusicReopened());
+}
+
+TEST(PlayerSession, MissingDocumentAndMediaAreReportedOneLineEach)
+{
+    DemoSession session;
+    std::string error;
+    const std::string missing = omztest::ScratchPath("absent.xml");
+    EXPECT_FALSE(session.Open(missing, error));
+    EXPECT_NE(error.find(missing), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+
+    const std::string path = omztest::ScratchPath("media.xml");
+    omztest::WriteText(omztest::ScratchPath("broken.jpg"), "not a picture");
+    Rewrite(path, "<OmzDemo version=\"1\"><music><Prop5 bAnimable=\"0\" defaultValue=\"nothing.ogg\"/></music>"
+                  "<Resources>"
+                  "<COmzResImage><Prop4 bAnimable=\"0\" defaultValue=\"a\"/>"
+                  "<Prop5 bAnimable=\"0\" defaultValue=\"pictures/none.jpg\"/></COmzResImage>"
+                  "<COmzResImage><Prop4 bAnimable=\"0\" defaultValue=\"b\"/>"
+                  "<Prop5 bAnimable=\"0\" defaultValue=\"broken.jpg\"/></COmzResImage>"
+                  "<COmzResObject3D><Prop4 bAnimable=\"0\" defaultValue=\"c\"/>"
+                  "<Prop5 bAnimable=\"0\" defaultValue=\"none.lwo\"/></COmzResObject3D>"
+                  "</Resources><Layers/></OmzDemo>");
+    ASSERT_TRUE(session.Open(path, error)) << error;
+    session.Demo().DrawFrame(1.0f);
+    const std::vector<std::string> problems = session.MediaProblems();
+    const std::vector<std::string> expected = {"nothing.ogg: music file not found",
+                                               "pictures/none.jpg: picture file not found",
+                                               "broken.jpg: cannot be read as a picture",
+                                               "none.lwo: 3D object file not found"};
+    EXPECT_EQ(problems, expected);
+}
+
+TEST(PlayerOptions, CommandLines)
+{
+    struct Case {
+        std::vector<const char*> args;
+        bool ok;
+        const char* demo;
+        const char* render;
+        float from, to;
+        double fps;
+    };
+    const Case cases[] = {
+        {{"omzplay"}, true, "", "", 0, -1, 60},
+        {{"omzplay", "a.xml"}, true, "a.xml", "", 0, -1, 60},
+        {{"omzplay", "--render", "out", "--from", "4", "--to", "8.5", "--fps", "25", "a.xml"}, true, "a.xml", "out",
+         4, 8.5f, 25},
+        {{"omzplay", "--render"}, false, "", "", 0, -1, 60},
+        {{"omzplay", "--fps", "0"}, false, "", "", 0, -1, 60},
+        {{"omzplay", "--from", "x"}, false, "", "", 0, -1, 60},
+        {{"omzplay", "--from", "8", "--to", "4"}, false, "", "", 0, -1, 60},
+        {{"omzplay", "--render", "a", "--video", "b.mp4"}, false, "", "", 0, -1, 60},
+        {{"omzplay", "a.xml", "b.xml"}, false, "", "", 0, -1, 60},
+        {{"omzplay", "--bogus"}, false, "", "", 0, -1, 60},
+    };
+    for (const Case& c : cases) {
+        PlayerOptions options;
+        std::string error;
+        const bool ok = ParsePlayerOptions(int(c.args.size()), c.args.data(), options, error);
+        EXPECT_EQ(ok, c.ok) << c.args.size() << " " << error;
+        if (!ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(options.demoPath, c.demo);
+        EXPECT_EQ(options.renderDir, c.render);
+        EXPECT_FLOAT_EQ(options.fromBeat, c.from);
+        EXPECT_FLOAT_EQ(options.toBeat, c.to);
+        EXPECT_DOUBLE_EQ(options.fps, c.fps);
+    }
+}
+
+TEST(PlayerWindow, FrameFitsTheWindowWithItsAspect)
+{
+    struct Case {
+        int w, h;
+        SDL_Rect expected;
+    };
+    const Case cases[] = {{1024, 512, {0, 0, 1024, 512}}, {1000, 1000, {0, 250, 1000, 500}},
+                          {1920, 1080, {0, 60, 1920, 960}}, {2000, 500, {500, 0, 1000, 500}},
+                          {1, 1, {0, 0, 1, 0}}, {0, 100, {0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        const SDL_Rect r = FitFrame(512, 256, c.w, c.h);
+        EXPECT_EQ(r.x, c.expected.x) << c.w << "x" << c.h;
+        EXPECT_EQ(r.y, c.expected.y) << c.w << "x" << c.h;
+        EXPECT_EQ(r.w, c.expected.w) << c.w << "x" << c.h;
+        EXPECT_EQ(r.h, c.expected.h) << c.w << "x" << c.h;
+    }
+}
