@@ -1,5 +1,7 @@
 #include "WindowPlayer.h"
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -66,9 +68,14 @@ int WindowPlayer::Run()
     m_clock = std::make_unique<PlaybackClock>(m_session);
     PlaybackClock& clock = *m_clock;
     clock.Play();
+    struct rusage start;
+    getrusage(RUSAGE_SELF, &start);
+    m_dCpuAtStart = double(start.ru_utime.tv_sec + start.ru_stime.tv_sec) +
+                    double(start.ru_utime.tv_usec + start.ru_stime.tv_usec) / 1e6;
 
     OMZ_Chrono running, pacing, watch, fpsWindow;
     long fpsFrames = 0;
+    double nextFrame = 0.0; // on the pacing stopwatch
     bool quit = false;
     while (!quit) {
         SDL_Event event;
@@ -98,13 +105,29 @@ int WindowPlayer::Run()
         }
         if (m_options.quitAfter >= 0.0 && running.GetTime() >= m_options.quitAfter)
             quit = true;
-        // At most 60 frames a second: sleep what is left of this frame.
-        const double left = kFrameSeconds - pacing.GetTime();
-        if (left > 0.001)
-            SDL_Delay(Uint32(left * 1000.0));
-        pacing.Reset();
+        // At most 60 frames a second, on a schedule of deadlines so that
+        // rounded sleeps do not add up; a late frame restarts the schedule.
+        nextFrame += kFrameSeconds;
+        double left = nextFrame - pacing.GetTime();
+        if (left < -kFrameSeconds) {
+            nextFrame = pacing.GetTime();
+            left = 0.0;
+        }
+        while (left > 0.0005) {
+            SDL_Delay(left > 0.002 ? Uint32(left * 1000.0 - 1.0) + 1 : 0);
+            left = nextFrame - pacing.GetTime();
+        }
     }
     clock.Pause();
+    // What playing cost: frames, rate and the share of one core used.
+    const double seconds = running.GetTime();
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6 - m_dCpuAtStart;
+    std::fprintf(stderr, "omzplay: %ld frames shown in %.1f s (%.1f per second), %.0f%% of one core\n",
+                 m_framesShown, seconds, seconds > 0 ? m_framesShown / seconds : 0.0,
+                 seconds > 0 ? 100.0 * cpu / seconds : 0.0);
     const bool shotOk = m_options.screenshot.empty() || SaveScreenshot();
     m_clock.reset();
     return shotOk ? 0 : 1;

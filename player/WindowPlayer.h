@@ -59,4 +59,5 @@ private:
     std::string m_message; // the last reload failure, shown until the next good load
     float m_beat = 0.0f;
     bool m_bReportMedia = true;
+    double m_dCpuAtStart = 0.0; // processor seconds used before playing
 };
