@@ -317,6 +317,44 @@ TEST_F(Layer3D, SmallObjectAtTheDefaultPlacementIsDrawnFrontOverBack)
         }
 }
 
+TEST_F(Layer3D, TheBoxCentreLandsOnTheMiddleOfTheFrame)
+{
+    // One triangle from the box centre (0, 0, 0) down and to the right; a
+    // degenerate triangle at (-1, -1, 0) only widens the box.
+    SetMesh(Lwo({0, 0, 0, 0, 1, 0, 1, 1, 0, -1, -1, 0}, {{0, 1, 2}, {3, 3, 3}}));
+    NextFrame();
+    // Corner (256, 128): row 128 is the apex (empty), row 129 starts with
+    // pixel 257 (a pixel is covered when left < x <= right).
+    EXPECT_EQ(Pixel(257, 129), Texel(127, 127));
+    EXPECT_EQ(Pixel(256, 129), 0u);
+    for (int x = 250; x < 262; ++x)
+        EXPECT_EQ(Pixel(x, 128), 0u) << x;
+    EXPECT_EQ(DrawnPixels(), WrittenDepths());
+}
+
+TEST_F(Layer3D, MatrixRowsAreNormalisedThenMadeARotation)
+{
+    SetMesh(TwoSquares(1, true));
+    struct Case {
+        float rows[3][3];
+    };
+    const Case cases[] = {
+        {{{2, 0, 0}, {0, 3, 0}, {0, 0, 0.5f}}},  // long rows are divided by their length
+        {{{0.05f, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, // a short row is kept, the rotation fixes it
+        {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                SetFloat(OMZ_PROP_ID(PROP_VXX + 3 * i + j), c.rows[i][j]);
+        NextFrame();
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_EQ(m_layer->GetMatrix().m[i][j], i == j ? 1.0f : 0.0f) << c.rows[0][0] << " " << i << j;
+        EXPECT_NEAR(Depth(256, 128), 2, 1);
+    }
+}
+
 TEST_F(Layer3D, WideFlatObjectKeepsDepthProportionalToDistance)
 {
     // 10 units wide, 1 deep, at distance 3: z' * 32767 / 10 fits.
