@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "demo/OmzClassRegistry.h"
 #include "layers/LayerMath.h"
@@ -16,6 +19,21 @@ namespace {
 struct StripeWeights {
     uint32_t neighbourMask;
     uint32_t red, green, blue;
+};
+
+// The same weights as 16-bit lanes in pixel byte order (blue, green, red,
+// alpha = 0): four for the pixel itself, four for its neighbour; each
+// channel has a weight on one side only.
+struct alignas(16) StripeLanes {
+    uint16_t self[4];
+    uint16_t neighbour[4];
+};
+
+// Scan-line weights by vertical phase g as 16-bit lanes: four lanes for the
+// row itself, four for the next row. At g <= 170 the row is taken whole
+// (256/256), beyond it mixes k = 3 (g - 170) 255ths of the next one.
+struct alignas(16) ScanLanes {
+    uint16_t weights[8];
 };
 
 // Brightening and darkening ramps over a 63-phase stripe starting at s.
@@ -52,14 +70,31 @@ StripeWeights OddRowWeights(int f)
     return {0, Down(f, 191), kWhole, Up(f, 191)};
 }
 
-// Stripe weights by row parity and horizontal phase.
+StripeLanes LanesOf(const StripeWeights& w)
+{
+    const uint16_t blue = uint16_t(w.blue), green = uint16_t(w.green), red = uint16_t(w.red);
+    const bool nb = (w.neighbourMask & kBlueMask) != 0, ng = (w.neighbourMask & kGreenMask) != 0,
+               nr = (w.neighbourMask & kRedMask) != 0;
+    return StripeLanes{{uint16_t(nb ? 0 : blue), uint16_t(ng ? 0 : green), uint16_t(nr ? 0 : red), 0},
+                       {uint16_t(nb ? blue : 0), uint16_t(ng ? green : 0), uint16_t(nr ? red : 0), 0}};
+}
+
+// Stripe weights by row parity and horizontal phase, scan-line weights by
+// vertical phase.
 struct StripeTable {
     StripeWeights w[2][256];
+    StripeLanes lanes[2][256];
+    ScanLanes scan[256];
     StripeTable()
     {
         for (int f = 0; f < 256; ++f) {
             w[0][f] = EvenRowWeights(f);
             w[1][f] = OddRowWeights(f);
+            lanes[0][f] = LanesOf(w[0][f]);
+            lanes[1][f] = LanesOf(w[1][f]);
+            const uint16_t k = uint16_t(f > 170 ? 3 * (f - 170) : 0);
+            const uint16_t self = uint16_t(f > 170 ? 255 - k : 256);
+            scan[f] = ScanLanes{{self, self, self, self, k, k, k, k}};
         }
     }
 };
@@ -70,20 +105,24 @@ const StripeTable& Stripes()
     return table;
 }
 
-// n mod d for any 32-bit n by a precomputed reciprocal (d >= 1), without
-// a division per pixel.
-struct FastMod {
-    uint32_t d;
-    uint64_t m;
-    explicit FastMod(uint32_t divisor) : d(divisor), m(~uint64_t(0) / divisor + 1) {}
-    uint32_t operator()(uint32_t n) const
-    {
-        const uint64_t low = m * n;
-        return uint32_t((static_cast<unsigned __int128>(low) * d) >> 64);
-    }
-};
+// Whole source coordinates run from -32768 to 32767; the neighbours one
+// step beyond. Table index = coordinate + kTileOffset.
+const int kTileOffset = 32769;
+const int kTileSize = 2 * 32768 + 2;
 
-inline uint32_t Abs(int32_t v) { return v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v); }
+void FillTile(std::vector<uint16_t>& table, int n)
+{
+    table.resize(kTileSize);
+    // |c| mod n counted up from c = 0 in both directions, without divisions.
+    uint32_t m = 0;
+    for (int c = 0; c <= kTileOffset; ++c) {
+        table[size_t(kTileOffset - c)] = uint16_t(m);
+        if (kTileOffset + c < kTileSize)
+            table[size_t(kTileOffset + c)] = uint16_t(m);
+        if (++m == uint32_t(n))
+            m = 0;
+    }
+}
 
 // The colour of one source row at one horizontal position: the pixel and
 // the neighbour its parity looks at, through the stripe weights.
@@ -96,14 +135,14 @@ inline uint32_t RowColour(uint32_t self, uint32_t neighbour, const StripeWeights
     return r << 16 | g << 8 | b;
 }
 
-// Scan-line fade: k/255 of the next row's colour (channels stay below 256).
+// Scan-line fade: k/255 of the next row's colour. Each sum stays below
+// 65536, so red and blue are mixed side by side in one word.
 inline uint32_t MixRows(uint32_t a, uint32_t b, uint32_t k)
 {
     const uint32_t j = 255 - k;
-    const uint32_t r = (j * ((a >> 16) & 0xFFu) + k * ((b >> 16) & 0xFFu)) >> 8;
-    const uint32_t g = (j * ((a >> 8) & 0xFFu) + k * ((b >> 8) & 0xFFu)) >> 8;
-    const uint32_t bl = (j * (a & 0xFFu) + k * (b & 0xFFu)) >> 8;
-    return r << 16 | g << 8 | bl;
+    const uint32_t redBlue = ((j * (a & 0xFF00FFu) + k * (b & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+    const uint32_t green = ((j * (a & 0xFF00u) + k * (b & 0xFF00u)) >> 8) & 0xFF00u;
+    return redBlue | green;
 }
 
 // Step of (to - from) * 256 source pixels in 16.16, saturated.
@@ -116,11 +155,55 @@ struct Walk {
     uint32_t rowU, rowV;
 };
 
-void RenderRows(const uint32_t* src, int srcWidth, int srcHeight, uint32_t* dst, int width, int height, Walk walk)
+// The pixel of the source colour at (tx, ty): the stripes of its row and,
+// by the scan-line weights of g, of the next row (ty1), from the pixel and
+// the left or right neighbour each row's parity looks at.
+#ifdef __SSE2__
+// Two pixels as 16-bit lanes: a in the low four, b in the high four.
+inline __m128i PixelLanes(uint32_t a, uint32_t b)
+{
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b))),
+                             _mm_setzero_si128());
+}
+
+inline uint32_t TVSample(const uint32_t* row, const uint32_t* next, uint32_t ty, uint32_t ty1, uint32_t tx,
+                         uint32_t left, uint32_t right, uint32_t f, uint32_t g, const StripeTable& st)
+{
+    const uint32_t p0 = ty & 1u, p1 = ty1 & 1u;
+    const __m128i self = PixelLanes(row[tx], next[tx]);
+    const __m128i neighbour = PixelLanes(row[p0 ? left : right], next[p1 ? left : right]);
+    const __m128i w0 = _mm_load_si128(reinterpret_cast<const __m128i*>(&st.lanes[p0][f]));
+    const __m128i w1 = _mm_load_si128(reinterpret_cast<const __m128i*>(&st.lanes[p1][f]));
+    // Both rows' stripe colours, (c * w) >> 8 with 256 = whole; a channel
+    // is weighted on the pixel or on the neighbour, never both.
+    const __m128i stripes = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(self, _mm_unpacklo_epi64(w0, w1)),
+                                                         _mm_mullo_epi16(neighbour, _mm_unpackhi_epi64(w0, w1))),
+                                           8);
+    // Scan-line mix; every sum stays below 65536.
+    const __m128i scaled =
+        _mm_mullo_epi16(stripes, _mm_load_si128(reinterpret_cast<const __m128i*>(st.scan[g].weights)));
+    const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(scaled, _mm_srli_si128(scaled, 8)), 8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
+}
+#else
+inline uint32_t TVSample(const uint32_t* row, const uint32_t* next, uint32_t ty, uint32_t ty1, uint32_t tx,
+                         uint32_t left, uint32_t right, uint32_t f, uint32_t g, const StripeTable& st)
+{
+    const uint32_t parity = ty & 1u;
+    const uint32_t colour = RowColour(row[tx], row[parity ? left : right], st.w[parity][f]);
+    if (g <= 170)
+        return colour;
+    const uint32_t parity1 = ty1 & 1u;
+    const uint32_t below = RowColour(next[tx], next[parity1 ? left : right], st.w[parity1][f]);
+    return MixRows(colour, below, 3 * (g - 170));
+}
+#endif
+
+void RenderRows(const uint32_t* src, int srcWidth, const uint16_t* columns, const uint16_t* rows, int srcHeight,
+                uint32_t* dst, int width, int height, Walk walk)
 {
     const StripeTable& stripes = Stripes();
-    const FastMod modX{uint32_t(srcWidth)}, modY{uint32_t(srcHeight)};
-    const uint32_t lastX = uint32_t(srcWidth) - 1, lastY = uint32_t(srcHeight) - 1;
+    const uint32_t lastY = uint32_t(srcHeight) - 1;
     uint32_t rowU = walk.u, rowV = walk.v;
     for (int j = 0; j < height; ++j) {
         rowU += walk.rowU;
@@ -130,36 +213,40 @@ void RenderRows(const uint32_t* src, int srcWidth, int srcHeight, uint32_t* dst,
         for (int i = 0; i < width; ++i) {
             u += walk.colU;
             v += walk.colV;
-            const int32_t h = int32_t(u) >> 16;
-            const uint32_t tx = modX(Abs(h));
-            const uint32_t f = (u >> 8) & 0xFFu;
-            const uint32_t ty = modY(Abs(int32_t(v) >> 16));
-            const uint32_t g = (v >> 8) & 0xFFu;
-            // |h + 1| and |h - 1| modulo the width, from tx.
-            const uint32_t after = tx == lastX ? 0 : tx + 1;
-            const uint32_t before = tx == 0 ? lastX : tx - 1;
-            const uint32_t right = h >= 0 ? after : before;
-            const uint32_t left = h > 0 ? before : after;
-
-            const uint32_t* row = src + ptrdiff_t(ty) * srcWidth;
-            const uint32_t parity = ty & 1u;
-            uint32_t colour = RowColour(row[tx], row[parity ? left : right], stripes.w[parity][f]);
-            if (g > 170) {
-                const uint32_t ty1 = ty == lastY ? 0 : ty + 1;
-                const uint32_t* next = src + ptrdiff_t(ty1) * srcWidth;
-                const uint32_t parity1 = ty1 & 1u;
-                const uint32_t below = RowColour(next[tx], next[parity1 ? left : right], stripes.w[parity1][f]);
-                colour = MixRows(colour, below, 3 * (g - 170));
-            }
-            out[i] = colour;
+            // |h|, |h + 1| and |h - 1| modulo the width, |v >> 16| modulo the height.
+            const uint16_t* column = columns + (int32_t(u) >> 16);
+            const uint32_t tx = column[0], right = column[1], left = column[-1];
+            const uint32_t ty = rows[int32_t(v) >> 16];
+            const uint32_t ty1 = ty == lastY ? 0 : ty + 1;
+            out[i] = TVSample(src + ptrdiff_t(ty) * srcWidth, src + ptrdiff_t(ty1) * srcWidth, ty, ty1, tx, left,
+                              right, (u >> 8) & 0xFFu, (v >> 8) & 0xFFu, stripes);
         }
     }
 }
 
 } // namespace
 
+void COmzLayerRotozoomTV::TileTables::Prepare(int sourceWidth, int sourceHeight)
+{
+    if (sourceWidth != width || column.empty()) {
+        FillTile(column, sourceWidth);
+        width = sourceWidth;
+    }
+    if (sourceHeight != height || row.empty()) {
+        FillTile(row, sourceHeight);
+        height = sourceHeight;
+    }
+}
+
 void COmzLayerRotozoomTV::Render(const OMZ_Surface* source, OMZ_Surface* target, float p0x, float p0y, float p1x,
                                  float p1y, float p2x, float p2y)
+{
+    TileTables tables;
+    Render(source, target, p0x, p0y, p1x, p1y, p2x, p2y, tables);
+}
+
+void COmzLayerRotozoomTV::Render(const OMZ_Surface* source, OMZ_Surface* target, float p0x, float p0y, float p1x,
+                                 float p1y, float p2x, float p2y, TileTables& tables)
 {
     if (!source || !target || source == target || source->PixelCount() == 0 || target->PixelCount() == 0)
         return;
@@ -170,7 +257,9 @@ void COmzLayerRotozoomTV::Render(const OMZ_Surface* source, OMZ_Surface* target,
     walk.rowV = StepOf(p0y, p2y);
     walk.u = uint32_t(OMZ_TruncToInt(p0x * 65536.0f));
     walk.v = uint32_t(OMZ_TruncToInt(p0y * 65536.0f));
-    RenderRows(source->pixels, source->width, source->height, target->pixels, target->width, target->height, walk);
+    tables.Prepare(source->width, source->height);
+    RenderRows(source->pixels, source->width, tables.column.data() + kTileOffset, tables.row.data() + kTileOffset,
+               source->height, target->pixels, target->width, target->height, walk);
 }
 
 COmzLayerRotozoomTV::COmzLayerRotozoomTV(COmzDemo* demo) : COmzLayer(demo)
@@ -192,7 +281,7 @@ bool COmzLayerRotozoomTV::Draw(OMZ_Surface* out, OMZ_Surface* back)
     const float p0x = cx + r * std::cos(a), p0y = cy + r * std::sin(a);
     const float p1x = cx + r * std::cos(a + 1.57f), p1y = cy + r * std::sin(a + 1.57f);
     const float p2x = cx + r * std::cos(a + 4.71f), p2y = cy + r * std::sin(a + 4.71f);
-    Render(out, back, p0x, p0y, p1x, p1y, p2x, p2y);
+    Render(out, back, p0x, p0y, p1x, p1y, p2x, p2y, m_Tables);
     return true;
 }
 

@@ -5,6 +5,9 @@
 // lower third of each source row fades into the next like a scan line. The
 // source is mirrored about 0 and tiled over the whole target, which is built
 // in the back surface.
+#include <cstdint>
+#include <vector>
+
 #include "layers/OmzLayer.h"
 
 class COmzLayerRotozoomTV : public COmzLayer {
@@ -24,7 +27,20 @@ public:
     static void Render(const OMZ_Surface* source, OMZ_Surface* target, float p0x, float p0y, float p1x, float p1y,
                        float p2x, float p2y);
 
+    // Mirror-and-tile tables of a source size: for every whole source
+    // coordinate c a 16.16 position can hold (-32769 .. 32768), |c| modulo
+    // the width (column) and the height (row). Rebuilt when the size changes.
+    struct TileTables {
+        int width = 0, height = 0;
+        std::vector<uint16_t> column, row;
+        void Prepare(int sourceWidth, int sourceHeight);
+    };
+    // The same, reusing tables kept by the caller.
+    static void Render(const OMZ_Surface* source, OMZ_Surface* target, float p0x, float p0y, float p1x, float p1y,
+                       float p2x, float p2y, TileTables& tables);
+
 private:
+    TileTables m_Tables;
     COmzProp<float>* m_pCenterX;
     COmzProp<float>* m_pCenterY;
     COmzProp<float>* m_pAngle;
