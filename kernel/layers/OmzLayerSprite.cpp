@@ -30,6 +30,16 @@ void ReleaseScratch(OMZ_Surface*& slot)
     slot = nullptr;
 }
 
+// Holds one reference on a surface until the end of the scope.
+struct SurfaceHold {
+    OMZ_Surface* surface;
+    ~SurfaceHold()
+    {
+        if (surface)
+            surface->Release();
+    }
+};
+
 // Where a source point lands on the frame: turned about the picture's
 // centre (hw, hh), then zoomed about the layer's centre. The wave
 // displacement (dx, dy) is added before the zoom.
@@ -82,7 +92,8 @@ bool COmzLayerSprite::Draw(OMZ_Surface* out, OMZ_Surface*)
     DrawingScope scope(*this);
     if (!scope.Entered())
         return false;
-    OMZ_Surface* source = AcquireSource();
+    const SurfaceHold hold{AcquireSource()};
+    OMZ_Surface* source = hold.surface;
     if (!source)
         return false;
     bool useMask = false;
@@ -95,7 +106,6 @@ bool COmzLayerSprite::Draw(OMZ_Surface* out, OMZ_Surface*)
         else
             DrawQuad(out, source, useMask, level);
     }
-    source->Release();
     return false;
 }
 
