@@ -516,6 +516,22 @@ TEST(LayerSprite, CyclesDrawNothingAndEnd)
     }
 }
 
+TEST(LayerSprite, CycleThroughALayerThatDrawsItsOwnSources)
+{
+    // A dispersion layer (drawn with the scratch back surface) whose map is
+    // the sprite that uses it as picture.
+    DemoPtr d;
+    COmzModifiable* dispersion = d->AddLayerDispersion();
+    dispersion->SetName("D");
+    Prop<COmzPropBool>(dispersion, kVisible)->SetDefaultValue(false);
+    Prop<COmzProp<float>>(dispersion, 2)->SetDefaultValue(0.5f);
+    Prop<COmzPropString>(dispersion, 3)->SetValue("S");
+    AddSprite(d.demo, "D", 256, 128, true)->SetName("S");
+    EXPECT_EQ(Pixels(Frame(d.demo)), std::vector<uint32_t>(512 * 256, 0u));
+    Prop<COmzPropBool>(dispersion, kVisible)->SetDefaultValue(true);
+    Frame(d.demo);
+}
+
 TEST(LayerSprite, CentreMarksAndDrag)
 {
     DemoPtr d;
