@@ -137,6 +137,22 @@ TEST(Particles, DotSizesAtTheEnds)
     EXPECT_EQ(frame.Pixels(), expected);
 }
 
+TEST(Particles, DotsOfEverySizeFollowThePlainRule)
+{
+    const int centres[][2] = {{30, 20}, {0, 255}, {511, 3}, {-40, 100}, {540, 280}};
+    for (int step = 0; step <= 30; ++step) {
+        const float s = float(step) / 30.0f;
+        for (const auto& c : centres) {
+            Surf frame(512, 256);
+            FillPattern(frame);
+            std::vector<uint32_t> expected = frame.Pixels();
+            ReferenceDot(expected, 512, 256, c[0], c[1], s);
+            COmzLayerParticles::DrawDot(frame, c[0], c[1], s);
+            ASSERT_EQ(frame.Pixels(), expected) << "size " << s << " at " << c[0] << ", " << c[1];
+        }
+    }
+}
+
 TEST(Particles, LayerDrawsTheTwentyDots)
 {
     for (float angle : {0.0f, 1.3f, 6.28f, 100.0f}) {

@@ -17,16 +17,40 @@ const int kMaxFalloff = 2 * kMaxDotRadius * kMaxDotRadius;
 // Dots are yellow: red and green go to 255, blue to 0.
 const uint32_t kDotColourRed = 255, kDotColourGreen = 255, kDotColourBlue = 0;
 
-// Opacity (0..255) of a dot of the given size at falloff q: a flat core up to
-// q = 39, then a Gaussian-like rim.
-uint32_t DotOpacity(int q, float s)
+// Intensity of a dot of size s at falloff q before truncation: 127 in the
+// flat core up to q = 39, then a Gaussian-like rim.
+float DotIntensity(int q, float s)
 {
-    int intensity = 127;
-    if (q > 39) {
-        const float exponent = float(-512 * (q - 39)) * s * s * s * s / 5000.0f;
-        intensity = int(127.0f * std::exp(exponent));
-    }
-    return ((uint32_t(int(float(intensity) * s)) & 0xFFu) * 255u) >> 8;
+    if (q <= 39)
+        return 127.0f;
+    const float exponent = float(-512 * (q - 39)) * s * s * s * s / 5000.0f;
+    return 127.0f * std::exp(exponent);
+}
+
+// Opacity (0..255) from the intensity; 2 or less leaves a pixel alone.
+uint32_t DotOpacity(float intensity, float s)
+{
+    return ((uint32_t(int(float(int(intensity)) * s)) & 0xFFu) * 255u) >> 8;
+}
+
+// A pixel shows when trunc(I * s) >= 4. The rim only falls with q, so once
+// I * s is clearly below 4 (far more than rounding could undo) no larger
+// falloff shows either.
+const float kInvisibleRim = 3.9f;
+
+// Falloff of a squared distance: trunc(d2 * s * s), never above kMaxFalloff
+// for the dot's own offsets.
+inline int Falloff(int d2, float s) { return int(float(d2) * s * s); }
+
+// floor(sqrt(n)) for n >= 0.
+int64_t IntSqrt(int64_t n)
+{
+    int64_t r = int64_t(std::sqrt(double(n)));
+    while (r * r > n)
+        --r;
+    while ((r + 1) * (r + 1) <= n)
+        ++r;
+    return r;
 }
 
 inline uint32_t Toward(uint32_t channel, uint32_t colour, uint32_t a)
@@ -71,28 +95,48 @@ void COmzLayerParticles::DrawDot(OMZ_Surface* target, int x, int y, float size)
         s = 1.0f;
     const int radius = int(float(kMaxDotRadius) * s);
 
-    // The square of offsets that lands on the surface (64-bit: centres may
-    // lie anywhere).
-    const int64_t x0 = std::max<int64_t>(int64_t(x) - radius, 0);
-    const int64_t x1 = std::min<int64_t>(int64_t(x) + radius, target->width - 1);
+    // Opacity by falloff, computed once per dot for the falloffs it reaches;
+    // beyond the last visible falloff every pixel is left alone.
+    uint8_t opacity[kMaxFalloff + 1];
+    const int maxQ = Falloff(2 * radius * radius, s);
+    int lastVisible = -1;
+    for (int q = 0; q <= maxQ; ++q) {
+        const float intensity = DotIntensity(q, s);
+        opacity[q] = uint8_t(DotOpacity(intensity, s));
+        if (opacity[q] > 2)
+            lastVisible = q;
+        else if (q > 39 && intensity * s < kInvisibleRim)
+            break;
+    }
+    if (lastVisible < 0)
+        return;
+    // Largest squared distance whose falloff is still visible (the falloff
+    // never decreases with the distance).
+    int lo = 0, hi = 2 * radius * radius;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (Falloff(mid, s) <= lastVisible)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const int64_t reach = lo;
+
+    // Rows and columns that land on the surface (64-bit: centres may lie
+    // anywhere).
     const int64_t y0 = std::max<int64_t>(int64_t(y) - radius, 0);
     const int64_t y1 = std::min<int64_t>(int64_t(y) + radius, target->height - 1);
-    if (x0 > x1 || y0 > y1)
-        return;
-
-    // Opacity by falloff, computed once per dot for the falloffs it reaches.
-    uint8_t opacity[kMaxFalloff + 1];
-    const int maxQ = int(float(2 * radius * radius) * s * s);
-    for (int q = 0; q <= maxQ && q <= kMaxFalloff; ++q)
-        opacity[q] = uint8_t(DotOpacity(q, s));
-
     for (int64_t py = y0; py <= y1; ++py) {
-        const int dy = int(py - y);
+        const int64_t dy = py - y;
+        if (dy * dy > reach)
+            continue;
+        const int64_t span = std::min<int64_t>(IntSqrt(reach - dy * dy), radius); // the square's sides
+        const int64_t x0 = std::max<int64_t>(int64_t(x) - span, 0);
+        const int64_t x1 = std::min<int64_t>(int64_t(x) + span, target->width - 1);
         uint32_t* row = target->pixels + ptrdiff_t(py) * target->width;
         for (int64_t px = x0; px <= x1; ++px) {
-            const int dx = int(px - x);
-            const int q = int(float(dx * dx + dy * dy) * s * s);
-            const uint32_t a = opacity[q];
+            const int64_t dx = px - x;
+            const uint32_t a = opacity[Falloff(int(dx * dx + dy * dy), s)];
             if (a > 2)
                 row[px] = BlendDot(row[px], a);
         }
