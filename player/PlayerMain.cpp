@@ -62,7 +62,9 @@ int main(int argc, char** argv)
         OMZ_Audio::DisableDevice();
 
     DemoSession session;
+    std::string openError;
     if (!session.Open(demo, error)) {
+        openError = error;
         std::fprintf(stderr, "omzplay: %s\n", error.c_str());
         // A window still opens on an empty demo, so a fixed file loads by
         // itself; a render has nothing to do.
@@ -89,6 +91,7 @@ int main(int argc, char** argv)
     WindowPlayerOptions windowOptions;
     windowOptions.quitAfter = options.quitAfter;
     windowOptions.screenshot = screenshot;
+    windowOptions.message = openError;
     WindowPlayer player(session, windowOptions);
     const int status = player.Run();
     SDL_Quit();

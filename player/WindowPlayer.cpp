@@ -32,7 +32,7 @@ SDL_Rect FitFrame(int frameW, int frameH, int windowW, int windowH)
 }
 
 WindowPlayer::WindowPlayer(DemoSession& session, const WindowPlayerOptions& options)
-    : m_session(session), m_options(options), m_bStatus(options.showStatus)
+    : m_session(session), m_options(options), m_bStatus(options.showStatus), m_message(options.message)
 {
 }
 
@@ -219,9 +219,10 @@ void WindowPlayer::Present(const OMZ_Surface& frame)
                       m_clock->IsPaused() ? "  PAUSED" : "");
         const int scale = target->w >= 800 ? 3 : 2;
         DrawStatusText(target, 2 * scale, target->h - 7 * scale, status, scale, 0xFFFFFF);
-        if (!m_message.empty())
-            DrawStatusText(target, 2 * scale, 2 * scale, m_message, scale, 0xFF6060);
     }
+    // Why the document on disk is not the one playing, until it loads.
+    if (!m_message.empty())
+        DrawStatusText(target, 4, 4, m_message, 2, 0xFF6060);
     SDL_UpdateWindowSurface(m_pWindow);
 }
 

@@ -21,6 +21,7 @@ struct WindowPlayerOptions {
     double quitAfter = -1.0; // seconds, negative: run until closed
     std::string screenshot;  // BMP of the window saved when quitting
     bool showStatus = true;
+    std::string message;    // shown from the start (a document that failed to load)
 };
 
 // Where a frame of frameW x frameH goes in a window of windowW x windowH:
