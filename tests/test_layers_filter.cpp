@@ -409,6 +409,31 @@ TEST(Smear, BlurYAndBlurXMixWithTheirRecomputedNeighbour)
     }
 }
 
+TEST(Smear, OddSizesFollowTheSameRule)
+{
+    const OMZ_SmearWeights w = OMZ_SmearWeightsFor(0.7f);
+    DemoPtr d;
+    COmzLayer* y = static_cast<COmzLayer*>(d->AddLayerBlurY());
+    COmzLayer* x = static_cast<COmzLayer*>(d->AddLayerBlurX());
+    SetFloat(y, 2, 0.7f);
+    SetFloat(x, 2, 0.7f);
+    for (int h : {1, 3, 6, 7}) {
+        const int width = 9;
+        Surf down(width, h), right(width, h);
+        FillPattern(down);
+        FillPattern(right);
+        std::vector<uint32_t> expectDown = down.Pixels(), expectRight = right.Pixels();
+        for (int i = 0; i < width * h; ++i) {
+            expectDown[i] = i < width ? 0 : SmearReference(expectDown[i - width], expectDown[i], w);
+            expectRight[i] = i % width == 0 ? 0 : SmearReference(expectRight[i - 1], expectRight[i], w);
+        }
+        y->Draw(down, nullptr);
+        x->Draw(right, nullptr);
+        EXPECT_EQ(down.Pixels(), expectDown) << h;
+        EXPECT_EQ(right.Pixels(), expectRight) << h;
+    }
+}
+
 // ---- Any values, any surfaces ------------------------------------------------
 
 TEST(FilterLayers, AnyValuesOnAnySurfacesStayInside)

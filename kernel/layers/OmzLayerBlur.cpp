@@ -51,9 +51,27 @@ void SmearDown(uint32_t* pixels, int width, int height, const OMZ_SmearWeights& 
 }
 
 // Column 0 black, then every pixel mixed with its finished left neighbour.
+// Each row is one chain of dependent pixels, so four rows advance together
+// to keep several chains in flight.
 void SmearRight(uint32_t* pixels, int width, int height, const OMZ_SmearWeights& w)
 {
-    for (int y = 0; y < height; ++y) {
+    const int kRows = 4;
+    int y = 0;
+    for (; y + kRows <= height; y += kRows) {
+        uint32_t* row[kRows];
+        uint32_t left[kRows];
+        for (int k = 0; k < kRows; ++k) {
+            row[k] = pixels + ptrdiff_t(y + k) * width;
+            row[k][0] = 0;
+            left[k] = 0;
+        }
+        for (int x = 1; x < width; ++x)
+            for (int k = 0; k < kRows; ++k) {
+                left[k] = SmearPixel(left[k], row[k][x], w);
+                row[k][x] = left[k];
+            }
+    }
+    for (; y < height; ++y) {
         uint32_t* row = pixels + ptrdiff_t(y) * width;
         uint32_t left = 0;
         row[0] = 0;
