@@ -1,5 +1,7 @@
 // omzplay: plays a demo document in a window in time with its music, or
 // renders it to PNG frames or a video (see PlayerOptions.h).
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -79,12 +81,15 @@ int main(int argc, char** argv)
         request.fromBeat = options.fromBeat;
         request.toBeat = options.toBeat;
         request.fps = options.fps;
+        // The bar redraws one line in place: only on a terminal.
+        request.progress = isatty(2) != 0;
         const bool ok = renderDir.empty() ? RenderVideo(session, request, videoFile, error)
                                           : RenderPngFrames(session, request, renderDir, error);
         if (!ok) {
             std::fprintf(stderr, "omzplay: %s\n", error.c_str());
             return 1;
         }
+        std::fprintf(stderr, "omzplay: wrote %s\n", renderDir.empty() ? videoFile.c_str() : renderDir.c_str());
         return 0;
     }
 
