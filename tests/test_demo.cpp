@@ -324,8 +324,9 @@ TEST(Demo, RejectedFilesChangeNothing)
         EXPECT_NE(printed.find(c.name), std::string::npos) << printed;
         EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
         EXPECT_EQ(LayerNames(d.demo), std::vector<std::string>{"kept"}) << c.name;
-        if (std::string(c.name) == "broken.xml")
+        if (std::string(c.name) == "broken.xml") {
             EXPECT_NE(printed.find("line 1, column"), std::string::npos) << printed;
+        }
     }
     testing::internal::CaptureStdout();
     EXPECT_FALSE(d->Load(dir + "/missing.xml"));
