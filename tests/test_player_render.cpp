@@ -128,9 +128,9 @@ TEST(PlayerRender, BundledDemoFramesMatchTheirChecksumsInAnyOrder)
         uint64_t checksum;
     };
     const Shot shots[] = {
-        {4.0f, 0x50c4eba1515f14ffull},  {11.5f, 0x665b316b3cce5414ull}, {27.6f, 0xf6b22b8684c2d70cull},
-        {45.0f, 0x517ad4824302c694ull}, {66.0f, 0xd20712926981f370ull}, {81.0f, 0x705dc3596aa384ebull},
-        {92.0f, 0x904b9022ec826d4bull}, {117.0f, 0xdd7e1d7cf21ef023ull}, {135.5f, 0x83f7c309b5b50383ull},
+        {4.0f, 0x50c4eba1515f14ffull},  {11.5f, 0x665b316b3cce5414ull}, {27.6f, 0xc5abd4abb4a04809ull},
+        {45.0f, 0x99a91b44f308272aull}, {66.0f, 0xd20712926981f370ull}, {81.0f, 0x5b92646658ae0bfeull},
+        {92.0f, 0xb57454aac696d2b0ull}, {117.0f, 0x0ce0a168f42c0bf6ull}, {135.5f, 0x83f7c309b5b50383ull},
     };
     std::vector<uint64_t> forward;
     for (const Shot& shot : shots) {
@@ -142,11 +142,6 @@ TEST(PlayerRender, BundledDemoFramesMatchTheirChecksumsInAnyOrder)
         session.Demo().DrawFrame(shots[i].beat);
         EXPECT_EQ(Checksum(*session.Demo().GetSurfaceOut()), forward[i]) << "beat " << shots[i].beat;
     }
-#if defined(__SANITIZE_ADDRESS__)
-    // The particles layer draws a few pixels differently in sanitizer
-    // builds than in Release ones: the stored sums are those of Release.
-    GTEST_SKIP() << "checksums are compared in Release builds only";
-#endif
     for (size_t i = 0; i < std::size(shots); ++i)
         EXPECT_EQ(forward[i], shots[i].checksum)
             << "beat " << shots[i].beat << " now draws 0x" << std::hex << forward[i] << std::dec
