@@ -146,7 +146,7 @@ const char* const kZeroNormal = "dommage: norme = 0";
 
 } // namespace
 
-LWO2_Loader::LWO2_Loader() : m_iNbPoints(0), m_iNbTriangles(0) { m_szFileName[0] = '\0'; }
+LWO2_Loader::LWO2_Loader() : m_iNbPoints(0), m_iNbTriangles(0), m_bUVPending(false) { m_szFileName[0] = '\0'; }
 
 LWO2_Loader::~LWO2_Loader() = default;
 
@@ -193,7 +193,9 @@ int LWO2_Loader::LoadLWO(const char* fileName, OGLObject* mesh)
         Log("%s is not a lightwave object !! (Missing LWO2 tag)", m_szFileName);
         return 1;
     }
-    if (LoadChunks(file.get(), LWO2_ChunkReader::BigEndian32(header + 4)) != 0)
+    const int chunksRead = LoadChunks(file.get(), LWO2_ChunkReader::BigEndian32(header + 4));
+    ApplyTexMap();
+    if (chunksRead != 0)
         return 1;
     if (!IndicesInRange())
         return 1;
@@ -282,6 +284,8 @@ bool LWO2_Loader::ReadPoints(LWO2_ChunkReader& chunk)
     // A texture map describes the points that preceded it; it does not apply
     // to a new point list (the next layer of the object).
     m_texCoords.clear();
+    m_uvEntries.clear();
+    m_bUVPending = false;
     return true;
 }
 
@@ -343,8 +347,10 @@ bool LWO2_Loader::read_vmap(LWO2_ChunkReader& chunk)
     if (!TagIs(type, "TXUV") || dimension != 2)
         return true;
 
-    // Points the map does not name keep (0, 0).
-    std::vector<float> texCoords(size_t(m_iNbPoints) * 2, 0.0f);
+    // Only the entries are kept here; the per-point array is built once the
+    // chunks are read, so a file of many small maps over many points costs
+    // time in proportion to its size, not to maps times points.
+    std::vector<UVEntry> entries;
     // Each entry is logged; the formatting is skipped when the log is off.
     const bool traced = !OMZ_Sniffer::Path().empty();
     while (chunk.Remaining() > 0) {
@@ -359,13 +365,27 @@ bool LWO2_Loader::read_vmap(LWO2_ChunkReader& chunk)
             Log("%f,", double(u));
             Log("%f]\n", double(v));
         }
-        if (point < uint32_t(m_iNbPoints)) {
-            texCoords[2 * size_t(point)] = u;
-            texCoords[2 * size_t(point) + 1] = v;
-        }
+        if (point < uint32_t(m_iNbPoints))
+            entries.push_back({point, u, v});
     }
-    m_texCoords.swap(texCoords);
+    m_uvEntries.swap(entries);
+    m_bUVPending = true;
     return true;
+}
+
+void LWO2_Loader::ApplyTexMap()
+{
+    if (!m_bUVPending)
+        return;
+    // Points the map does not name keep (0, 0); a later entry for the same
+    // point wins.
+    m_texCoords.assign(size_t(m_iNbPoints) * 2, 0.0f);
+    for (const UVEntry& e : m_uvEntries) {
+        m_texCoords[2 * size_t(e.point)] = e.u;
+        m_texCoords[2 * size_t(e.point) + 1] = e.v;
+    }
+    m_uvEntries.clear();
+    m_bUVPending = false;
 }
 
 bool LWO2_Loader::IndicesInRange()

@@ -55,6 +55,8 @@ private:
     bool ReadPoints(LWO2_ChunkReader& chunk);
     bool ReadPolygons(LWO2_ChunkReader& chunk);
     bool read_vmap(LWO2_ChunkReader& chunk);
+    // Turns the entries of the last texture map into m_texCoords.
+    void ApplyTexMap();
     bool IndicesInRange();
     static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -62,6 +64,12 @@ private:
     int32_t m_iNbTriangles;
     std::vector<float> m_points;       // x, y, z per point
     std::vector<float> m_texCoords;    // u, v per point; empty without a map
+    struct UVEntry {
+        uint32_t point;
+        float u, v;
+    };
+    std::vector<UVEntry> m_uvEntries;  // the last texture map, not yet applied
+    bool m_bUVPending;                 // a map was read since the last points
     std::vector<int32_t> m_triangles;  // three point indices per triangle
     char m_szFileName[256];
     std::vector<float> m_pointNormals; // x, y, z per point

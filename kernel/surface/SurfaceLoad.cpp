@@ -154,6 +154,26 @@ void JpegFatalError(j_common_ptr cinfo)
 // the decoder recovers and the picture loads.
 void JpegSilentMessage(j_common_ptr, int) {}
 
+// Every scan of a progressive picture passes over the whole image, and an
+// empty scan takes a dozen bytes: a few kilobytes of them would keep the
+// decoder busy for minutes. The work allowed (scans times pixels) grows with
+// the file's size; encoders write about ten scans.
+struct JpegScanBudget {
+    jpeg_progress_mgr pub;
+    int64_t pixels;
+    int64_t budget;
+};
+
+void JpegCheckScans(j_common_ptr cinfo)
+{
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const auto* b = reinterpret_cast<const JpegScanBudget*>(cinfo->progress);
+    if (int64_t(d->input_scan_number) * b->pixels > b->budget) {
+        OMZ_Sniffer::Message("JPEG: too many scans for the size of the file");
+        std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->escape, 1);
+    }
+}
+
 // Decodes a JPEG file into red-green-blue triplets. Everything libjpeg
 // allocates is released on every path, including the fatal-error jump, which
 // is why no C++ object with a destructor lives between setjmp and longjmp.
@@ -183,6 +203,13 @@ bool DecodeJpeg(FILE* file, long fileSize, unsigned char** outRgb, int* outW, in
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+
+    JpegScanBudget scans;
+    std::memset(&scans, 0, sizeof scans);
+    scans.pub.progress_monitor = JpegCheckScans;
+    scans.pixels = claimed;
+    scans.budget = 16 * plausible;
+    cinfo.progress = &scans.pub;
 
     jpeg_start_decompress(&cinfo);
     const int w = int(cinfo.output_width), h = int(cinfo.output_height);
