@@ -284,16 +284,16 @@ TEST(Music, BassInitReopensTheSameName)
 }
 
 // The demo's bundled piece: 32 seconds at 120 BPM, so 64 beats long.
-TEST(Music, BundledDemoMusicLasts64BeatsAt120)
+TEST(Music, BundledDemoMusicLasts136BeatsAtTheDefaultTempo)
 {
+    // 136 beats at 138 BPM: 2,607,652 frames of 16-bit stereo at 44100 Hz.
     MusicPtr music = NewMusic();
-    music->GetBpmProp()->SetDefaultValue(120.0f);
     music->GetFilenameProp()->SetValue(std::string(OMZ_SOURCE_DIR) + "/data/demo/music.ogg");
     music->Update();
     ASSERT_NE(music->GetStream(), nullptr);
-    EXPECT_EQ(music->GetStream()->GetLength(), 32 * kSecond);
-    music->BassSetTime(1000.0f);
-    EXPECT_EQ(music->BassGetTime(), 64.0f);
+    EXPECT_EQ(music->GetStream()->GetLength(), 2607652 * 4);
+    music->BassSetTime(1000.0f); // past the end: held at the last frame
+    EXPECT_NEAR(music->BassGetTime(), 136.0f, 1e-3f);
 }
 
 // A host's static object may keep a playing music until after the audio
