@@ -17,6 +17,7 @@
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
 #include "object3d/OmzResObject3D.h"
+#include "platform/XmlText.h"
 #include "resources/OmzResPicture.h"
 #include "resources/OmzResource.h"
 
@@ -37,21 +38,6 @@ bool ReadFile(const std::string& path, std::string& text, std::string& reason)
     }
     text = contents.str();
     return true;
-}
-
-std::string LineAndColumn(const std::string& text, ptrdiff_t offset)
-{
-    const size_t stop = offset < 0 ? 0 : std::min(size_t(offset), text.size());
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < stop; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 std::string NodeText(const pugi::xml_node& node)
@@ -135,7 +121,7 @@ bool DemoSession::LoadText(const std::string& text, bool keepMusic, std::string&
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
     if (!parsed) {
-        reason = "not a well-formed XML document: " + LineAndColumn(text, parsed.offset) + ": " +
+        reason = "not a well-formed XML document: " + OMZ_XmlTextPosition(text, parsed.offset) + ": " +
                  parsed.description();
         return false;
     }

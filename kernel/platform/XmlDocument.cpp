@@ -1,6 +1,5 @@
 #include "platform/XmlDocument.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include <pugixml.hpp>
@@ -175,19 +174,7 @@ bool OMZ_XmlDocument::LoadXml(const std::string& text)
         m_pImpl->doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
     m_pImpl->loadError.clear();
     if (!r) {
-        // Where the parser stopped, as a line and column a user can find.
-        const size_t stop = r.offset < 0 ? 0 : std::min(size_t(r.offset), text.size());
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < stop; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        m_pImpl->loadError = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
-                             r.description();
+        m_pImpl->loadError = OMZ_XmlTextPosition(text, r.offset) + ": " + r.description();
     }
     if (!r)
         m_pImpl->doc.reset();

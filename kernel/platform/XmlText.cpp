@@ -112,3 +112,18 @@ std::string OMZ_XmlFormatFloat(float value)
     }
     return "0";
 }
+
+std::string OMZ_XmlTextPosition(const std::string& text, long long offset)
+{
+    const size_t stop = offset < 0 ? 0 : (static_cast<unsigned long long>(offset) < text.size() ? size_t(offset) : text.size());
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < stop; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}

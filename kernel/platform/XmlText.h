@@ -21,3 +21,7 @@ std::string OMZ_XmlFormatInt(int32_t value);
 // Shortest "%g"-style text with "." as separator that OMZ_XmlAtof reads back
 // to exactly the same float: 128 -> "128", 0.1f -> "0.1".
 std::string OMZ_XmlFormatFloat(float value);
+
+// "line L, column C" of a byte offset into a text, for messages about where
+// a parser stopped (offsets outside the text are clamped to it).
+std::string OMZ_XmlTextPosition(const std::string& text, long long offset);
