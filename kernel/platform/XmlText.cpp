@@ -115,7 +115,11 @@ std::string OMZ_XmlFormatFloat(float value)
 
 std::string OMZ_XmlTextPosition(const std::string& text, long long offset)
 {
-    const size_t stop = offset < 0 ? 0 : (static_cast<unsigned long long>(offset) < text.size() ? size_t(offset) : text.size());
+    size_t stop = text.size();
+    if (offset < 0)
+        stop = 0;
+    else if (static_cast<unsigned long long>(offset) < text.size())
+        stop = size_t(offset);
     size_t line = 1, column = 1;
     for (size_t i = 0; i < stop; ++i) {
         if (text[i] == '\n') {
