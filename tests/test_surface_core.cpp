@@ -96,6 +96,45 @@ TEST(SurfaceCore, ChannelArithmetic)
     EXPECT_EQ(s->pixels[0], 0x00FFFFFFu);
 }
 
+// Every channel value against the per-channel rule, for amounts in and far
+// beyond the meaningful ranges.
+TEST(SurfaceCore, ChannelArithmeticForEveryValue)
+{
+    const int amounts[] = {INT32_MIN, -70000, -300, -256, -255, -1, 0, 1, 16, 128, 254, 255,
+                           256, 257, 1000, 65535, 65536, 65537, INT32_MAX};
+    auto clamp = [](int64_t c) { return uint32_t(c < 0 ? 0 : (c > 255 ? 255 : c)); };
+    for (int amount : amounts) {
+        for (int op = 0; op < 3; ++op) {
+            Surface s = Make(256, 1, 0);
+            for (int c = 0; c < 256; ++c)
+                s->pixels[c] = 0xAB000000u | uint32_t(c) << 16 | uint32_t(255 - c) << 8 | uint32_t(c / 2);
+            if (op == 0)
+                s->Sub(amount);
+            else if (op == 1)
+                s->Add(amount);
+            else
+                s->Mul(amount);
+            for (int c = 0; c < 256; ++c) {
+                const int64_t ch[3] = {c, 255 - c, c / 2};
+                uint32_t expect = 0;
+                for (int k = 0; k < 3; ++k) {
+                    int64_t v = ch[k];
+                    if (op == 0)
+                        v = v - amount;
+                    else if (op == 1)
+                        v = v + amount;
+                    else
+                        v = (v * amount) >> 8;
+                    expect = expect << 8 | clamp(v);
+                }
+                if (op == 1 && amount < 1)
+                    expect = 0xAB000000u | uint32_t(c) << 16 | uint32_t(255 - c) << 8 | uint32_t(c / 2);
+                ASSERT_EQ(s->pixels[c], expect) << "op " << op << " amount " << amount << " channel " << c;
+            }
+        }
+    }
+}
+
 TEST(SurfaceCore, CopyCarriesAllBitsAndNeverOverreads)
 {
     Surface src = Make(4, 4, 0xDEADBEEF);

@@ -13,7 +13,9 @@ public:
     void Save(OMZ_XmlDocument& doc, OMZ_XmlElement element) const override;
     void Load(OMZ_XmlNode node) override;
 
-    std::string GetValue() const { return m_strValue; }
+    // The text itself: callers that keep it take a copy; reading it each
+    // frame allocates nothing.
+    const std::string& GetValue() const { return m_strValue; }
     void SetValue(const std::string& text) { m_strValue = text; }
 
 protected:

@@ -25,7 +25,7 @@ OMZ_Surface* COmzLayerDispersion::FindMap()
 {
     if (!m_pDemo)
         return nullptr;
-    const std::string name = m_pImageName->GetValue();
+    const std::string& name = m_pImageName->GetValue();
     if (COmzResImage* image = dynamic_cast<COmzResImage*>(m_pDemo->GetResourceByName(name)))
         return image->GetSurface();
 

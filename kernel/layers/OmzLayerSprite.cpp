@@ -111,7 +111,7 @@ bool COmzLayerSprite::Draw(OMZ_Surface* out, OMZ_Surface*)
 
 OMZ_Surface* COmzLayerSprite::AcquireSource()
 {
-    const std::string name = m_pImageName->GetValue();
+    const std::string& name = m_pImageName->GetValue();
     if (auto* image = dynamic_cast<COmzResImage*>(m_pDemo->GetResourceByName(name))) {
         OMZ_Surface* picture = image->GetSurface();
         if (picture)
@@ -134,12 +134,12 @@ OMZ_Surface* COmzLayerSprite::AcquireSource()
 bool COmzLayerSprite::ApplyMask(OMZ_Surface* source, bool& useMask)
 {
     useMask = false;
-    const std::string name = m_pMaskName->GetValue();
+    const std::string& name = m_pMaskName->GetValue();
     if (auto* image = dynamic_cast<COmzResImage*>(m_pDemo->GetResourceByName(name))) {
         useMask = true;
         // The alpha is written into the picture itself, once per mask file:
         // it stays there on the following frames.
-        const std::string filename = image->GetFilenameProperty()->GetValue();
+        const std::string& filename = image->GetFilenameProperty()->GetValue();
         if (filename != m_strAppliedMask) {
             m_strAppliedMask = filename;
             if (image->GetSurface())

@@ -19,7 +19,7 @@ COmzResObject3D::~COmzResObject3D()
 
 void COmzResObject3D::Update()
 {
-    const std::string name = m_pFilename->GetValue();
+    const std::string& name = m_pFilename->GetValue();
     if (name == m_strLoaded)
         return;
     if (m_pMesh) {

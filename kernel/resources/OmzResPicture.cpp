@@ -18,7 +18,7 @@ COmzResPicture::~COmzResPicture()
 
 void COmzResPicture::Update()
 {
-    const std::string name = m_pFilename->GetValue();
+    const std::string& name = m_pFilename->GetValue();
     if (name == m_strLoaded)
         return;
     if (m_pSurface) {

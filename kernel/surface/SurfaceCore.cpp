@@ -17,7 +17,6 @@ uint32_t* AllocatePixels(int w, int h)
     return new uint32_t[size_t(w) * size_t(h)];
 }
 
-inline uint32_t ClampChannel(int64_t c) { return c < 0 ? 0u : (c > 255 ? 255u : uint32_t(c)); }
 } // namespace
 
 OMZ_Surface::OMZ_Surface(int w, int h) : width(0), height(0), pixels(nullptr)
@@ -58,15 +57,22 @@ void OMZ_Surface::InverseVideo()
             p[k] = 0x00FFFFFFu - p[k];
 }
 
+// Channels are 0..255, so amounts beyond +-255 (factors beyond 65536) give
+// the same clamped results as the amounts themselves: clamping them first
+// keeps the loops in 32-bit arithmetic the compiler can vectorise.
+namespace {
+inline uint32_t Saturate(int32_t c) { return uint32_t(c < 0 ? 0 : (c > 255 ? 255 : c)); }
+inline int32_t ClampAmount(int64_t v, int64_t lo, int64_t hi) { return int32_t(v < lo ? lo : (v > hi ? hi : v)); }
+} // namespace
+
 void OMZ_Surface::Sub(int amount)
 {
     const int n = PixelCount();
+    const int32_t a = ClampAmount(amount, -256, 256);
     for (int i = 0; i < n; ++i) {
         const uint32_t p = pixels[i];
-        const int64_t r = int64_t((p >> 16) & 0xFF) - amount;
-        const int64_t g = int64_t((p >> 8) & 0xFF) - amount;
-        const int64_t b = int64_t(p & 0xFF) - amount;
-        pixels[i] = (ClampChannel(r) << 16) | (ClampChannel(g) << 8) | ClampChannel(b);
+        pixels[i] = (Saturate(int32_t((p >> 16) & 0xFF) - a) << 16) | (Saturate(int32_t((p >> 8) & 0xFF) - a) << 8) |
+                    Saturate(int32_t(p & 0xFF) - a);
     }
 }
 
@@ -75,29 +81,22 @@ void OMZ_Surface::Add(int amount)
     if (amount < 1)
         return;
     const int n = PixelCount();
-    const int64_t a = amount;
+    const int32_t a = ClampAmount(amount, 1, 256);
     for (int i = 0; i < n; ++i) {
         const uint32_t p = pixels[i];
-        const int64_t r = int64_t((p >> 16) & 0xFF) + a;
-        const int64_t g = int64_t((p >> 8) & 0xFF) + a;
-        const int64_t b = int64_t(p & 0xFF) + a;
-        pixels[i] = (uint32_t(r > 255 ? 255 : r) << 16) | (uint32_t(g > 255 ? 255 : g) << 8) |
-                    uint32_t(b > 255 ? 255 : b);
+        pixels[i] = (Saturate(int32_t((p >> 16) & 0xFF) + a) << 16) | (Saturate(int32_t((p >> 8) & 0xFF) + a) << 8) |
+                    Saturate(int32_t(p & 0xFF) + a);
     }
 }
 
 void OMZ_Surface::Mul(int factor)
 {
     const int n = PixelCount();
-    const int64_t f = factor;
+    const int32_t f = ClampAmount(factor, -1, 65536);
     for (int i = 0; i < n; ++i) {
         const uint32_t p = pixels[i];
-        int64_t c[3] = {int64_t((p >> 16) & 0xFF), int64_t((p >> 8) & 0xFF), int64_t(p & 0xFF)};
-        for (int64_t& v : c) {
-            v = (v * f) >> 8;
-            v = v < 0 ? 0 : (v > 255 ? 255 : v);
-        }
-        pixels[i] = (uint32_t(c[0]) << 16) | (uint32_t(c[1]) << 8) | uint32_t(c[2]);
+        pixels[i] = (Saturate((int32_t((p >> 16) & 0xFF) * f) >> 8) << 16) |
+                    (Saturate((int32_t((p >> 8) & 0xFF) * f) >> 8) << 8) | Saturate((int32_t(p & 0xFF) * f) >> 8);
     }
 }
 
