@@ -10,6 +10,7 @@
 #include "layers/OmzLayerFade.h"
 #include "resources/OmzResPicture.h"
 #include "support/TestFiles.h"
+#include "support/TestObjects.h"
 
 // A layer for tests: counts its draws, optionally works "into back", and has
 // a centre like the layers that can be dragged.
@@ -45,12 +46,7 @@ OMZ_REGISTER_LAYER(COmzLayerProbe, "AddLayerProbe", "probe %d");
 
 namespace {
 
-struct DemoPtr {
-    COmzDemo* demo;
-    DemoPtr() : demo(new COmzDemo) { demo->AddRef(); }
-    ~DemoPtr() { demo->Release(); }
-    COmzDemo* operator->() const { return demo; }
-};
+using omztest::DemoPtr;
 
 // Loads probes (and anything else) into a demo from document text.
 bool LoadText(COmzDemo* demo, const std::string& body)

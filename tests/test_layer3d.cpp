@@ -15,16 +15,17 @@
 #include "object3d/OmzResObject3D.h"
 #include "resources/OmzResPicture.h"
 #include "support/TestFiles.h"
+#include "support/TestObjects.h"
 
 #define OMZ_MAKE_LWO_NO_MAIN
 #include "../tools/make_lwo.cpp"
 
 namespace {
 
-using Polygons = std::vector<std::vector<uint32_t>>;
+using omztest::kInf;
+using omztest::kNaN;
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+using Polygons = std::vector<std::vector<uint32_t>>;
 
 // The environment picture: every texel a distinct non-zero colour.
 uint32_t Texel(int x, int y) { return 0x800000u | uint32_t(x) << 8 | uint32_t(y); }

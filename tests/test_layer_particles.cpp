@@ -7,27 +7,14 @@
 
 #include "OmzKernel.h"
 #include "support/TestFiles.h"
+#include "support/TestObjects.h"
 
 namespace {
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
-
-struct DemoPtr {
-    COmzDemo* demo;
-    DemoPtr() : demo(new COmzDemo) { demo->AddRef(); }
-    ~DemoPtr() { demo->Release(); }
-    COmzDemo* operator->() const { return demo; }
-};
-
-struct Surf {
-    OMZ_Surface* s;
-    Surf(int w, int h, uint32_t fill = 0) : s(omztest::MakeSurface(w, h, fill)) { s->AddRef(); }
-    ~Surf() { s->Release(); }
-    OMZ_Surface* operator->() const { return s; }
-    operator OMZ_Surface*() const { return s; }
-    std::vector<uint32_t> Pixels() const { return std::vector<uint32_t>(s->pixels, s->pixels + s->PixelCount()); }
-};
+using omztest::DemoPtr;
+using omztest::Surf;
+using omztest::kInf;
+using omztest::kNaN;
 
 void FillPattern(OMZ_Surface* s)
 {

@@ -9,6 +9,7 @@
 #include "OmzKernel.h"
 #include "demo/OmzClassRegistry.h"
 #include "support/TestFiles.h"
+#include "support/TestObjects.h"
 
 // A layer that computes a new image into back (like the whole-frame
 // filters): it fills back with one colour and returns true. Drawn without a
@@ -29,15 +30,8 @@ OMZ_REGISTER_LAYER(COmzLayerIntoBack, "AddLayerIntoBack", "into back %d");
 
 namespace {
 
-struct DemoPtr {
-    COmzDemo* demo;
-    DemoPtr() : demo(new COmzDemo) { demo->AddRef(); }
-    ~DemoPtr() { demo->Release(); }
-    COmzDemo* operator->() const { return demo; }
-};
-
-// Property i of a layer, in list order.
-template <class T> T* Prop(COmzModifiable* m, size_t i) { return static_cast<T*>(m->GetProperties().at(i)); }
+using omztest::DemoPtr;
+using omztest::Prop;
 
 // List positions of the sprite's properties.
 enum SpriteProp {

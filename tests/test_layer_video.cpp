@@ -6,17 +6,12 @@
 
 #include "OmzKernel.h"
 #include "support/TestFiles.h"
+#include "support/TestObjects.h"
 
 namespace {
 
-struct DemoPtr {
-    COmzDemo* demo;
-    DemoPtr() : demo(new COmzDemo) { demo->AddRef(); }
-    ~DemoPtr() { demo->Release(); }
-    COmzDemo* operator->() const { return demo; }
-};
-
-template <class T> T* Prop(COmzModifiable* m, size_t i) { return static_cast<T*>(m->GetProperties().at(i)); }
+using omztest::DemoPtr;
+using omztest::Prop;
 
 // List positions of the video layer's properties.
 enum VideoProp {
