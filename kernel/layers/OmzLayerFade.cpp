@@ -1,7 +1,7 @@
 #include "layers/OmzLayerFade.h"
 
 #include "demo/OmzClassRegistry.h"
-#include "layers/LayerMath.h"
+#include "foundation/OmzTrunc.h"
 #include "surface/OmzSurface.h"
 
 COmzLayerBlack::COmzLayerBlack(COmzDemo* demo) : COmzLayer(demo)

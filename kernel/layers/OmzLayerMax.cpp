@@ -1,7 +1,7 @@
 #include "layers/OmzLayerMax.h"
 
 #include "demo/OmzClassRegistry.h"
-#include "layers/LayerMath.h"
+#include "foundation/OmzTrunc.h"
 #include "surface/OmzSurface.h"
 
 COmzLayerMax::COmzLayerMax(COmzDemo* demo) : COmzLayer(demo)

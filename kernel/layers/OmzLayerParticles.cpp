@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "demo/OmzClassRegistry.h"
-#include "layers/LayerMath.h"
+#include "foundation/OmzTrunc.h"
 #include "surface/OmzSurface.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "layers/OmzLayerRadialBlur.h"
 
 #include "demo/OmzClassRegistry.h"
-#include "layers/LayerMath.h"
+#include "foundation/OmzTrunc.h"
 #include "surface/OmzSurface.h"
 
 COmzLayerRadialBlur::COmzLayerRadialBlur(COmzDemo* demo) : COmzLayer(demo)

@@ -8,7 +8,7 @@
 #endif
 
 #include "demo/OmzClassRegistry.h"
-#include "layers/LayerMath.h"
+#include "foundation/OmzTrunc.h"
 #include "surface/OmzSurface.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "demo/OmzClassRegistry.h"
 #include "demo/OmzDemo.h"
-#include "layers/LayerMath.h"
+#include "foundation/OmzTrunc.h"
 #include "resources/OmzResPicture.h"
 #include "surface/OmzSurface.h"
 

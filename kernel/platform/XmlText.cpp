@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/OmzTrunc.h"
+
 static bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -77,16 +79,7 @@ float OMZ_XmlToFloat(double value)
     return static_cast<float>(value);
 }
 
-int32_t OMZ_XmlTruncToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483649.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
+int32_t OMZ_XmlTruncToInt(double value) { return OMZ_TruncToInt(value); }
 
 std::string OMZ_XmlFormatInt(int32_t value)
 {

@@ -8,19 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
+#include "foundation/OmzTrunc.h"
 
-// Truncation toward zero into 32 bits, saturating; NaN gives 0.
-inline int32_t TruncToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return int32_t(v);
-}
+namespace {
 
 // 32-bit wrap-around arithmetic of the 16.16 and 20.12 wave accumulators.
 inline int32_t Wrap(uint32_t v) { return int32_t(v); }
@@ -91,20 +81,20 @@ void OMZ_Surface::PutBobBlur(OMZ_Surface* src, int /*unused1*/, int /*unused2*/,
         FillWaveTable();
 
     // Wave frequency (16.16) and the phase offsets of the two waves.
-    const int32_t d = TruncToInt32(double(frequency * 10 * 65536));
+    const int32_t d = OMZ_TruncToInt(double(frequency * 10 * 65536));
     const double phase = double(frequency) * 6.28 * 0.5;
-    const int32_t offsetX = TruncToInt32(double(WrapMul(256, d)) - std::cos(phase) * d * 256);
-    const int32_t offsetY = TruncToInt32(double(WrapMul(128, d)) - std::sin(phase) * d * 128);
+    const int32_t offsetX = OMZ_TruncToInt(double(WrapMul(256, d)) - std::cos(phase) * d * 256);
+    const int32_t offsetY = OMZ_TruncToInt(double(WrapMul(128, d)) - std::sin(phase) * d * 128);
 
     // Direction of the wave: accumulators in 20.12 stepping per pixel and per row.
     const float cw = float(std::cos(double(angle)) * 512);
     const float sw = float(std::sin(double(angle)) * 512);
-    const int32_t hx = TruncToInt32((std::cos(angle + 1.57) * 512 - cw) * 4096 / 512);
-    const int32_t hy = TruncToInt32((std::sin(angle + 1.57) * 512 - sw) * 4096 / 512);
-    const int32_t bx = TruncToInt32((std::cos(angle + 3.14 + 1.57) * 512 - cw) * 4096 / 512);
-    const int32_t by = TruncToInt32((std::sin(angle + 3.14 + 1.57) * 512 - sw) * 4096 / 512);
-    int32_t ux = TruncToInt32(double(cw * 4096));
-    int32_t uy = TruncToInt32(double(sw * 4096));
+    const int32_t hx = OMZ_TruncToInt((std::cos(angle + 1.57) * 512 - cw) * 4096 / 512);
+    const int32_t hy = OMZ_TruncToInt((std::sin(angle + 1.57) * 512 - sw) * 4096 / 512);
+    const int32_t bx = OMZ_TruncToInt((std::cos(angle + 3.14 + 1.57) * 512 - cw) * 4096 / 512);
+    const int32_t by = OMZ_TruncToInt((std::sin(angle + 3.14 + 1.57) * 512 - sw) * 4096 / 512);
+    int32_t ux = OMZ_TruncToInt(double(cw * 4096));
+    int32_t uy = OMZ_TruncToInt(double(sw * 4096));
 
     const Wrapper wrapX(src->width), wrapY(src->height);
     for (int y = 0; y < height; ++y) {

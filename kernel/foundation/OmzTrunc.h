@@ -1,7 +1,8 @@
 #pragma once
-// Float to integer conversions for values read from properties. Documents
-// may hold any float (NaN, infinities, 1e30), so conversions saturate instead
-// of overflowing; in range they truncate toward zero like a C cast.
+// Float to integer conversion for values that may hold any float (property
+// values from documents, filter parameters: NaN, infinities, 1e30). It
+// saturates instead of overflowing and gives 0 for NaN; in range it truncates
+// toward zero like a C cast.
 #include <cmath>
 #include <cstdint>
 
