@@ -10,11 +10,6 @@ std::deque<OMZ_ClassEntry>& Store()
     static std::deque<OMZ_ClassEntry> store;
     return store;
 }
-std::vector<OMZ_ClassEntry>& Snapshot()
-{
-    static std::vector<OMZ_ClassEntry> snapshot;
-    return snapshot;
-}
 } // namespace
 
 void OMZ_ClassRegistry::Register(const OMZ_ClassEntry& entry)
@@ -39,11 +34,4 @@ OMZ_ClassEntry* OMZ_ClassRegistry::FindFactory(const std::string& factoryName)
         if (factoryName == e.factoryName)
             return &e;
     return nullptr;
-}
-
-const std::vector<OMZ_ClassEntry>& OMZ_ClassRegistry::Entries()
-{
-    std::vector<OMZ_ClassEntry>& snapshot = Snapshot();
-    snapshot.assign(Store().begin(), Store().end());
-    return snapshot;
 }

@@ -6,7 +6,6 @@
 // default names the factory gives (numbered by a process-wide counter per
 // factory).
 #include <string>
-#include <vector>
 
 class COmzDemo;
 class COmzModifiable;
@@ -28,7 +27,6 @@ public:
     // Null when no class of that name and kind is registered.
     static OMZ_ClassEntry* FindClass(const std::string& className, OMZ_ClassKind kind);
     static OMZ_ClassEntry* FindFactory(const std::string& factoryName);
-    static const std::vector<OMZ_ClassEntry>& Entries();
 };
 
 template <class T> COmzModifiable* OMZ_CreateLayer(COmzDemo* demo) { return new T(demo); }
