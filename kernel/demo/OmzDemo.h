@@ -76,6 +76,14 @@ public:
     bool Load(const std::string& path);
     // The same from document text; name is used in messages.
     bool LoadFromText(const std::string& text, const std::string& name);
+    // What the last Load or LoadFromText found mistyped in a document that
+    // still loaded (unknown classes, elements or attributes, text where a
+    // number belongs, names of objects that do not exist, ...), one line
+    // each: "<name>:<line>:<column>: <what is wrong> (<element or attribute>)".
+    // Each load clears them first, so after a load that failed they hold
+    // nothing for the document that failed. The kernel only traces them;
+    // hosts show them.
+    const std::vector<std::string>& GetLoadWarnings() const { return m_LoadWarnings; }
     // Fills text with the whole document (UTF-8, no declaration).
     bool Save(std::string& text);
 
@@ -98,4 +106,5 @@ private:
     COmzMusic* m_pMusic;
     COmzLayer* m_pLayerClipboard;
     COmzResource* m_pResourceClipboard;
+    std::vector<std::string> m_LoadWarnings;
 };

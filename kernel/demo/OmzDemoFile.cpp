@@ -50,6 +50,7 @@ bool COmzDemo::Save(std::string& text)
 
 bool COmzDemo::Load(const std::string& path)
 {
+    m_LoadWarnings.clear();
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::printf("%s: cannot open the demo file\n", path.c_str());
@@ -66,6 +67,7 @@ bool COmzDemo::Load(const std::string& path)
 
 bool COmzDemo::LoadFromText(const std::string& text, const std::string& name)
 {
+    m_LoadWarnings.clear();
     OMZ_XmlDocument doc;
     if (!doc.LoadXml(text)) {
         std::printf("%s: not a well-formed XML document: %s\n", name.c_str(), doc.GetLoadError().c_str());
