@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "DemoSession.h"
+#include "FramePacer.h"
 #include "PlaybackClock.h"
 #include "StatusText.h"
 #include "demo/OmzDemo.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-const double kFrameSeconds = 1.0 / 60.0;
+const double kFramesPerSecond = 60.0;
 const double kWatchSeconds = 0.5;
 
 } // namespace
@@ -73,9 +74,9 @@ int WindowPlayer::Run()
     m_dCpuAtStart = double(start.ru_utime.tv_sec + start.ru_stime.tv_sec) +
                     double(start.ru_utime.tv_usec + start.ru_stime.tv_usec) / 1e6;
 
-    OMZ_Chrono running, pacing, watch, fpsWindow;
+    OMZ_Chrono running, watch, fpsWindow;
     long fpsFrames = 0;
-    double nextFrame = 0.0; // on the pacing stopwatch
+    FramePacer pacer(kFramesPerSecond);
     bool quit = false;
     while (!quit) {
         SDL_Event event;
@@ -105,18 +106,8 @@ int WindowPlayer::Run()
         }
         if (m_options.quitAfter >= 0.0 && running.GetTime() >= m_options.quitAfter)
             quit = true;
-        // At most 60 frames a second, on a schedule of deadlines so that
-        // rounded sleeps do not add up; a late frame restarts the schedule.
-        nextFrame += kFrameSeconds;
-        double left = nextFrame - pacing.GetTime();
-        if (left < -kFrameSeconds) {
-            nextFrame = pacing.GetTime();
-            left = 0.0;
-        }
-        while (left > 0.0005) {
-            SDL_Delay(left > 0.002 ? Uint32(left * 1000.0 - 1.0) + 1 : 0);
-            left = nextFrame - pacing.GetTime();
-        }
+        // At most 60 frames a second.
+        pacer.Wait();
     }
     clock.Pause();
     // What playing cost: frames, rate and the share of one core used.
