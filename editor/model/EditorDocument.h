@@ -1,0 +1,282 @@
+#pragma once
+// The editing model of one demo document, without any window: every change
+// the editor makes to a demo goes through here, so that it can be undone,
+// saved and recovered.
+//
+// Objects are addressed by position (ObjectRef), never by pointer: undo,
+// redo and reloads rebuild the demo from document text, and every kernel
+// pointer dies then. Pointers handed out (Demo(), Object()) are borrowed and
+// valid until the next edit, undo, redo or reload.
+//
+// Undo keeps snapshots of the document text (COmzDemo::Save). Each editing
+// call is one step, unless it runs between BeginChange and EndChange, which
+// make everything in between one step (a whole drag, a slider movement). An
+// action that leaves the text as it was adds no step.
+//
+// Time: the editor works in beats, the demo's frame unit. Keys sit on whole
+// beats (a key's frame is an integer); values set at a fractional beat go to
+// the key of the whole beat below it (the kernel truncates the frame).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class COmzDemo;
+class COmzModifiable;
+class COmzPropBase;
+class DemoSession;
+class FileWatch;
+class OMZ_Surface;
+
+// An object of the document by position: a layer or a resource by its index
+// in its list, or the music.
+struct ObjectRef {
+    enum class Kind { None, Layer, Resource, Music };
+    Kind kind = Kind::None;
+    int index = -1;
+
+    static ObjectRef Layer(int i) { return ObjectRef{Kind::Layer, i}; }
+    static ObjectRef Resource(int i) { return ObjectRef{Kind::Resource, i}; }
+    static ObjectRef Music() { return ObjectRef{Kind::Music, 0}; }
+    bool IsNone() const { return kind == Kind::None; }
+    bool operator==(const ObjectRef& o) const { return kind == o.kind && index == o.index; }
+    bool operator!=(const ObjectRef& o) const { return !(*this == o); }
+};
+
+// One of the sixteen factories, as the "Add" menu shows it.
+struct FactoryInfo {
+    const char* factoryName; // "AddLayerSprite"
+    const char* displayName; // "Sprite (picture)"
+    bool isLayer;
+    const char* className;   // "COmzLayerSprite"
+};
+
+enum class PropKind { Float, Int, Bool, String };
+
+// What the inspector shows of one property.
+struct PropInfo {
+    std::string name;      // display string: "Center X"
+    int id = -1;           // property identifier (the "Prop<id>" number)
+    PropKind kind = PropKind::String;
+    bool animable = false; // keyframed; false: the default value holds
+    bool interpolate = false;
+    bool hasRange = false; // a slider's bounds, never enforced
+    double minimum = 0.0;
+    double maximum = 0.0;
+    int keyCount = 0;
+    // True for a property whose identifier an earlier property of the same
+    // object already carries: documents store both under one element name and
+    // reading gives everything to the first, so this one cannot be saved
+    // faithfully and the model refuses to edit it.
+    bool shadowed = false;
+};
+
+// One key of one property.
+struct KeyRef {
+    ObjectRef obj;
+    int prop = -1;
+    int frame = 0;
+    bool operator==(const KeyRef& o) const { return obj == o.obj && prop == o.prop && frame == o.frame; }
+};
+
+struct KeyInfo {
+    int frame = 0;
+    double value = 0.0; // float, int, or 0/1 for a boolean
+};
+
+// A recovery file left by an editor that did not close cleanly.
+struct RecoveryInfo {
+    std::string documentPath; // the document it belongs to; empty when untitled
+    std::string recoveryPath; // the file holding the unsaved text
+    int64_t writtenAt = 0;    // seconds since the epoch
+};
+
+class EditorDocument {
+public:
+    EditorDocument();
+    ~EditorDocument();
+    EditorDocument(const EditorDocument&) = delete;
+    EditorDocument& operator=(const EditorDocument&) = delete;
+
+    // ---- Documents -------------------------------------------------------
+    // An empty untitled document; clears undo history.
+    void New();
+    // Loads a document (made absolute; its folder becomes the working
+    // directory, since asset names are relative to it). On failure returns
+    // false with one line "file: line L, column C: reason" and keeps the
+    // document that was open.
+    bool Open(const std::string& path, std::string& error);
+    // Writes the text beside the file, flushes it to disk, keeps the previous
+    // file as "<name>.bak" and renames the new one over it. On failure
+    // returns false with one line saying why and leaves the old file as it
+    // was. Save of an untitled document fails ("no file name: use Save As").
+    bool Save(std::string& error);
+    bool SaveAs(const std::string& path, std::string& error);
+    // Absolute path of the document; empty while untitled.
+    const std::string& Path() const;
+    // "demo.xml", or "Untitled" for a new document.
+    std::string DisplayName() const;
+    // True when the text differs from what was last opened or saved.
+    bool IsModified() const;
+    // The current document text (as COmzDemo::Save gives it).
+    const std::string& Text() const;
+    // What the last load noticed without refusing the document.
+    std::vector<std::string> LoadWarnings() const;
+    // One line per picture, mesh or music file that is named but missing or
+    // unreadable. Meaningful after a frame has been drawn.
+    std::vector<std::string> MediaProblems();
+
+    // ---- Objects ---------------------------------------------------------
+    COmzDemo& Demo();
+    // Null when out of range.
+    COmzModifiable* Object(ObjectRef ref) const;
+    int LayerCount() const;
+    int ResourceCount() const;
+    std::string ObjectName(ObjectRef ref) const;
+    // The class as users read it ("White fade"); "Music" for the music.
+    std::string ObjectKindName(ObjectRef ref) const;
+
+    // ---- Current position ------------------------------------------------
+    // The beat at which values are set and read. Drawing the preview is the
+    // caller's (Demo().DrawFrame(Beat())).
+    void SetBeat(float beat);
+    float Beat() const;
+    // Rounds a beat to the nearest multiple of step (1, 0.5, 0.25); a step
+    // of 0 or less leaves it free.
+    static float Snap(float beat, float step);
+
+    // ---- Undo ------------------------------------------------------------
+    void BeginChange();
+    void EndChange();
+    bool Undo();
+    bool Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+
+    // ---- Layers and resources --------------------------------------------
+    static const std::vector<FactoryInfo>& Factories();
+    // Adds an object through its factory (named by factoryName) at the end
+    // of its list; returns it, or None for an unknown factory.
+    ObjectRef Add(const std::string& factoryName);
+    bool Rename(ObjectRef ref, const std::string& name);
+    // "Visible" of a layer (its default value: the property is not keyed).
+    bool SetVisible(ObjectRef ref, bool visible);
+    // Moves the object to the demo's clipboard of its kind (a layer or a
+    // resource), dropping what that clipboard held.
+    bool Cut(ObjectRef ref);
+    // Puts an identical copy (same name, properties and keys) in the
+    // clipboard; the document is unchanged.
+    bool Copy(ObjectRef ref);
+    // Whether the clipboard of that kind holds an object.
+    bool CanPaste(ObjectRef::Kind kind) const;
+    // Inserts the clipboard's object of ref's kind before ref; with an index
+    // past the end of the list, at its end. Returns where it went (None when
+    // the clipboard is empty). The clipboard is emptied, as the demo's paste
+    // does.
+    ObjectRef PasteBefore(ObjectRef ref);
+    // An identical copy just after the object; returns the copy.
+    ObjectRef Duplicate(ObjectRef ref);
+    bool Delete(ObjectRef ref);
+    // Moves the object by delta places in its list (clamped to the list);
+    // returns where it ended.
+    ObjectRef Move(ObjectRef ref, int delta);
+
+    // ---- Properties ------------------------------------------------------
+    int PropertyCount(ObjectRef ref) const;
+    // False when ref or prop is out of range.
+    bool Property(ObjectRef ref, int prop, PropInfo& info) const;
+    // Value at the current beat as the demo would draw it (the default value
+    // while not animable), read without touching the frame clock or caches.
+    double GetNumber(ObjectRef ref, int prop) const;
+    std::string GetString(ObjectRef ref, int prop) const;
+    // The value as text for display: "12.5", "3", "1"/"0", or the text.
+    std::string ValueText(ObjectRef ref, int prop) const;
+    // Set the value at the current beat: a key at the beat when the
+    // property is animable, its default value otherwise. False when the
+    // kind does not match or the property is shadowed.
+    bool SetFloat(ObjectRef ref, int prop, float value);
+    bool SetInt(ObjectRef ref, int prop, int value);
+    bool SetBool(ObjectRef ref, int prop, bool value);
+    bool SetString(ObjectRef ref, int prop, const std::string& value);
+    // Sets a number into whatever numeric kind the property is (float, int
+    // truncated toward zero, bool non-zero).
+    bool SetNumber(ObjectRef ref, int prop, double value);
+    bool SetFlags(ObjectRef ref, int prop, bool animable, bool interpolate);
+    // Adds a key at the whole beat holding the value shown there now.
+    bool AddKeyHere(ObjectRef ref, int prop);
+
+    // ---- Keys --------------------------------------------------------------
+    // prop -1 means any property of the object.
+    bool HasKeyAt(ObjectRef ref, int prop, int frame) const;
+    // The nearest key frame after (before) frame; false when there is none.
+    bool NextKey(ObjectRef ref, int prop, float frame, int& next) const;
+    bool PrevKey(ObjectRef ref, int prop, float frame, int& previous) const;
+    std::vector<KeyInfo> Keys(ObjectRef ref, int prop) const;
+    // Values of a numeric property at the given beats, as the kernel
+    // evaluates its track (linear or Catmull-Rom; default value while not
+    // animable), without touching the frame clock.
+    bool SampleCurve(ObjectRef ref, int prop, const std::vector<float>& beats, std::vector<double>& values) const;
+    // Changes the value of one existing key.
+    bool SetKeyValue(const KeyRef& key, double value);
+    // Moves the keys by a whole number of beats. Keys landing on a frame
+    // that holds an unselected key replace it. Returns false (and changes
+    // nothing) when no key given exists.
+    bool MoveKeys(const std::vector<KeyRef>& keys, int deltaFrames);
+    bool DeleteKeys(const std::vector<KeyRef>& keys);
+    // Copies the keys (with their values) to the key clipboard; the document
+    // is unchanged. Returns the number copied.
+    int CopyKeys(const std::vector<KeyRef>& keys);
+    bool HasCopiedKeys() const;
+    // Pastes the copied keys so that the earliest lands at atFrame, onto the
+    // properties they came from, or onto the same-numbered properties of
+    // target when it is given (kinds must match).
+    bool PasteKeys(int atFrame, ObjectRef target = ObjectRef());
+    // Keys of every property of the object: copy [first, last] to start at
+    // target; delete the keys of [a, b].
+    bool CopyObjectKeys(ObjectRef ref, int first, int last, int target);
+    bool DeleteObjectKeys(ObjectRef ref, int a, int b);
+
+    // ---- Drags on the preview ------------------------------------------------
+    // Mouse buttons, as the layers read them.
+    enum : unsigned { kButtonLeft = 0x1, kButtonRight = 0x2, kButtonMiddle = 0x10 };
+    // Starts a drag on a layer at surface coordinates; the whole drag, up to
+    // EndDrag, is one undo step. The layer writes its values as keys at the
+    // current beat (or default values when not animable).
+    bool BeginDrag(ObjectRef layer, float x, float y, unsigned buttons);
+    void Drag(float x, float y, unsigned buttons);
+    void EndDrag();
+    bool IsDragging() const;
+    // The layer's edit marks (centre cross and path) over a surface.
+    void DrawEditMarks(ObjectRef layer, OMZ_Surface* target);
+
+    // ---- Changes on disk -----------------------------------------------------
+    enum class DiskChange { Unchanged, Reloaded, Conflict, Failed };
+    // Reloads when the document or a file it names changed on disk.
+    // Conflict: the document changed while this editor holds unsaved edits;
+    // nothing is reloaded (ReloadFromDisk takes the disk's version, or keep
+    // editing and save over it). Failed: the new file does not load; message
+    // says why and the document stays as it was.
+    DiskChange CheckDiskChange(std::string& message);
+    // Takes the file on disk, dropping unsaved edits as one undoable step.
+    bool ReloadFromDisk(std::string& error);
+
+    // ---- Recovery ---------------------------------------------------------------
+    // Writes the text to the recovery file when modified and 30 s have passed
+    // since the last write (nowSeconds: any steady clock). True when written.
+    bool WriteRecoveryIfDue(double nowSeconds);
+    // Writes it now (while modified).
+    bool WriteRecovery(std::string& error);
+    // Recovery files left behind (newest first); the folder is
+    // $XDG_STATE_HOME/omzkernel/recovery (else ~/.local/state/...).
+    static std::vector<RecoveryInfo> FindRecoveries();
+    // Opens the recovery's document (or a new one when untitled or gone)
+    // and applies the recovered text as one undoable, unsaved change.
+    bool RestoreRecovery(const RecoveryInfo& recovery, std::string& error);
+    static void DiscardRecovery(const RecoveryInfo& recovery);
+    // The editor closes cleanly: its recovery file is removed.
+    void Close();
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
