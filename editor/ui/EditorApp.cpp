@@ -1,0 +1,747 @@
+#include "EditorApp.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <ctime>
+#include <sys/stat.h>
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include "FramePacer.h"
+#include "OmzKernel.h"
+#include "TimeFormat.h"
+#include "UiProbe.h"
+
+namespace {
+double Seconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double CpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+std::string StateFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string base;
+    if (state && *state)
+        base = state;
+    else if (const char* home = std::getenv("HOME"))
+        base = std::string(home) + "/.local/state";
+    else
+        return std::string();
+    std::string folder = base + "/omzkernel";
+    mkdir(base.c_str(), 0755);
+    mkdir(folder.c_str(), 0755);
+    return folder;
+}
+
+std::string Absolute(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char* cwd = getcwd(nullptr, 0);
+    std::string out = cwd ? std::string(cwd) + "/" + path : path;
+    free(cwd);
+    return out;
+}
+} // namespace
+
+EditorApp::EditorApp(const EditorOptions& options)
+    : m_options(options), m_ctx(m_doc, m_transport, m_fileDialog)
+{
+    UiProbe::SetFile(options.probeFile);
+}
+
+EditorApp::~EditorApp()
+{
+    delete m_pPreview;
+}
+
+void EditorApp::OpenDocument(const std::string& path)
+{
+    std::string error;
+    if (!m_doc.Open(path, error)) {
+        m_openError = error;
+        m_bShowOpenError = true;
+        m_ctx.status = error;
+        return;
+    }
+    m_openError.clear();
+    m_ctx.selection = ObjectRef();
+    m_ctx.property = -1;
+    m_ctx.keys.clear();
+    m_transport.SetDemo(&m_doc.Demo());
+    m_ctx.status = "opened " + m_doc.DisplayName();
+}
+
+void EditorApp::UpdateTitle()
+{
+    std::string title = "omzedit - " + m_doc.DisplayName() + (m_doc.IsModified() ? " *" : "");
+    if (title != m_title) {
+        m_title = title;
+        m_window.SetTitle(title);
+    }
+}
+
+void EditorApp::Request(Pending action)
+{
+    if (m_doc.IsModified()) {
+        m_pending = action;
+        m_bAskUnsaved = true;
+        return;
+    }
+    bool quit = false;
+    Continue(action, quit);
+    if (quit)
+        m_bQuitRequested = true;
+}
+
+void EditorApp::Continue(Pending action, bool& quit)
+{
+    switch (action) {
+    case Pending::New:
+        m_transport.Pause();
+        m_doc.New();
+        m_transport.SetDemo(&m_doc.Demo());
+        m_transport.Seek(0.0f);
+        m_doc.SetBeat(0.0f);
+        m_ctx.selection = ObjectRef();
+        m_ctx.property = -1;
+        m_ctx.keys.clear();
+        m_ctx.status = "new document";
+        break;
+    case Pending::Open: {
+        std::string folder = m_doc.Path().empty() ? Absolute(".") : FolderOf(m_doc.Path());
+        m_fileDialog.Open("Open a document", FileDialog::Mode::Open, "/", folder, {".xml"});
+        m_fileDialog.purpose = kOpenDocument;
+        break;
+    }
+    case Pending::Quit:
+        quit = true;
+        break;
+    case Pending::None:
+        break;
+    }
+}
+
+bool EditorApp::SaveNow()
+{
+    if (m_doc.Path().empty()) {
+        StartSaveAs();
+        return false;
+    }
+    std::string error;
+    if (!m_doc.Save(error)) {
+        m_ctx.status = error;
+        m_openError = error;
+        m_bShowOpenError = true;
+        return false;
+    }
+    m_ctx.status = "saved " + m_doc.Path();
+    return true;
+}
+
+void EditorApp::StartSaveAs()
+{
+    std::string folder = m_doc.Path().empty() ? Absolute(".") : FolderOf(m_doc.Path());
+    std::string name = m_doc.Path().empty() ? "demo.xml" : m_doc.DisplayName();
+    m_fileDialog.Open("Save the document as", FileDialog::Mode::Save, "/", folder, {".xml"}, name);
+    m_fileDialog.purpose = kSaveDocument;
+}
+
+void EditorApp::AfterRebuild()
+{
+    m_transport.SetDemo(&m_doc.Demo());
+    m_ctx.ClampSelection();
+    m_ctx.keys.clear();
+}
+
+void EditorApp::Undo()
+{
+    m_ctx.End();
+    if (m_doc.Undo())
+        m_ctx.status = "undone";
+    AfterRebuild();
+}
+
+void EditorApp::Redo()
+{
+    if (m_doc.Redo())
+        m_ctx.status = "redone";
+    AfterRebuild();
+}
+
+void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
+{
+    const SDL_Keysym& key = event.key.keysym;
+    bool ctrl = (key.mod & KMOD_CTRL) != 0;
+    bool shift = (key.mod & KMOD_SHIFT) != 0;
+    // Keys of the document work everywhere; the others not while typing.
+    if (ctrl) {
+        switch (key.sym) {
+        case SDLK_s:
+            if (shift)
+                StartSaveAs();
+            else
+                SaveNow();
+            return;
+        case SDLK_o:
+            Request(Pending::Open);
+            return;
+        case SDLK_n:
+            Request(Pending::New);
+            return;
+        case SDLK_q:
+            Request(Pending::Quit);
+            quit = m_bQuitRequested;
+            return;
+        default:
+            break;
+        }
+    }
+    if (ImGui::GetIO().WantTextInput)
+        return;
+    bool onKeys = m_ctx.timelineFocused && !m_ctx.keys.empty();
+    if (ctrl) {
+        switch (key.sym) {
+        case SDLK_z:
+            shift ? Redo() : Undo();
+            break;
+        case SDLK_y:
+            Redo();
+            break;
+        case SDLK_x:
+            if (onKeys) {
+                TimelinePanel::CopySelectedKeys(m_ctx);
+                TimelinePanel::DeleteSelectedKeys(m_ctx);
+            } else {
+                ObjectsPanel::CutSelection(m_ctx);
+            }
+            break;
+        case SDLK_c:
+            onKeys ? TimelinePanel::CopySelectedKeys(m_ctx) : ObjectsPanel::CopySelection(m_ctx);
+            break;
+        case SDLK_v:
+            if (m_ctx.timelineFocused && m_doc.HasCopiedKeys())
+                TimelinePanel::PasteKeysHere(m_ctx);
+            else
+                ObjectsPanel::PasteAtSelection(m_ctx);
+            break;
+        case SDLK_d:
+            ObjectsPanel::DuplicateSelection(m_ctx);
+            break;
+        case SDLK_UP:
+            ObjectsPanel::MoveSelection(m_ctx, -1);
+            break;
+        case SDLK_DOWN:
+            ObjectsPanel::MoveSelection(m_ctx, 1);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    switch (key.sym) {
+    case SDLK_SPACE:
+        m_transport.Toggle();
+        m_doc.SetBeat(m_transport.Beat());
+        break;
+    case SDLK_HOME:
+        m_ctx.Seek(0.0f);
+        break;
+    case SDLK_LEFT:
+        TransportPanel::Step(m_ctx, shift ? -kBeatsPerBar : -1);
+        break;
+    case SDLK_RIGHT:
+        TransportPanel::Step(m_ctx, shift ? kBeatsPerBar : 1);
+        break;
+    case SDLK_k:
+        InspectorPanel::SetKeyHere(m_ctx);
+        break;
+    case SDLK_DELETE:
+        if (!m_ctx.keys.empty())
+            TimelinePanel::DeleteSelectedKeys(m_ctx);
+        else
+            ObjectsPanel::DeleteSelection(m_ctx);
+        break;
+    case SDLK_COMMA:
+        InspectorPanel::JumpKey(m_ctx, -1);
+        break;
+    case SDLK_PERIOD:
+        InspectorPanel::JumpKey(m_ctx, 1);
+        break;
+    case SDLK_i:
+        m_transport.SetLoop(m_transport.LoopOn(), std::floor(m_ctx.Beat()), m_transport.LoopOut());
+        break;
+    case SDLK_o:
+        m_transport.SetLoop(m_transport.LoopOn(), m_transport.LoopIn(), std::ceil(m_ctx.Beat()));
+        break;
+    case SDLK_l:
+        m_transport.SetLoop(!m_transport.LoopOn(), m_transport.LoopIn(), m_transport.LoopOut());
+        break;
+    case SDLK_UP:
+    case SDLK_DOWN: {
+        int delta = key.sym == SDLK_UP ? -1 : 1;
+        ObjectRef& s = m_ctx.selection;
+        if (s.IsNone() || s.kind == ObjectRef::Kind::Music) {
+            if (m_doc.LayerCount() > 0)
+                s = ObjectRef::Layer(0);
+        } else {
+            int count = s.kind == ObjectRef::Kind::Layer ? m_doc.LayerCount() : m_doc.ResourceCount();
+            int next = s.index + delta;
+            if (next >= 0 && next < count) {
+                s.index = next;
+                m_ctx.property = -1;
+            }
+        }
+        break;
+    }
+    case SDLK_ESCAPE:
+        m_ctx.keys.clear();
+        m_ctx.property = -1;
+        break;
+    default:
+        break;
+    }
+}
+
+void EditorApp::HandleEvent(const SDL_Event& event, bool& quit)
+{
+    m_window.ProcessEvent(event);
+    switch (event.type) {
+    case SDL_QUIT:
+        Request(Pending::Quit);
+        quit = m_bQuitRequested;
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            Request(Pending::Quit);
+            quit = m_bQuitRequested;
+        }
+        break;
+    case SDL_KEYDOWN:
+        if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId))
+            HandleKey(event, quit);
+        break;
+    default:
+        break;
+    }
+}
+
+void EditorApp::PlaceWindow(const char* name, float x, float y, float w, float h)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    float W = io.DisplaySize.x, H = io.DisplaySize.y - 19.0f;
+    ImGuiCond cond = m_bPlaceWindows && m_options.resetLayout ? ImGuiCond_Always : ImGuiCond_FirstUseEver;
+    ImGui::SetNextWindowPos(ImVec2(x * W, 19.0f + y * H), cond);
+    ImGui::SetNextWindowSize(ImVec2(w * W, h * H), cond);
+    (void)name;
+}
+
+void EditorApp::DrawMenu(bool& quit)
+{
+    if (!ImGui::BeginMainMenuBar())
+        return;
+    if (ImGui::BeginMenu("File")) {
+        if (ImGui::MenuItem("New", "Ctrl+N"))
+            Request(Pending::New);
+        if (ImGui::MenuItem("Open...", "Ctrl+O"))
+            Request(Pending::Open);
+        if (ImGui::MenuItem("Save", "Ctrl+S"))
+            SaveNow();
+        if (ImGui::MenuItem("Save As...", "Ctrl+Shift+S"))
+            StartSaveAs();
+        ImGui::Separator();
+        if (ImGui::MenuItem("Quit", "Ctrl+Q")) {
+            Request(Pending::Quit);
+            quit = m_bQuitRequested;
+        }
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Edit")) {
+        if (ImGui::MenuItem("Undo", "Ctrl+Z", false, m_doc.CanUndo()))
+            Undo();
+        if (ImGui::MenuItem("Redo", "Ctrl+Shift+Z", false, m_doc.CanRedo()))
+            Redo();
+        ImGui::Separator();
+        if (ImGui::MenuItem("Cut", "Ctrl+X"))
+            ObjectsPanel::CutSelection(m_ctx);
+        if (ImGui::MenuItem("Copy", "Ctrl+C"))
+            ObjectsPanel::CopySelection(m_ctx);
+        if (ImGui::MenuItem("Paste before the selection", "Ctrl+V"))
+            ObjectsPanel::PasteAtSelection(m_ctx);
+        if (ImGui::MenuItem("Duplicate", "Ctrl+D"))
+            ObjectsPanel::DuplicateSelection(m_ctx);
+        if (ImGui::MenuItem("Delete", "Delete"))
+            ObjectsPanel::DeleteSelection(m_ctx);
+        ImGui::Separator();
+        if (ImGui::MenuItem("Set key here", "K"))
+            InspectorPanel::SetKeyHere(m_ctx);
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Add")) {
+        ImGui::TextDisabled("Layers");
+        for (const FactoryInfo& f : EditorDocument::Factories())
+            if (f.isLayer && ImGui::MenuItem(f.displayName))
+                ObjectsPanel::AddObject(m_ctx, f);
+        ImGui::Separator();
+        ImGui::TextDisabled("Resources");
+        for (const FactoryInfo& f : EditorDocument::Factories())
+            if (!f.isLayer && ImGui::MenuItem(f.displayName))
+                ObjectsPanel::AddObject(m_ctx, f);
+        ImGui::EndMenu();
+    }
+    ImGui::SameLine(ImGui::GetWindowWidth() - 420.0f);
+    ImGui::TextDisabled("%s", m_ctx.status.substr(0, 64).c_str());
+    ImGui::EndMainMenuBar();
+}
+
+void EditorApp::DrawProblems()
+{
+    if (!m_openError.empty())
+        ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.35f, 1.0f), "%s", m_openError.c_str());
+    for (const std::string& p : m_problems)
+        ImGui::TextColored(ImVec4(1.0f, 0.75f, 0.3f, 1.0f), "%s", p.c_str());
+    for (const std::string& w : m_doc.LoadWarnings())
+        ImGui::TextColored(ImVec4(0.9f, 0.9f, 0.5f, 1.0f), "%s", w.c_str());
+    if (m_openError.empty() && m_problems.empty() && m_doc.LoadWarnings().empty())
+        ImGui::TextDisabled("No problems: every file the document names is there.");
+}
+
+void EditorApp::DrawPanels()
+{
+    // Default places, as fractions of the window below the menu bar.
+    PlaceWindow("Layers", 0.0f, 0.0f, 0.2f, 0.42f);
+    if (ImGui::Begin("Layers"))
+        m_objects.DrawLayers(m_ctx);
+    ImGui::End();
+    PlaceWindow("Resources", 0.0f, 0.42f, 0.2f, 0.24f);
+    if (ImGui::Begin("Resources"))
+        m_objects.DrawResources(m_ctx);
+    ImGui::End();
+    PlaceWindow("Preview", 0.2f, 0.0f, 0.46f, 0.44f);
+    if (ImGui::Begin("Preview", nullptr, ImGuiWindowFlags_NoScrollbar))
+        m_pPreview->Draw(m_ctx);
+    ImGui::End();
+    PlaceWindow("Transport", 0.2f, 0.44f, 0.46f, 0.22f);
+    if (ImGui::Begin("Transport"))
+        m_transportPanel.Draw(m_ctx);
+    ImGui::End();
+    PlaceWindow("Inspector", 0.66f, 0.0f, 0.34f, 0.5f);
+    if (ImGui::Begin("Inspector"))
+        m_inspector.Draw(m_ctx);
+    ImGui::End();
+    PlaceWindow("Problems", 0.66f, 0.5f, 0.34f, 0.16f);
+    if (ImGui::Begin("Problems"))
+        DrawProblems();
+    ImGui::End();
+    PlaceWindow("Timeline", 0.0f, 0.66f, 1.0f, 0.34f);
+    if (ImGui::Begin("Timeline"))
+        m_timeline.Draw(m_ctx);
+    ImGui::End();
+    m_bPlaceWindows = false;
+}
+
+void EditorApp::DrawModals(bool& quit)
+{
+    if (m_fileDialog.Draw()) {
+        std::string path = m_fileDialog.Result();
+        std::string error;
+        switch (m_fileDialog.purpose) {
+        case kOpenDocument:
+            OpenDocument(path);
+            break;
+        case kSaveDocument:
+            if (m_doc.SaveAs(path, error)) {
+                m_ctx.status = "saved " + m_doc.Path();
+                if (m_pending != Pending::None) {
+                    Pending action = m_pending;
+                    m_pending = Pending::None;
+                    Continue(action, quit);
+                }
+            } else {
+                m_openError = error;
+                m_bShowOpenError = true;
+            }
+            break;
+        default:
+            // A resource's file name, relative to the document's folder.
+            m_doc.SetString(m_fileDialog.target, m_fileDialog.targetProperty, path);
+            break;
+        }
+    }
+    if (m_bAskUnsaved) {
+        ImGui::OpenPopup("Unsaved changes");
+        m_bAskUnsaved = false;
+    }
+    if (ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::Text("%s has changes that are not saved.", m_doc.DisplayName().c_str());
+        if (ImGui::Button("Save")) {
+            ImGui::CloseCurrentPopup();
+            if (m_doc.Path().empty()) {
+                StartSaveAs(); // continues once saved
+            } else if (SaveNow()) {
+                Pending action = m_pending;
+                m_pending = Pending::None;
+                Continue(action, quit);
+            }
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Discard changes")) {
+            ImGui::CloseCurrentPopup();
+            Pending action = m_pending;
+            m_pending = Pending::None;
+            if (action == Pending::Quit)
+                m_doc.Close();
+            Continue(action, quit);
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel")) {
+            m_pending = Pending::None;
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::EndPopup();
+    }
+    if (m_bAskRecovery) {
+        ImGui::OpenPopup("Recover unsaved work");
+        m_bAskRecovery = false;
+    }
+    if (ImGui::BeginPopupModal("Recover unsaved work", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        const RecoveryInfo& r = m_recoveries.front();
+        char when[64] = "";
+        time_t t = static_cast<time_t>(r.writtenAt);
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
+        ImGui::Text("The editor did not close cleanly. Unsaved changes of %s", r.documentPath.empty() ? "an untitled document" : r.documentPath.c_str());
+        ImGui::Text("were kept at %s.", when);
+        if (ImGui::Button("Restore them")) {
+            std::string error;
+            if (m_doc.RestoreRecovery(r, error)) {
+                m_transport.SetDemo(&m_doc.Demo());
+                m_ctx.status = "restored unsaved changes: save to keep them";
+            } else {
+                m_openError = error;
+            }
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Discard them")) {
+            EditorDocument::DiscardRecovery(r);
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Not now"))
+            ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+    if (m_bAskDiskConflict) {
+        ImGui::OpenPopup("Changed on disk");
+        m_bAskDiskConflict = false;
+    }
+    if (ImGui::BeginPopupModal("Changed on disk", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::Text("%s changed on disk while it has unsaved edits here.", m_doc.DisplayName().c_str());
+        if (ImGui::Button("Load the file from disk")) {
+            std::string error;
+            if (m_doc.ReloadFromDisk(error))
+                m_ctx.status = "reloaded from disk (Ctrl+Z brings the edits back)";
+            else
+                m_openError = error;
+            AfterRebuild();
+            m_bConflictAsked = false;
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Keep my edits")) {
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::EndPopup();
+    }
+    if (m_bShowOpenError) {
+        ImGui::OpenPopup("Problem");
+        m_bShowOpenError = false;
+    }
+    if (ImGui::BeginPopupModal("Problem", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::TextColored(ImVec4(1.0f, 0.5f, 0.4f, 1.0f), "%s", m_openError.c_str());
+        if (ImGui::Button("OK") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)))
+            ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+}
+
+void EditorApp::DrawFrame(bool& quit)
+{
+    m_transport.SetDemo(&m_doc.Demo());
+    m_transport.Update();
+    m_doc.SetBeat(m_transport.Beat());
+    double demoSeconds = m_pPreview->Render(m_ctx);
+    double uiStart = Seconds();
+    m_window.BeginFrame();
+    DrawMenu(quit);
+    DrawPanels();
+    DrawModals(quit);
+    // A change left open by a control that went away ends here.
+    if (m_ctx.openChanges > 0 && !ImGui::IsAnyItemActive() && !ImGui::IsMouseDown(0) && !m_doc.IsDragging())
+        while (m_ctx.openChanges > 0)
+            m_ctx.End();
+    UiProbe::Rect("window", 0, 0, ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y);
+    UiProbe::EndFrame();
+    m_window.EndFrame();
+    UpdateTitle();
+    double end = Seconds();
+    if (m_transport.IsPlaying()) {
+        ++m_playFrames;
+        m_demoSeconds += demoSeconds;
+        m_uiSeconds += end - uiStart;
+    }
+}
+
+void EditorApp::Periodic()
+{
+    std::string message;
+    switch (m_doc.CheckDiskChange(message)) {
+    case EditorDocument::DiskChange::Reloaded:
+        m_ctx.status = message.empty() ? "reloaded: the file changed on disk" : message;
+        AfterRebuild();
+        break;
+    case EditorDocument::DiskChange::Conflict:
+        if (!m_bConflictAsked) {
+            m_bAskDiskConflict = true;
+            m_bConflictAsked = true;
+        }
+        break;
+    case EditorDocument::DiskChange::Failed:
+        m_openError = message;
+        break;
+    case EditorDocument::DiskChange::Unchanged:
+        break;
+    }
+    m_doc.WriteRecoveryIfDue(Seconds());
+    m_problems = m_doc.MediaProblems();
+}
+
+void EditorApp::PrintStats()
+{
+    if (m_playFrames > 0) {
+        double demo = m_demoSeconds / m_playFrames, ui = m_uiSeconds / m_playFrames;
+        std::printf("omzedit: playing: %ld frames, %.1f fps; per frame: demo %.2f ms, interface %.2f ms; "
+                    "at 60 fps that is %.1f%% of one core for the demo and %.1f%% for the interface\n",
+                    m_playFrames, m_playWall > 0 ? m_playFrames / m_playWall : 0.0, demo * 1e3, ui * 1e3,
+                    demo * 60.0 * 100.0, ui * 60.0 * 100.0);
+    }
+    if (m_pausedWall > 0.0)
+        std::printf("omzedit: paused: %.1f s, %ld frames painted, %.2f%% of one core\n", m_pausedWall,
+                    m_pausedFrames, 100.0 * m_pausedCpu / m_pausedWall);
+}
+
+int EditorApp::Run()
+{
+    std::string error;
+    std::string iniFile;
+    if (!m_options.resetLayout) {
+        std::string folder = StateFolder();
+        if (!folder.empty())
+            iniFile = folder + "/omzedit.ini";
+    }
+    if (!m_window.Open(m_options.width, m_options.height, iniFile, error)) {
+        std::fprintf(stderr, "omzedit: %s\n", error.c_str());
+        return 1;
+    }
+    m_pPreview = new PreviewPanel();
+
+    m_doc.New();
+    if (!m_options.demoPath.empty())
+        OpenDocument(m_options.demoPath);
+    m_transport.SetDemo(&m_doc.Demo());
+    m_ctx.Seek(m_options.beat);
+    std::string wanted = m_options.demoPath.empty() ? std::string() : Absolute(m_options.demoPath);
+    for (const RecoveryInfo& r : EditorDocument::FindRecoveries())
+        if (r.documentPath == m_doc.Path() || wanted.empty() || r.documentPath == wanted) {
+            m_recoveries.push_back(r);
+            m_bAskRecovery = true;
+            break;
+        }
+    if (m_options.play)
+        m_transport.Play();
+    Periodic();
+
+    FramePacer pacer(60.0);
+    double started = Seconds();
+    double lastPeriodic = started;
+    int settle = 3; // frames still to paint after an input: Dear ImGui settles
+    bool quit = false;
+    while (!quit) {
+        bool playing = m_transport.IsPlaying();
+        bool busy = playing || m_doc.IsDragging() || m_ctx.openChanges > 0 || settle > 0;
+        double waitStart = Seconds(), cpuStart = CpuSeconds();
+        SDL_Event event;
+        bool any = false;
+        if (busy) {
+            if (playing || m_doc.IsDragging())
+                pacer.Wait();
+            else
+                pacer.Restart();
+            while (SDL_PollEvent(&event)) {
+                HandleEvent(event, quit);
+                any = true;
+            }
+        } else if (SDL_WaitEventTimeout(&event, 500)) {
+            HandleEvent(event, quit);
+            while (SDL_PollEvent(&event))
+                HandleEvent(event, quit);
+            any = true;
+        }
+        if (any)
+            settle = 3;
+        double now = Seconds();
+        bool periodicDue = now - lastPeriodic >= 1.0;
+        if (periodicDue) {
+            lastPeriodic = now;
+            std::string before = m_ctx.status + m_openError;
+            size_t problemsBefore = m_problems.size();
+            Periodic();
+            if (before != m_ctx.status + m_openError || problemsBefore != m_problems.size() || m_bAskDiskConflict)
+                settle = std::max(settle, 2);
+        }
+        if (m_options.quitAfter >= 0.0 && now - started >= m_options.quitAfter) {
+            break;
+        }
+        if (!quit && (settle > 0 || playing || m_doc.IsDragging() || m_ctx.openChanges > 0)) {
+            DrawFrame(quit);
+            if (settle > 0)
+                --settle;
+            if (!playing)
+                ++m_pausedFrames;
+        }
+        if (m_bQuitRequested)
+            quit = true;
+        double wall = Seconds() - waitStart;
+        if (playing)
+            m_playWall += wall;
+        else {
+            m_pausedWall += wall;
+            m_pausedCpu += CpuSeconds() - cpuStart;
+        }
+    }
+    if (!m_options.screenshot.empty()) {
+        bool ignored = false;
+        m_window.BeginFrame();
+        DrawMenu(ignored);
+        DrawPanels();
+        m_window.EndFrame(m_options.screenshot);
+    }
+    m_transport.Pause();
+    m_doc.Close();
+    if (m_options.stats)
+        PrintStats();
+    return 0;
+}

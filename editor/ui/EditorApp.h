@@ -1,0 +1,92 @@
+#pragma once
+// The editor program: one window, one document, the panels, the menus and
+// the keys, the questions asked in modals (unsaved changes, recovery after a
+// crash, a file changed on disk), and the main loop, which paints only on
+// input or change while paused and at 60 frames per second while playing.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EditorContext.h"
+#include "EditorDocument.h"
+#include "EditorOptions.h"
+#include "EditorWindow.h"
+#include "FileDialog.h"
+#include "InspectorPanel.h"
+#include "ObjectsPanel.h"
+#include "PreviewPanel.h"
+#include "TimelinePanel.h"
+#include "Transport.h"
+#include "TransportPanel.h"
+
+union SDL_Event;
+
+class EditorApp {
+public:
+    explicit EditorApp(const EditorOptions& options);
+    ~EditorApp();
+    EditorApp(const EditorApp&) = delete;
+    EditorApp& operator=(const EditorApp&) = delete;
+
+    // Opens the window and runs until the user quits. Returns the exit
+    // status.
+    int Run();
+
+private:
+    enum class Pending { None, New, Open, Quit };
+    enum Purpose { kOpenDocument = 10, kSaveDocument = 11 };
+
+    void OpenDocument(const std::string& path);
+    void HandleEvent(const SDL_Event& event, bool& quit);
+    void HandleKey(const SDL_Event& event, bool& quit);
+    void DrawFrame(bool& quit);
+    void DrawMenu(bool& quit);
+    void DrawPanels();
+    void DrawProblems();
+    void DrawModals(bool& quit);
+    void PlaceWindow(const char* name, float x, float y, float w, float h);
+    void Periodic();
+    void Request(Pending action);
+    void Continue(Pending action, bool& quit);
+    bool SaveNow();
+    void StartSaveAs();
+    void Undo();
+    void Redo();
+    void AfterRebuild();
+    void UpdateTitle();
+    void PrintStats();
+
+    EditorOptions m_options;
+    EditorDocument m_doc;
+    Transport m_transport;
+    FileDialog m_fileDialog;
+    EditorContext m_ctx;
+    EditorWindow m_window;
+    PreviewPanel* m_pPreview = nullptr; // needs the GL context: made after the window
+    ObjectsPanel m_objects;
+    InspectorPanel m_inspector;
+    TimelinePanel m_timeline;
+    TransportPanel m_transportPanel;
+
+    Pending m_pending = Pending::None;
+    bool m_bAskUnsaved = false;
+    bool m_bQuitRequested = false;
+    bool m_bPlaceWindows = true;
+    std::string m_openError;      // the last document that did not load
+    bool m_bShowOpenError = false;
+    std::vector<RecoveryInfo> m_recoveries;
+    bool m_bAskRecovery = false;
+    bool m_bAskDiskConflict = false;
+    bool m_bConflictAsked = false;
+    std::vector<std::string> m_problems;
+    std::string m_title;
+
+    // Measurements for --stats: seconds spent while playing.
+    long m_playFrames = 0;
+    double m_demoSeconds = 0.0;
+    double m_uiSeconds = 0.0;
+    double m_playWall = 0.0;
+    double m_pausedWall = 0.0;
+    double m_pausedCpu = 0.0;
+    long m_pausedFrames = 0;
+};

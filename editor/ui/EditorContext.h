@@ -1,0 +1,73 @@
+#pragma once
+// What the panels share: the document, the transport, and the selection.
+// Panels read the document directly and change it only through the
+// EditorDocument calls, so that every change can be undone. Everything
+// here is addressed by position, as the document's pointers die on every
+// edit.
+#include <string>
+#include <vector>
+
+#include "EditorDocument.h"
+#include "anim/OmzPropId.h"
+#include "Transport.h"
+
+class FileDialog;
+
+struct EditorContext {
+    EditorContext(EditorDocument& d, Transport& t, FileDialog& f) : doc(d), transport(t), fileDialog(f) {}
+
+    EditorDocument& doc;
+    Transport& transport;
+    FileDialog& fileDialog;
+
+    ObjectRef selection;        // the selected layer, resource or the music
+    int property = -1;          // the property selected in the inspector
+    std::vector<KeyRef> keys;   // keys selected in the timeline
+    float snap = 1.0f;          // key moves: 1, 0.5, 0.25 beat, 0 = free
+    std::string status;         // the last message line
+    bool timelineFocused = false; // edits by keys act on keys, not objects
+
+    // A BeginChange without its EndChange yet (a slider held, a drag).
+    int openChanges = 0;
+    void Begin()
+    {
+        doc.BeginChange();
+        ++openChanges;
+    }
+    void End()
+    {
+        if (openChanges > 0) {
+            --openChanges;
+            doc.EndChange();
+        }
+    }
+
+    float Beat() const { return transport.Beat(); }
+    int Frame() const { return static_cast<int>(transport.Beat()); }
+    void Seek(float beat)
+    {
+        transport.Seek(beat);
+        doc.SetBeat(transport.Beat());
+    }
+    // Index of the object's first property with the identifier, or -1.
+    int FindProperty(ObjectRef ref, int id) const
+    {
+        PropInfo info;
+        for (int i = 0, n = doc.PropertyCount(ref); i < n; ++i)
+            if (doc.Property(ref, i, info) && info.id == id)
+                return i;
+        return -1;
+    }
+    // Keeps the selection inside the lists after edits.
+    void ClampSelection()
+    {
+        if (selection.kind == ObjectRef::Kind::Layer && selection.index >= doc.LayerCount())
+            selection.index = doc.LayerCount() - 1;
+        if (selection.kind == ObjectRef::Kind::Resource && selection.index >= doc.ResourceCount())
+            selection.index = doc.ResourceCount() - 1;
+        if (selection.kind != ObjectRef::Kind::Music && selection.index < 0)
+            selection = ObjectRef();
+        if (property >= doc.PropertyCount(selection))
+            property = -1;
+    }
+};

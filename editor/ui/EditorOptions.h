@@ -1,0 +1,32 @@
+#pragma once
+// The command line of omzedit:
+//   omzedit [DEMO.xml]           edit a document (none: a new empty one)
+// Options for tests and measurements:
+//   --beat N          start at beat N
+//   --size WxH        window size in pixels (default 1280x800)
+//   --layout          panels at their default places; no saved layout is
+//                     read or written
+//   --play            start playing
+//   --stats           print where drawing time went when quitting
+//   --quit-after S    quit after S seconds
+//   --probe FILE      keep FILE listing where named controls are on screen
+//   --screenshot F    save the window as a BMP picture when quitting
+#include <string>
+
+struct EditorOptions {
+    std::string demoPath;
+    float beat = 0.0f;
+    int width = 1280;
+    int height = 800;
+    bool resetLayout = false;
+    bool play = false;
+    bool stats = false;
+    double quitAfter = -1.0;
+    std::string probeFile;
+    std::string screenshot;
+    bool help = false;
+};
+
+// False with a one-line reason on a malformed command line.
+bool ParseEditorOptions(int argc, const char* const* argv, EditorOptions& options, std::string& error);
+const char* EditorUsage();

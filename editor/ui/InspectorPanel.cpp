@@ -1,0 +1,251 @@
+#include "InspectorPanel.h"
+
+#include <string>
+#include <sys/stat.h>
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "EditorContext.h"
+#include "FileDialog.h"
+#include "UiProbe.h"
+
+enum { kPurposeFilename = 1 };
+
+void InspectorPanel::SetKeyHere(EditorContext& ctx)
+{
+    ObjectRef ref = ctx.selection;
+    if (ref.IsNone())
+        return;
+    PropInfo info;
+    if (ctx.property >= 0) {
+        if (ctx.doc.Property(ref, ctx.property, info) && info.animable && ctx.doc.AddKeyHere(ref, ctx.property))
+            ctx.status = "key set on " + info.name + " at beat " + std::to_string(ctx.Frame());
+        else
+            ctx.status = "no key set: the property is not animated (tick \"Anim\" first)";
+        return;
+    }
+    ctx.Begin();
+    int set = 0;
+    for (int i = 0, n = ctx.doc.PropertyCount(ref); i < n; ++i)
+        if (ctx.doc.Property(ref, i, info) && info.animable && info.kind != PropKind::String && !info.shadowed)
+            set += ctx.doc.AddKeyHere(ref, i) ? 1 : 0;
+    ctx.End();
+    ctx.status = std::to_string(set) + " keys set at beat " + std::to_string(ctx.Frame());
+}
+
+void InspectorPanel::JumpKey(EditorContext& ctx, int direction)
+{
+    int frame = 0;
+    bool found = direction < 0 ? ctx.doc.PrevKey(ctx.selection, ctx.property, ctx.Beat(), frame)
+                               : ctx.doc.NextKey(ctx.selection, ctx.property, ctx.Beat(), frame);
+    if (found)
+        ctx.Seek(static_cast<float>(frame));
+}
+
+static bool IsNameOfObject(int id)
+{
+    return id == PROP_IMAGE_NAME || id == PROP_VIDEO_NAME || id == PROP_MASK_NAME || id == PROP_OBJECT_NAME ||
+           id == PROP_TEXTURE_NAME;
+}
+
+static bool FileExists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void InspectorPanel::DrawValue(EditorContext& ctx, int prop)
+{
+    ObjectRef ref = ctx.selection;
+    PropInfo info;
+    if (!ctx.doc.Property(ref, prop, info))
+        return;
+    ImGui::SetNextItemWidth(-1);
+    bool changed = false;
+    switch (info.kind) {
+    case PropKind::Float: {
+        float v = static_cast<float>(ctx.doc.GetNumber(ref, prop));
+        if (info.hasRange)
+            changed = ImGui::SliderFloat("##v", &v, static_cast<float>(info.minimum),
+                                         static_cast<float>(info.maximum), "%.3f");
+        else
+            changed = ImGui::DragFloat("##v", &v, 0.5f, 0.0f, 0.0f, "%.3f");
+        if (ImGui::IsItemActivated())
+            ctx.Begin();
+        if (changed)
+            ctx.doc.SetFloat(ref, prop, v);
+        break;
+    }
+    case PropKind::Int: {
+        int v = static_cast<int>(ctx.doc.GetNumber(ref, prop));
+        if (info.hasRange)
+            changed = ImGui::SliderInt("##v", &v, static_cast<int>(info.minimum), static_cast<int>(info.maximum));
+        else
+            changed = ImGui::DragInt("##v", &v, 0.5f);
+        if (ImGui::IsItemActivated())
+            ctx.Begin();
+        if (changed)
+            ctx.doc.SetInt(ref, prop, v);
+        break;
+    }
+    case PropKind::Bool: {
+        bool v = ctx.doc.GetNumber(ref, prop) != 0.0;
+        if (ImGui::Checkbox("##v", &v))
+            ctx.doc.SetBool(ref, prop, v);
+        return;
+    }
+    case PropKind::String: {
+        std::string text = ctx.doc.GetString(ref, prop);
+        if (IsNameOfObject(info.id)) {
+            ImGui::SetNextItemWidth(-28);
+            if (ImGui::InputText("##v", &text, ImGuiInputTextFlags_EnterReturnsTrue))
+                ctx.doc.SetString(ref, prop, text);
+            ImGui::SameLine();
+            if (ImGui::BeginCombo("##choices", "", ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft)) {
+                if (ImGui::Selectable("(none)"))
+                    ctx.doc.SetString(ref, prop, "");
+                ImGui::TextDisabled("Resources");
+                for (int i = 0; i < ctx.doc.ResourceCount(); ++i) {
+                    std::string name = ctx.doc.ObjectName(ObjectRef::Resource(i));
+                    ImGui::PushID(i);
+                    if (ImGui::Selectable(name.c_str(), name == text))
+                        ctx.doc.SetString(ref, prop, name);
+                    ImGui::PopID();
+                }
+                ImGui::TextDisabled("Layers");
+                for (int i = 0; i < ctx.doc.LayerCount(); ++i) {
+                    std::string name = ctx.doc.ObjectName(ObjectRef::Layer(i));
+                    ImGui::PushID(1000000 + i);
+                    if (ImGui::Selectable(name.c_str(), name == text))
+                        ctx.doc.SetString(ref, prop, name);
+                    ImGui::PopID();
+                }
+                ImGui::EndCombo();
+            }
+        } else if (info.id == PROP_FILENAME) {
+            bool missing = !text.empty() && !FileExists(text);
+            ImGui::SetNextItemWidth(missing ? -90 : -28);
+            if (ImGui::InputText("##v", &text, ImGuiInputTextFlags_EnterReturnsTrue))
+                ctx.doc.SetString(ref, prop, text);
+            ImGui::SameLine();
+            if (ImGui::Button("...")) {
+                std::string folder = ctx.doc.Path().empty() ? "." : FolderOf(ctx.doc.Path());
+                ctx.fileDialog.Open("Choose a file", FileDialog::Mode::Open, folder,
+                                    JoinPath(folder, FolderOf(text)), {});
+                ctx.fileDialog.purpose = kPurposeFilename;
+                ctx.fileDialog.target = ref;
+                ctx.fileDialog.targetProperty = prop;
+            }
+            if (missing) {
+                ImGui::SameLine();
+                ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.35f, 1.0f), "missing");
+            }
+        } else if (info.id == PROP_NAME) {
+            if (ImGui::InputText("##v", &text, ImGuiInputTextFlags_EnterReturnsTrue))
+                ctx.doc.Rename(ref, text);
+        } else {
+            if (ImGui::InputText("##v", &text, ImGuiInputTextFlags_EnterReturnsTrue))
+                ctx.doc.SetString(ref, prop, text);
+        }
+        return;
+    }
+    }
+    if (ImGui::IsItemDeactivated())
+        ctx.End();
+}
+
+void InspectorPanel::Draw(EditorContext& ctx)
+{
+    ObjectRef ref = ctx.selection;
+    if (!ctx.doc.Object(ref)) {
+        ImGui::TextDisabled("Select a layer, a resource or the music.");
+        return;
+    }
+    ImGui::Text("%s", ctx.doc.ObjectName(ref).c_str());
+    ImGui::SameLine();
+    ImGui::TextDisabled("%s   beat %d", ctx.doc.ObjectKindName(ref).c_str(), ctx.Frame());
+    if (ImGui::SmallButton("<< key"))
+        JumpKey(ctx, -1);
+    ImGui::SameLine();
+    if (ImGui::SmallButton("key >>"))
+        JumpKey(ctx, 1);
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Set key (K)"))
+        SetKeyHere(ctx);
+    ImGui::SameLine();
+    ImGui::TextDisabled(ctx.property >= 0 ? "(selected property)" : "(whole object)");
+
+    ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_ScrollY |
+                            ImGuiTableFlags_SizingFixedFit;
+    if (!ImGui::BeginTable("props", 5, flags))
+        return;
+    ImGui::TableSetupScrollFreeze(0, 1);
+    ImGui::TableSetupColumn("Key", ImGuiTableColumnFlags_WidthFixed, 46.0f);
+    ImGui::TableSetupColumn("Property", ImGuiTableColumnFlags_WidthFixed, 110.0f);
+    ImGui::TableSetupColumn("Value", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableSetupColumn("Anim", ImGuiTableColumnFlags_WidthFixed, 34.0f);
+    ImGui::TableSetupColumn("Intp", ImGuiTableColumnFlags_WidthFixed, 34.0f);
+    ImGui::TableHeadersRow();
+    int frame = ctx.Frame();
+    for (int i = 0, n = ctx.doc.PropertyCount(ref); i < n; ++i) {
+        PropInfo info;
+        if (!ctx.doc.Property(ref, i, info))
+            continue;
+        ImGui::PushID(i);
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        if (info.animable && info.kind != PropKind::String) {
+            bool keyed = ctx.doc.HasKeyAt(ref, i, frame);
+            // The key marker: filled when the current beat holds a key.
+            ImVec2 p = ImGui::GetCursorScreenPos();
+            float s = ImGui::GetTextLineHeight();
+            ImVec2 c(p.x + s * 0.5f + 1.0f, p.y + s * 0.5f + 2.0f);
+            ImDrawList* draw = ImGui::GetWindowDrawList();
+            ImU32 colour = keyed ? IM_COL32(255, 200, 60, 255) : IM_COL32(150, 150, 150, 255);
+            ImVec2 d[4] = {ImVec2(c.x, c.y - s * 0.4f), ImVec2(c.x + s * 0.4f, c.y), ImVec2(c.x, c.y + s * 0.4f),
+                           ImVec2(c.x - s * 0.4f, c.y)};
+            if (keyed)
+                draw->AddConvexPolyFilled(d, 4, colour);
+            else
+                draw->AddPolyline(d, 4, colour, ImDrawFlags_Closed, 1.0f);
+            if (ImGui::InvisibleButton("key", ImVec2(s + 2.0f, s + 2.0f))) {
+                if (keyed)
+                    ctx.doc.DeleteKeys({KeyRef{ref, i, frame}});
+                else
+                    ctx.doc.AddKeyHere(ref, i);
+            }
+            if (ImGui::IsItemHovered())
+                ImGui::SetTooltip(keyed ? "key at this beat (click: delete it)" : "no key here (click: set one)");
+            ImGui::SameLine(0, 2);
+            ImGui::TextDisabled("%d", info.keyCount);
+        }
+        ImGui::TableNextColumn();
+        bool selected = ctx.property == i;
+        if (ImGui::Selectable(info.name.c_str(), selected, ImGuiSelectableFlags_None))
+            ctx.property = selected ? -1 : i;
+        UiProbe::Item("prop:" + info.name);
+        ImGui::TableNextColumn();
+        ImGui::BeginDisabled(info.shadowed);
+        DrawValue(ctx, i);
+        ImGui::EndDisabled();
+        ImGui::TableNextColumn();
+        if (info.kind != PropKind::String) {
+            bool animable = info.animable;
+            if (ImGui::Checkbox("##a", &animable))
+                ctx.doc.SetFlags(ref, i, animable, info.interpolate);
+            if (ImGui::IsItemHovered())
+                ImGui::SetTooltip("animated: follows its keys");
+            ImGui::TableNextColumn();
+            if (info.kind != PropKind::Bool) {
+                bool interpolate = info.interpolate;
+                if (ImGui::Checkbox("##i", &interpolate))
+                    ctx.doc.SetFlags(ref, i, info.animable, interpolate);
+                if (ImGui::IsItemHovered())
+                    ImGui::SetTooltip("interpolated between keys");
+            }
+        }
+        ImGui::PopID();
+    }
+    ImGui::EndTable();
+}

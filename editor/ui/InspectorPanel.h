@@ -1,0 +1,23 @@
+#pragma once
+// Every property of the selected object, in list order, under its display
+// string: numbers as sliders (bounded by the property's range when it has
+// one; typed values may go beyond it), booleans as checkboxes, texts as
+// fields (names of layers and resources offered as choices, file names
+// chosen with the file dialog). Per property: the key marker (a key at the
+// current beat or not; click to add one), jumps to the previous and next
+// key, and the animable and interpolate flags.
+struct EditorContext;
+
+class InspectorPanel {
+public:
+    void Draw(EditorContext& ctx);
+    // Sets a key at the current beat: on the selected property, or on every
+    // animable property of the object when none is selected.
+    static void SetKeyHere(EditorContext& ctx);
+    // Moves to the previous (-1) or next (+1) key of the selected property,
+    // or of the whole object.
+    static void JumpKey(EditorContext& ctx, int direction);
+
+private:
+    void DrawValue(EditorContext& ctx, int prop);
+};

@@ -1,0 +1,97 @@
+#include "PreviewPanel.h"
+
+#include <chrono>
+#include <cstring>
+
+#include <imgui.h>
+
+#include "EditorContext.h"
+#include "OmzKernel.h"
+#include "UiProbe.h"
+
+PreviewPanel::PreviewPanel() : m_pMarked(new OMZ_Surface(COmzDemo::kWidth, COmzDemo::kHeight))
+{
+    m_pMarked->AddRef();
+    m_pMarked->Clear();
+}
+
+PreviewPanel::~PreviewPanel()
+{
+    m_pMarked->Release();
+}
+
+double PreviewPanel::Render(EditorContext& ctx)
+{
+    auto start = std::chrono::steady_clock::now();
+    COmzDemo& demo = ctx.doc.Demo();
+    demo.DrawFrame(ctx.Beat());
+    const OMZ_Surface* out = demo.GetSurfaceOut();
+    if (out && out->PixelCount() == m_pMarked->PixelCount())
+        std::memcpy(m_pMarked->pixels, out->pixels, sizeof(uint32_t) * static_cast<size_t>(out->PixelCount()));
+    if (ctx.selection.kind == ObjectRef::Kind::Layer)
+        ctx.doc.DrawEditMarks(ctx.selection, m_pMarked);
+    m_texture.Upload(*m_pMarked);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+static unsigned HeldButtons()
+{
+    unsigned buttons = 0;
+    if (ImGui::IsMouseDown(ImGuiMouseButton_Left))
+        buttons |= EditorDocument::kButtonLeft;
+    if (ImGui::IsMouseDown(ImGuiMouseButton_Right))
+        buttons |= EditorDocument::kButtonRight;
+    if (ImGui::IsMouseDown(ImGuiMouseButton_Middle))
+        buttons |= EditorDocument::kButtonMiddle;
+    return buttons;
+}
+
+void PreviewPanel::Draw(EditorContext& ctx)
+{
+    ImVec2 avail = ImGui::GetContentRegionAvail();
+    avail.y -= ImGui::GetTextLineHeightWithSpacing();
+    float w = avail.x;
+    float h = w / 2.0f;
+    if (h > avail.y) {
+        h = avail.y;
+        w = h * 2.0f;
+    }
+    if (w < 2.0f || h < 1.0f)
+        return;
+    ImVec2 cursor = ImGui::GetCursorScreenPos();
+    ImVec2 p0(cursor.x + (avail.x - w) * 0.5f, cursor.y);
+    ImGui::SetCursorScreenPos(p0);
+    ImGui::InvisibleButton("preview", ImVec2(w, h),
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                               ImGuiButtonFlags_MouseButtonMiddle);
+    UiProbe::Item("preview");
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddImage(m_texture.Id(), p0, ImVec2(p0.x + w, p0.y + h));
+
+    ImVec2 mouse = ImGui::GetIO().MousePos;
+    float sx = (mouse.x - p0.x) * COmzDemo::kWidth / w;
+    float sy = (mouse.y - p0.y) * COmzDemo::kHeight / h;
+    if (ImGui::IsItemActivated() && ctx.selection.kind == ObjectRef::Kind::Layer && !ctx.doc.IsDragging()) {
+        m_dragButton = HeldButtons();
+        if (ctx.transport.IsPlaying())
+            ctx.transport.Pause();
+        if (ctx.doc.BeginDrag(ctx.selection, sx, sy, m_dragButton))
+            ctx.status = "dragging " + ctx.doc.ObjectName(ctx.selection);
+    }
+    if (ctx.doc.IsDragging()) {
+        unsigned held = HeldButtons();
+        if (held) {
+            ctx.doc.Drag(sx, sy, held);
+        } else {
+            ctx.doc.EndDrag();
+            ctx.status = "moved " + ctx.doc.ObjectName(ctx.selection) + " at beat " +
+                         std::to_string(ctx.Frame());
+        }
+    }
+    bool hovered = ImGui::IsItemHovered();
+    ImGui::SetCursorScreenPos(ImVec2(cursor.x, p0.y + h + 2.0f));
+    if (hovered || ctx.doc.IsDragging())
+        ImGui::Text("%d, %d", static_cast<int>(sx), static_cast<int>(sy));
+    else if (ctx.selection.kind == ObjectRef::Kind::Layer)
+        ImGui::TextDisabled("drag: left moves, right and middle turn or push (as the layer defines)");
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Positions in a demo are beats; users also read them as bars (four beats)
+// and as time at the music's tempo.
+#include <string>
+
+constexpr int kBeatsPerBar = 4;
+
+// "mm:ss.ff" (hundredths) of a beat position at bpm beats per minute;
+// negative positions read as 00:00.00.
+std::string FormatTime(float beat, float bpm);
+// "bar.beat" counted from 1, as musicians do: beat 0 is "1.1", beat 5 "2.2".
+std::string FormatBarBeat(float beat);
+// Seconds of a beat position at bpm beats per minute.
+double BeatSeconds(float beat, float bpm);

@@ -1,0 +1,445 @@
+#include "TimelinePanel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <imgui.h>
+
+#include "EditorContext.h"
+#include "TimeFormat.h"
+#include "UiProbe.h"
+
+namespace {
+const float kLabelWidth = 150.0f;
+const float kRulerHeight = 20.0f;
+const float kCurveHeight = 120.0f;
+const float kKeyRadius = 4.5f;
+
+void Diamond(ImDrawList* draw, ImVec2 c, float r, ImU32 colour)
+{
+    draw->AddQuadFilled(ImVec2(c.x, c.y - r), ImVec2(c.x + r, c.y), ImVec2(c.x, c.y + r), ImVec2(c.x - r, c.y),
+                        colour);
+}
+
+bool Contains(const std::vector<KeyRef>& keys, const KeyRef& k)
+{
+    return std::find(keys.begin(), keys.end(), k) != keys.end();
+}
+} // namespace
+
+void TimelinePanel::DeleteSelectedKeys(EditorContext& ctx)
+{
+    if (!ctx.keys.empty() && ctx.doc.DeleteKeys(ctx.keys))
+        ctx.status = std::to_string(ctx.keys.size()) + " keys deleted";
+    ctx.keys.clear();
+}
+
+void TimelinePanel::CopySelectedKeys(EditorContext& ctx)
+{
+    int n = ctx.doc.CopyKeys(ctx.keys);
+    ctx.status = std::to_string(n) + " keys copied";
+}
+
+void TimelinePanel::PasteKeysHere(EditorContext& ctx)
+{
+    if (ctx.doc.HasCopiedKeys() && ctx.doc.PasteKeys(ctx.Frame()))
+        ctx.status = "keys pasted at beat " + std::to_string(ctx.Frame());
+}
+
+void TimelinePanel::RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyRef>& keys)
+{
+    keys.clear();
+    auto add = [&](int prop) {
+        for (const KeyInfo& k : ctx.doc.Keys(row.ref, prop))
+            keys.push_back(KeyRef{row.ref, prop, k.frame});
+    };
+    if (row.prop >= 0) {
+        add(row.prop);
+        return;
+    }
+    PropInfo info;
+    for (int i = 0, n = ctx.doc.PropertyCount(row.ref); i < n; ++i)
+        if (ctx.doc.Property(row.ref, i, info) && info.animable && info.keyCount > 0)
+            add(i);
+}
+
+void TimelinePanel::DrawToolbar(EditorContext& ctx)
+{
+    ImGui::SetNextItemWidth(110);
+    ImGui::SliderFloat("zoom", &m_pixelsPerBeat, 2.0f, 80.0f, "%.0f px/beat", ImGuiSliderFlags_Logarithmic);
+    ImGui::SameLine();
+    const char* snaps[] = {"1 beat", "1/2 beat", "1/4 beat", "free"};
+    const float steps[] = {1.0f, 0.5f, 0.25f, 0.0f};
+    int current = 0;
+    for (int i = 0; i < 4; ++i)
+        if (ctx.snap == steps[i])
+            current = i;
+    ImGui::SetNextItemWidth(90);
+    if (ImGui::Combo("snap", &current, snaps, 4))
+        ctx.snap = steps[current];
+    ImGui::SameLine();
+    ImGui::BeginDisabled(ctx.keys.empty());
+    if (ImGui::Button("Delete keys"))
+        DeleteSelectedKeys(ctx);
+    ImGui::SameLine();
+    if (ImGui::Button("Copy keys"))
+        CopySelectedKeys(ctx);
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!ctx.doc.HasCopiedKeys());
+    if (ImGui::Button("Paste keys here"))
+        PasteKeysHere(ctx);
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    int in = static_cast<int>(ctx.transport.LoopIn()), out = static_cast<int>(ctx.transport.LoopOut());
+    ImGui::BeginDisabled(ctx.selection.IsNone());
+    std::string copyLabel = "Copy object keys " + std::to_string(in) + "-" + std::to_string(out) + " to here";
+    if (ImGui::Button(copyLabel.c_str()) &&
+        ctx.doc.CopyObjectKeys(ctx.selection, in, out, ctx.Frame()))
+        ctx.status = "keys of beats " + std::to_string(in) + " to " + std::to_string(out) + " copied to beat " +
+                     std::to_string(ctx.Frame());
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("every property of the selected object; the range is the loop's in and out");
+    ImGui::SameLine();
+    std::string deleteLabel = "Delete object keys " + std::to_string(in) + "-" + std::to_string(out);
+    if (ImGui::Button(deleteLabel.c_str()) && ctx.doc.DeleteObjectKeys(ctx.selection, in, out))
+        ctx.status = "keys of beats " + std::to_string(in) + " to " + std::to_string(out) + " deleted";
+    ImGui::EndDisabled();
+}
+
+void TimelinePanel::Draw(EditorContext& ctx)
+{
+    DrawToolbar(ctx);
+    ctx.timelineFocused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
+    ImVec2 avail = ImGui::GetContentRegionAvail();
+    bool curve = ctx.property >= 0;
+    float tracksHeight = curve ? avail.y - kCurveHeight - 4.0f : avail.y;
+    ImGui::BeginChild("tracks", ImVec2(0, tracksHeight), true, ImGuiWindowFlags_NoScrollWithMouse);
+    DrawTracks(ctx);
+    ImGui::EndChild();
+    if (curve) {
+        ImGui::BeginChild("curve", ImVec2(0, 0), true, ImGuiWindowFlags_NoScrollWithMouse);
+        DrawCurve(ctx);
+        ImGui::EndChild();
+    }
+}
+
+void TimelinePanel::DrawTracks(EditorContext& ctx)
+{
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    ImVec2 origin = ImGui::GetCursorScreenPos();
+    ImVec2 size = ImGui::GetContentRegionAvail();
+    float rowHeight = ImGui::GetTextLineHeightWithSpacing() + 2.0f;
+    m_x0 = origin.x + kLabelWidth;
+    float x1 = origin.x + size.x;
+    ImGuiIO& io = ImGui::GetIO();
+
+    // Wheel: scroll in time (vertical scrolling with Shift); Ctrl: zoom.
+    bool hovered = ImGui::IsWindowHovered();
+    if (hovered && io.MouseWheel != 0.0f) {
+        if (io.KeyCtrl) {
+            float beatAtMouse = XToBeat(io.MousePos.x);
+            m_pixelsPerBeat = std::clamp(m_pixelsPerBeat * (io.MouseWheel > 0 ? 1.25f : 0.8f), 2.0f, 80.0f);
+            m_firstBeat = beatAtMouse - (io.MousePos.x - m_x0) / m_pixelsPerBeat;
+        } else if (io.KeyShift) {
+            ImGui::SetScrollY(ImGui::GetScrollY() - io.MouseWheel * rowHeight * 3.0f);
+        } else {
+            m_firstBeat -= io.MouseWheel * 40.0f / m_pixelsPerBeat;
+        }
+    }
+    if (hovered && io.MouseWheelH != 0.0f)
+        m_firstBeat -= io.MouseWheelH * 40.0f / m_pixelsPerBeat;
+    if (m_firstBeat < 0.0f)
+        m_firstBeat = 0.0f;
+    // Keep the current beat in view while playing.
+    float beat = ctx.Beat();
+    if (ctx.transport.IsPlaying() && (beat < m_firstBeat || BeatToX(beat) > x1 - 20.0f))
+        m_firstBeat = std::max(0.0f, beat - 4.0f);
+
+    // The rows.
+    m_rows.clear();
+    float y = origin.y + kRulerHeight;
+    for (int i = 0; i < ctx.doc.LayerCount(); ++i) {
+        ObjectRef ref = ObjectRef::Layer(i);
+        m_rows.push_back(Row{ref, -1, y});
+        y += rowHeight;
+        if (m_expanded.count(i)) {
+            PropInfo info;
+            for (int p = 0, n = ctx.doc.PropertyCount(ref); p < n; ++p)
+                if (ctx.doc.Property(ref, p, info) && info.animable && info.kind != PropKind::String) {
+                    m_rows.push_back(Row{ref, p, y});
+                    y += rowHeight;
+                }
+        }
+    }
+    if (ctx.selection.kind == ObjectRef::Kind::Resource || ctx.selection.kind == ObjectRef::Kind::Music) {
+        PropInfo info;
+        for (int p = 0, n = ctx.doc.PropertyCount(ctx.selection); p < n; ++p)
+            if (ctx.doc.Property(ctx.selection, p, info) && info.animable && info.kind != PropKind::String) {
+                m_rows.push_back(Row{ctx.selection, p, y});
+                y += rowHeight;
+            }
+    }
+    float contentBottom = std::max(y, origin.y + size.y);
+    // Reserve the space so the child scrolls vertically.
+    ImGui::Dummy(ImVec2(size.x, contentBottom - origin.y));
+
+    float clipTop = ImGui::GetWindowPos().y;
+    float clipBottom = clipTop + ImGui::GetWindowHeight();
+    float bpm = ctx.transport.Bpm();
+    float lastBeat = XToBeat(x1);
+
+    // Loop range and grid.
+    if (ctx.transport.LoopOn())
+        draw->AddRectFilled(ImVec2(std::max(m_x0, BeatToX(ctx.transport.LoopIn())), clipTop),
+                            ImVec2(std::min(x1, BeatToX(ctx.transport.LoopOut())), clipBottom),
+                            IM_COL32(80, 120, 200, 40));
+    int beatStep = m_pixelsPerBeat >= 6.0f ? 1 : kBeatsPerBar;
+    for (int b = static_cast<int>(m_firstBeat); b <= static_cast<int>(lastBeat) + 1; b += 1) {
+        if (b % beatStep)
+            continue;
+        float x = BeatToX(static_cast<float>(b));
+        if (x < m_x0)
+            continue;
+        bool bar = b % kBeatsPerBar == 0;
+        draw->AddLine(ImVec2(x, clipTop), ImVec2(x, clipBottom),
+                      bar ? IM_COL32(255, 255, 255, 45) : IM_COL32(255, 255, 255, 16));
+    }
+
+    // Rows: labels, then keys.
+    std::vector<KeyRef> rowKeys;
+    for (const Row& row : m_rows) {
+        if (row.y + rowHeight < clipTop || row.y > clipBottom)
+            continue;
+        bool selectedObject = row.ref == ctx.selection;
+        if (row.prop < 0 && selectedObject)
+            draw->AddRectFilled(ImVec2(origin.x, row.y), ImVec2(x1, row.y + rowHeight), IM_COL32(90, 90, 140, 60));
+        if (row.prop >= 0 && selectedObject && row.prop == ctx.property)
+            draw->AddRectFilled(ImVec2(origin.x, row.y), ImVec2(x1, row.y + rowHeight), IM_COL32(90, 140, 90, 50));
+        std::string label;
+        if (row.prop < 0) {
+            label = (m_expanded.count(row.ref.index) ? "v " : "> ") + ctx.doc.ObjectName(row.ref);
+        } else {
+            PropInfo info;
+            ctx.doc.Property(row.ref, row.prop, info);
+            label = "    " + info.name;
+        }
+        draw->PushClipRect(ImVec2(origin.x, row.y), ImVec2(m_x0 - 4.0f, row.y + rowHeight), true);
+        draw->AddText(ImVec2(origin.x + 4.0f, row.y + 2.0f), ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
+        draw->PopClipRect();
+        RowKeys(ctx, row, rowKeys);
+        draw->PushClipRect(ImVec2(m_x0, clipTop), ImVec2(x1, clipBottom), true);
+        float cy = row.y + rowHeight * 0.5f;
+        for (const KeyRef& k : rowKeys) {
+            float x = BeatToX(static_cast<float>(k.frame));
+            if (x < m_x0 - 8.0f || x > x1 + 8.0f)
+                continue;
+            bool picked = Contains(ctx.keys, k);
+            float dx = 0.0f;
+            if (picked && m_mouse == Mouse::MoveKeys)
+                dx = std::round((io.MousePos.x - m_pressX) / m_pixelsPerBeat) * m_pixelsPerBeat;
+            Diamond(draw, ImVec2(x + dx, cy), row.prop < 0 ? kKeyRadius - 1.0f : kKeyRadius,
+                    picked ? IM_COL32(255, 210, 70, 255)
+                           : (row.prop < 0 ? IM_COL32(170, 170, 190, 200) : IM_COL32(210, 210, 230, 255)));
+        }
+        draw->PopClipRect();
+    }
+
+    // The ruler, drawn last so it stays on top while scrolling.
+    float rulerTop = clipTop;
+    draw->AddRectFilled(ImVec2(origin.x, rulerTop), ImVec2(x1, rulerTop + kRulerHeight), IM_COL32(40, 40, 48, 255));
+    for (int b = static_cast<int>(m_firstBeat); b <= static_cast<int>(lastBeat) + 1; ++b) {
+        float x = BeatToX(static_cast<float>(b));
+        if (x < m_x0)
+            continue;
+        bool bar = b % kBeatsPerBar == 0;
+        if (!bar && m_pixelsPerBeat < 6.0f)
+            continue;
+        draw->AddLine(ImVec2(x, rulerTop + (bar ? 2.0f : 12.0f)), ImVec2(x, rulerTop + kRulerHeight),
+                      IM_COL32(200, 200, 200, 160));
+        int everyBars = m_pixelsPerBeat * kBeatsPerBar < 40.0f ? 4 : 1;
+        if (bar && (b / kBeatsPerBar) % everyBars == 0)
+            draw->AddText(ImVec2(x + 2.0f, rulerTop + 1.0f), IM_COL32(220, 220, 220, 255),
+                          std::to_string(b / kBeatsPerBar + 1).c_str());
+    }
+    draw->AddText(ImVec2(origin.x + 4.0f, rulerTop + 2.0f), IM_COL32(160, 160, 160, 255),
+                  (FormatBarBeat(beat) + "  " + FormatTime(beat, bpm)).c_str());
+    UiProbe::Rect("ruler", m_x0, rulerTop, x1 - m_x0, kRulerHeight);
+    UiProbe::Rect("timeline-origin", m_x0, m_firstBeat, m_pixelsPerBeat, rowHeight);
+    // The current beat.
+    float bx = BeatToX(beat);
+    if (bx >= m_x0 && bx <= x1)
+        draw->AddLine(ImVec2(bx, clipTop), ImVec2(bx, clipBottom), IM_COL32(255, 80, 80, 255), 1.5f);
+
+    // Mouse.
+    ImVec2 mouse = io.MousePos;
+    bool inside = hovered && mouse.x >= origin.x && mouse.x < x1 && mouse.y >= clipTop && mouse.y < clipBottom;
+    if (ImGui::IsMouseClicked(0) && inside && m_mouse == Mouse::None) {
+        m_pressX = mouse.x;
+        m_pressY = mouse.y;
+        if (mouse.y < rulerTop + kRulerHeight && mouse.x >= m_x0) {
+            m_mouse = Mouse::Scrub;
+            if (ctx.transport.IsPlaying())
+                ctx.transport.Pause();
+        } else {
+            const Row* hit = nullptr;
+            for (const Row& row : m_rows)
+                if (mouse.y >= row.y && mouse.y < row.y + rowHeight)
+                    hit = &row;
+            if (hit && mouse.x < m_x0) {
+                // Label: select the object (and property); the arrow opens a layer.
+                ctx.selection = hit->ref;
+                ctx.property = hit->prop;
+                if (hit->prop < 0 && mouse.x < origin.x + 16.0f) {
+                    if (!m_expanded.erase(hit->ref.index))
+                        m_expanded.insert(hit->ref.index);
+                }
+            } else if (hit) {
+                RowKeys(ctx, *hit, rowKeys);
+                std::vector<KeyRef> under;
+                for (const KeyRef& k : rowKeys)
+                    if (std::fabs(BeatToX(static_cast<float>(k.frame)) - mouse.x) <= kKeyRadius + 1.5f)
+                        under.push_back(k);
+                if (!under.empty()) {
+                    bool allPicked = std::all_of(under.begin(), under.end(),
+                                                 [&](const KeyRef& k) { return Contains(ctx.keys, k); });
+                    if (io.KeyShift) {
+                        for (const KeyRef& k : under) {
+                            auto it = std::find(ctx.keys.begin(), ctx.keys.end(), k);
+                            if (allPicked)
+                                ctx.keys.erase(it);
+                            else if (it == ctx.keys.end())
+                                ctx.keys.push_back(k);
+                        }
+                    } else {
+                        if (!allPicked)
+                            ctx.keys = under;
+                        m_mouse = Mouse::MoveKeys;
+                    }
+                } else {
+                    if (!io.KeyShift)
+                        ctx.keys.clear();
+                    m_mouse = Mouse::Box;
+                }
+            }
+        }
+    }
+    if (m_mouse == Mouse::Scrub) {
+        float b = ctx.doc.Snap(std::max(0.0f, XToBeat(mouse.x)), ctx.snap);
+        ctx.Seek(b);
+    }
+    if (m_mouse == Mouse::Box && ImGui::IsMouseDown(0)) {
+        draw->AddRect(ImVec2(std::min(m_pressX, mouse.x), std::min(m_pressY, mouse.y)),
+                      ImVec2(std::max(m_pressX, mouse.x), std::max(m_pressY, mouse.y)), IM_COL32(255, 210, 70, 200));
+    }
+    if (!ImGui::IsMouseDown(0) && m_mouse != Mouse::None && m_mouse != Mouse::CurveKey) {
+        if (m_mouse == Mouse::Box) {
+            float xa = std::min(m_pressX, mouse.x), xb = std::max(m_pressX, mouse.x);
+            float ya = std::min(m_pressY, mouse.y), yb = std::max(m_pressY, mouse.y);
+            for (const Row& row : m_rows) {
+                float cy = row.y + rowHeight * 0.5f;
+                if (cy < ya || cy > yb)
+                    continue;
+                RowKeys(ctx, row, rowKeys);
+                for (const KeyRef& k : rowKeys) {
+                    float x = BeatToX(static_cast<float>(k.frame));
+                    if (x >= xa && x <= xb && !Contains(ctx.keys, k))
+                        ctx.keys.push_back(k);
+                }
+            }
+        } else if (m_mouse == Mouse::MoveKeys) {
+            int delta = static_cast<int>(std::lround((mouse.x - m_pressX) / m_pixelsPerBeat));
+            if (delta != 0 && ctx.doc.MoveKeys(ctx.keys, delta)) {
+                for (KeyRef& k : ctx.keys)
+                    k.frame += delta;
+                ctx.status = std::to_string(ctx.keys.size()) + " keys moved by " + std::to_string(delta) + " beats";
+            }
+        }
+        m_mouse = Mouse::None;
+    }
+}
+
+void TimelinePanel::DrawCurve(EditorContext& ctx)
+{
+    ObjectRef ref = ctx.selection;
+    int prop = ctx.property;
+    PropInfo info;
+    if (!ctx.doc.Property(ref, prop, info) || info.kind == PropKind::String) {
+        ImGui::TextDisabled("Select a numeric property to see its curve.");
+        return;
+    }
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    ImVec2 origin = ImGui::GetCursorScreenPos();
+    ImVec2 size = ImGui::GetContentRegionAvail();
+    float x0 = origin.x + kLabelWidth, x1 = origin.x + size.x;
+    float y0 = origin.y + 4.0f, y1 = origin.y + size.y - 4.0f;
+    if (x1 - x0 < 10.0f || y1 - y0 < 10.0f)
+        return;
+    // Samples every two pixels over the beats in view.
+    int count = static_cast<int>((x1 - x0) / 2.0f) + 1;
+    m_sampleBeats.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        m_sampleBeats[static_cast<size_t>(i)] = XToBeat(x0 + 2.0f * i);
+    if (!ctx.doc.SampleCurve(ref, prop, m_sampleBeats, m_sampleValues) ||
+        m_sampleValues.size() != m_sampleBeats.size())
+        return;
+    std::vector<KeyInfo> keys = ctx.doc.Keys(ref, prop);
+    // The vertical range follows the values in view, except while a key is
+    // being dragged (the scale would run away from the mouse).
+    if (m_mouse != Mouse::CurveKey) {
+        double low = m_sampleValues[0], high = m_sampleValues[0];
+        for (double v : m_sampleValues)
+            low = std::min(low, v), high = std::max(high, v);
+        for (const KeyInfo& k : keys)
+            low = std::min(low, k.value), high = std::max(high, k.value);
+        if (high - low < 1e-6)
+            low -= 1.0, high += 1.0;
+        double margin = (high - low) * 0.08;
+        m_curveLow = low - margin;
+        m_curveHigh = high + margin;
+    }
+    auto toY = [&](double v) { return static_cast<float>(y1 - (v - m_curveLow) / (m_curveHigh - m_curveLow) * (y1 - y0)); };
+    auto fromY = [&](float y) { return m_curveLow + (y1 - y) / (y1 - y0) * (m_curveHigh - m_curveLow); };
+
+    draw->AddText(ImVec2(origin.x + 4.0f, origin.y + 2.0f), ImGui::GetColorU32(ImGuiCol_Text), info.name.c_str());
+    char range[64];
+    std::snprintf(range, sizeof range, "%.3g .. %.3g", m_curveLow, m_curveHigh);
+    draw->AddText(ImVec2(origin.x + 4.0f, origin.y + 18.0f), IM_COL32(150, 150, 150, 255), range);
+    draw->AddText(ImVec2(origin.x + 4.0f, origin.y + 34.0f), IM_COL32(150, 150, 150, 255),
+                  info.interpolate ? "interpolated" : "stepped");
+    draw->PushClipRect(ImVec2(x0, origin.y), ImVec2(x1, origin.y + size.y), true);
+    for (size_t i = 1; i < m_sampleValues.size(); ++i)
+        draw->AddLine(ImVec2(x0 + 2.0f * (i - 1), toY(m_sampleValues[i - 1])), ImVec2(x0 + 2.0f * i, toY(m_sampleValues[i])),
+                      IM_COL32(120, 200, 255, 255), 1.5f);
+    float bx = BeatToX(ctx.Beat());
+    draw->AddLine(ImVec2(bx, origin.y), ImVec2(bx, origin.y + size.y), IM_COL32(255, 80, 80, 200));
+    ImGuiIO& io = ImGui::GetIO();
+    ImVec2 mouse = io.MousePos;
+    bool hovered = ImGui::IsWindowHovered();
+    for (const KeyInfo& k : keys) {
+        ImVec2 c(BeatToX(static_cast<float>(k.frame)), toY(k.value));
+        bool dragged = m_mouse == Mouse::CurveKey && m_curveKey.frame == k.frame;
+        draw->AddCircleFilled(c, kKeyRadius, dragged ? IM_COL32(255, 210, 70, 255) : IM_COL32(230, 230, 240, 255));
+        if (hovered && m_mouse == Mouse::None && ImGui::IsMouseClicked(0) && std::fabs(mouse.x - c.x) <= kKeyRadius + 2 &&
+            std::fabs(mouse.y - c.y) <= kKeyRadius + 2) {
+            m_mouse = Mouse::CurveKey;
+            m_curveKey = KeyRef{ref, prop, k.frame};
+            ctx.Begin();
+        }
+    }
+    draw->PopClipRect();
+    if (m_mouse == Mouse::CurveKey) {
+        if (ImGui::IsMouseDown(0)) {
+            double v = fromY(mouse.y);
+            if (info.kind == PropKind::Int)
+                v = std::round(v);
+            ctx.doc.SetKeyValue(m_curveKey, v);
+            ImGui::SetTooltip("beat %d: %.3f", m_curveKey.frame, v);
+        } else {
+            ctx.End();
+            m_mouse = Mouse::None;
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Keys over beats: a row per layer (the keys of all its properties), which
+// opens to a row per animated property; a ruler of beats and bars to scrub
+// on; the loop range and the current beat. Keys are selected by click,
+// shift-click or a box, moved by dragging (whole beats, as keys sit on
+// whole beats), deleted, copied and pasted at the current beat. Below, the
+// curve of the selected numeric property as the kernel evaluates it, whose
+// keys can be dragged up and down to change their values.
+#include <set>
+#include <vector>
+
+#include "EditorDocument.h"
+
+struct EditorContext;
+
+class TimelinePanel {
+public:
+    void Draw(EditorContext& ctx);
+
+    static void DeleteSelectedKeys(EditorContext& ctx);
+    static void CopySelectedKeys(EditorContext& ctx);
+    static void PasteKeysHere(EditorContext& ctx);
+
+private:
+    struct Row {
+        ObjectRef ref;
+        int prop; // -1: the layer's summary row
+        float y;
+    };
+    void DrawToolbar(EditorContext& ctx);
+    void DrawTracks(EditorContext& ctx);
+    void DrawCurve(EditorContext& ctx);
+    void RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyRef>& keys);
+    float BeatToX(float beat) const { return m_x0 + (beat - m_firstBeat) * m_pixelsPerBeat; }
+    float XToBeat(float x) const { return m_firstBeat + (x - m_x0) / m_pixelsPerBeat; }
+
+    float m_pixelsPerBeat = 14.0f;
+    float m_firstBeat = 0.0f;
+    float m_x0 = 0.0f;
+    std::set<int> m_expanded; // layer indices shown with their property rows
+    std::vector<Row> m_rows;
+
+    enum class Mouse { None, Scrub, Box, MoveKeys, CurveKey };
+    Mouse m_mouse = Mouse::None;
+    float m_pressX = 0.0f, m_pressY = 0.0f;
+    KeyRef m_curveKey;
+    double m_curveLow = 0.0, m_curveHigh = 1.0;
+    std::vector<float> m_sampleBeats;   // reused between frames
+    std::vector<double> m_sampleValues;
+};

@@ -1,0 +1,65 @@
+#include "TransportPanel.h"
+
+#include <cmath>
+
+#include <imgui.h>
+
+#include "EditorContext.h"
+#include "TimeFormat.h"
+#include "UiProbe.h"
+
+void TransportPanel::Step(EditorContext& ctx, int beats)
+{
+    float whole = std::floor(ctx.Beat() + 1e-4f);
+    ctx.Seek(whole + static_cast<float>(beats));
+}
+
+void TransportPanel::Draw(EditorContext& ctx)
+{
+    Transport& t = ctx.transport;
+    if (ImGui::Button("|<"))
+        ctx.Seek(0.0f);
+    ImGui::SameLine();
+    if (ImGui::Button("<< bar"))
+        Step(ctx, -kBeatsPerBar);
+    ImGui::SameLine();
+    if (ImGui::Button("< beat"))
+        Step(ctx, -1);
+    ImGui::SameLine();
+    if (ImGui::Button(t.IsPlaying() ? "Pause" : "Play", ImVec2(60, 0)))
+        t.Toggle();
+    UiProbe::Item("play");
+    ImGui::SameLine();
+    if (ImGui::Button("beat >"))
+        Step(ctx, 1);
+    ImGui::SameLine();
+    if (ImGui::Button("bar >>"))
+        Step(ctx, kBeatsPerBar);
+
+    float beat = ctx.Beat();
+    float bpm = t.Bpm();
+    ImGui::Text("beat %.2f   bar %s   %s   %.1f BPM", beat, FormatBarBeat(beat).c_str(),
+                FormatTime(beat, bpm).c_str(), bpm);
+    ImGui::SetNextItemWidth(120);
+    float edit = beat;
+    if (ImGui::InputFloat("go to beat", &edit, 0.0f, 0.0f, "%.2f", ImGuiInputTextFlags_EnterReturnsTrue))
+        ctx.Seek(edit);
+
+    bool loop = t.LoopOn();
+    float in = t.LoopIn(), out = t.LoopOut();
+    bool changed = ImGui::Checkbox("Loop", &loop);
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(70);
+    changed |= ImGui::DragFloat("in", &in, 0.25f, 0.0f, 100000.0f, "%.2f");
+    ImGui::SameLine();
+    if (ImGui::SmallButton("set in"))
+        in = std::floor(beat), changed = true;
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(70);
+    changed |= ImGui::DragFloat("out", &out, 0.25f, 0.0f, 100000.0f, "%.2f");
+    ImGui::SameLine();
+    if (ImGui::SmallButton("set out"))
+        out = std::ceil(beat), changed = true;
+    if (changed)
+        t.SetLoop(loop, in, out);
+}
