@@ -1,13 +1,16 @@
 // The Game program: one window showing the dice game, frames paced to at
 // most 60 a second whenever no event is waiting. Any key charges a throw,
-// its release throws; F1 shows the about box.
+// its release in the window throws.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <SDL.h>
 
+#include "DisplayCheck.h"
+#include "GameKeys.h"
 #include "GameScript.h"
 #include "GameShell.h"
 #include "OmzGame.h"
@@ -15,14 +18,6 @@
 #include "surface/OmzSurface.h"
 
 namespace {
-
-void ShowAbout(SDL_Window* window)
-{
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "\xC3\x80 propos de Game",
-                             "Game version\xC2\xA0" "1.0\n"
-                             "Hold any key to charge, release it to throw.",
-                             window);
-}
 
 void PushKey(Uint32 type)
 {
@@ -79,6 +74,12 @@ int main(int, char**)
     if (scriptPath && *scriptPath && !ReadGameScript(scriptPath, script))
         return 2;
 
+    const std::string noDisplay = MissingDisplayReason();
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "Game: %s; start it on a desktop, or choose a video driver with SDL_VIDEODRIVER\n",
+                     noDisplay.c_str());
+        return 1;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "Game: cannot start SDL: %s\n", SDL_GetError());
         return 1;
@@ -92,23 +93,27 @@ int main(int, char**)
             GameShell shell(game, SystemClock(), presenter);
             ScriptPlayer player(std::move(script), presenter, game);
             bool running = true;
+            std::vector<GameKeyEvent> keys;
             while (running) {
                 player.Run();
+                // The whole queue at once: a focus loss is reported after the
+                // releases it makes up, and those must be recognised.
+                keys.clear();
                 SDL_Event e;
                 while (running && SDL_PollEvent(&e)) {
-                    if (e.type == SDL_QUIT) {
+                    if (e.type == SDL_QUIT)
                         running = false;
-                    } else if (e.type == SDL_KEYDOWN) {
-                        if (e.key.keysym.sym == SDLK_F1)
-                            ShowAbout(presenter.Window());
-                        else
-                            shell.OnKeyDown(e.key.repeat != 0);
-                    } else if (e.type == SDL_KEYUP && e.key.keysym.sym != SDLK_F1) {
-                        shell.OnKeyUp();
-                    }
+                    else if (e.type == SDL_KEYDOWN)
+                        keys.push_back({GameKeyEvent::Kind::Down, e.key.repeat != 0});
+                    else if (e.type == SDL_KEYUP)
+                        keys.push_back({GameKeyEvent::Kind::Up, false});
+                    else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                        keys.push_back({GameKeyEvent::Kind::FocusLost, false});
                 }
-                if (running)
-                    shell.Paint();
+                if (!running)
+                    break;
+                RouteGameKeys(shell, keys);
+                shell.Paint();
             }
         } else {
             status = 1;

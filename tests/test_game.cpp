@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GameKeys.h"
 #include "GameShell.h"
 #include "OmzGame.h"
 #include "support/TestFiles.h"
@@ -360,6 +361,39 @@ TEST_F(ShellTest, AReleaseWhosePressWasIgnoredStillThrows)
     shell.OnKeyUp();
     EXPECT_TRUE(game.m_bThrowing);
     EXPECT_FLOAT_EQ(game.m_fSpin, -3.6f);
+}
+
+// Releases made up by a focus loss do not throw; real ones do.
+TEST_F(ShellTest, OnlyReleasesInTheViewThrow)
+{
+    using Kind = GameKeyEvent::Kind;
+    struct Case {
+        const char* name;
+        std::vector<GameKeyEvent> events;
+        bool throws;
+    };
+    const Case cases[] = {
+        {"a release", {{Kind::Down}, {Kind::Up}}, true},
+        {"a release made up by the focus loss", {{Kind::Down}, {Kind::Up}, {Kind::FocusLost}}, false},
+        {"two keys released by the focus loss", {{Kind::Down}, {Kind::Up}, {Kind::Up}, {Kind::FocusLost}}, false},
+        {"a focus loss alone", {{Kind::Down}, {Kind::FocusLost}}, false},
+        {"a release, a press, then the focus loss", {{Kind::Down}, {Kind::Up}, {Kind::Down}, {Kind::FocusLost}}, true},
+    };
+    for (const Case& c : cases) {
+        COmzGame fresh(clock, SourceData());
+        GameShell freshShell(fresh, clock, presenter);
+        clock.now += COmzGame::kTitleSeconds;
+        freshShell.Paint();
+        RouteGameKeys(freshShell, c.events);
+        EXPECT_EQ(fresh.m_bThrowing, c.throws) << c.name;
+        if (!c.throws) {
+            EXPECT_TRUE(fresh.m_bCharging) << c.name << ": the charge goes on";
+            // The real release, once it comes, throws.
+            clock.now += 0.5;
+            RouteGameKeys(freshShell, {{Kind::Up}});
+            EXPECT_TRUE(fresh.m_bThrowing) << c.name;
+        }
+    }
 }
 
 // ---- Missing and wrongly sized pictures.
