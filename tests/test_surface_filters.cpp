@@ -373,6 +373,29 @@ TEST(Dispersion, SmallerSourceAndMapAreClampedToWhatTheyHold)
     EXPECT_EQ(At(*dst, 300, 200), Code(39, 19)); // off the source: its last pixel
 }
 
+// The map is read as a run of pixels with the target's row length: target
+// pixel (x, y) takes map pixel x + y * 512 whatever the map's own width, and
+// blue 0 past the map's last pixel.
+TEST(Dispersion, MapIsReadWithTheTargetsRowLength)
+{
+    Surface src = Coded(512, 256);
+    const int sizes[][2] = {{256, 256}, {100, 50}, {1000, 300}, {1, 1}, {513, 7}};
+    for (const auto& sz : sizes) {
+        Surface map = Noise(sz[0], sz[1], unsigned(sz[0] + sz[1]), false);
+        Surface dst = Make(512, 256);
+        dst->Dispersion(src.get(), map.get(), 0.75f);
+        const size_t count = size_t(sz[0]) * size_t(sz[1]);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 512; ++x) {
+                const size_t i = size_t(x) + size_t(y) * 512;
+                const int blue = i < count ? int(map->pixels[i] & 0xFF) : 0;
+                const int d = (191 * blue) >> 11;
+                ASSERT_EQ(At(*dst, x, y), Code(std::min(x + d, 511), std::min(y + d, 255)))
+                    << sz[0] << "x" << sz[1] << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(Dispersion2, WavesTheInteriorAndLeavesTheBorder)
 {
     Surface src = Coded(512, 256), map = Make(512, 256, 0), dst = Make(512, 256, 0xAB);

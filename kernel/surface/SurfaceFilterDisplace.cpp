@@ -1,7 +1,8 @@
 // Dispersion and Dispersion2: copies of a source picture whose pixels are
 // displaced by the blue byte of a map picture. Coordinates into the source
-// are clamped to the part of it that the target covers too, and map pixels
-// outside the map displace nothing.
+// are clamped to the part of it that the target covers too. Dispersion reads
+// its map as a run of pixels with the target's row length, whatever the map's
+// own width; past the map's last pixel nothing is displaced.
 #include "surface/OmzSurface.h"
 
 #include <cmath>
@@ -43,12 +44,17 @@ void OMZ_Surface::Dispersion(OMZ_Surface* src, OMZ_Surface* map, float level)
 
     const int lastX = MinInt(width, src->width) - 1;
     const int lastY = MinInt(height, src->height) - 1;
-    const bool fullMap = Usable(map) && map->width >= width && map->height >= height;
+    // Map pixel x + y * width for target pixel (x, y); the rows past the
+    // map's pixel count read blue 0.
+    const ptrdiff_t mapCount = Usable(map) ? ptrdiff_t(map->PixelCount()) : 0;
     for (int y = 0; y < height; ++y) {
         uint32_t* out = pixels + ptrdiff_t(y) * width;
-        const uint32_t* mapRow = fullMap ? map->pixels + ptrdiff_t(y) * map->width : nullptr;
+        const ptrdiff_t mapStart = ptrdiff_t(y) * width;
+        const ptrdiff_t mapLeft = mapCount > mapStart ? mapCount - mapStart : 0;
+        const int mapped = mapLeft < width ? int(mapLeft) : width;
+        const uint32_t* mapRow = mapped > 0 ? map->pixels + mapStart : nullptr;
         for (int x = 0; x < width; ++x) {
-            const int blue = mapRow ? int(mapRow[x] & 0xFFu) : MapBlue(map, x, y);
+            const int blue = x < mapped ? int(mapRow[x] & 0xFFu) : 0;
             const int d = (amount * blue) >> 11;
             const int sx = MinInt(x + d, lastX);
             const int sy = MinInt(y + d, lastY);
