@@ -224,6 +224,21 @@ TEST(PropXml, KeysAreAppendedInFileOrder)
     EXPECT_EQ(p.GetTrack()[1].m_iFrame, 8);
 }
 
+TEST(PropXml, SetValueReplacesTheKeyAtItsFrameInATrackLoadedOutOfOrder)
+{
+    COmzProp<float> p(nullptr, PROP_ZOOM);
+    LoadText(p, "<P bAnimable=\"1\"><track><key frame=\"10\" value=\"1\"/><key frame=\"5\" value=\"2\"/></track></P>");
+    COmzPropBase::SetFrame(5.0f);
+    p.SetValue(99.0f);
+    EXPECT_EQ(Keys(p), (std::vector<std::pair<int, uint32_t>>{{10, OMZ_FloatToWord(1.0f)}, {5, OMZ_FloatToWord(99.0f)}}));
+    // Without a key at the frame, the key goes before the first later one.
+    COmzPropBase::SetFrame(7.0f);
+    p.SetValue(3.0f);
+    EXPECT_EQ(Keys(p), (std::vector<std::pair<int, uint32_t>>{
+                           {7, OMZ_FloatToWord(3.0f)}, {10, OMZ_FloatToWord(1.0f)}, {5, OMZ_FloatToWord(99.0f)}}));
+    COmzPropBase::SetFrame(0.0f);
+}
+
 TEST(PropXml, MissingAttributesKeepConstructorValues)
 {
     COmzProp<float> f(nullptr, PROP_ZOOM);

@@ -65,6 +65,21 @@ void COmzPropBase::AddKey(int frame, uint32_t value)
     m_Track.insert(it, COmzKey(frame, value));
 }
 
+void COmzPropBase::SetKey(int frame, uint32_t value)
+{
+    if (m_bOrdered) {
+        AddKey(frame, value);
+        return;
+    }
+    auto at = std::find_if(m_Track.begin(), m_Track.end(), [frame](const COmzKey& k) { return k.m_iFrame == frame; });
+    if (at != m_Track.end()) {
+        at->m_ulValue = value;
+        return;
+    }
+    auto after = std::find_if(m_Track.begin(), m_Track.end(), [frame](const COmzKey& k) { return k.m_iFrame > frame; });
+    m_Track.insert(after, COmzKey(frame, value));
+}
+
 void COmzPropBase::DeleteKeys(int a, int b)
 {
     const int low = std::min(a, b);

@@ -66,6 +66,13 @@ protected:
     // t = (x - start frame) / (end frame - start frame), single precision.
     float SegmentParameter(float x, size_t start, size_t end) const;
 
+    // Replaces the value of the key at frame wherever it sits in the track,
+    // or inserts the key before the first key whose frame is greater (at the
+    // end when there is none). Unlike AddKey, which stops at the first key
+    // whose frame is at least frame, this finds the key at that frame even
+    // in a track loaded out of order.
+    void SetKey(int frame, uint32_t value);
+
     // Writes the "track" child with one "key" per key; valueText gives the
     // text of a key's value word.
     void SaveTrack(OMZ_XmlDocument& doc, OMZ_XmlElement element, std::string (*valueText)(uint32_t)) const;
