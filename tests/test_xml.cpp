@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -56,21 +58,26 @@ TEST(XmlText, NarrowingNeverOverflows)
     EXPECT_EQ(OMZ_XmlToFloat(0.1), 0.1f);
 }
 
-TEST(XmlText, FloatTextIsShortAndExact)
+TEST(XmlText, FloatTextIsPlainDecimalAndShort)
 {
     struct Case {
         float value;
         const char* text;
-    } cases[] = {{128.0f, "128"}, {0.5f, "0.5"},     {0.1f, "0.1"},         {22.5f, "22.5"},
-                 {-3.25f, "-3.25"}, {0.0f, "0"},     {1234.567f, "1234.567"}, {255.0f, "255"},
-                 {-0.0f, "-0"},   {1e-3f, "0.001"}};
+    } cases[] = {{128.0f, "128"},       {0.5f, "0.5"},          {0.1f, "0.1"},           {22.5f, "22.5"},
+                 {-3.25f, "-3.25"},     {0.0f, "0"},            {1234.567f, "1234.567"}, {255.0f, "255"},
+                 {-0.0f, "-0"},         {1e-3f, "0.001"},       {10.0f, "10"},           {120.0f, "120"},
+                 {-140.0f, "-140"},     {138.0f, "138"},        {1e7f, "10000000"},      {1e-5f, "0.00001"},
+                 {1.5e-7f, "1.5e-07"},  {1e20f, "1e+20"},       {-2.5e30f, "-2.5e+30"},  {123456.7f, "123456.7"},
+                 {16777216.0f, "16777216"}, {1.0f / 3.0f, "0.33333334"}, {FLT_MAX, "3.4028235e+38"}};
     for (const Case& c : cases)
         EXPECT_EQ(OMZ_XmlFormatFloat(c.value), c.text);
     EXPECT_EQ(OMZ_XmlFormatInt(INT_MIN), "-2147483648");
     EXPECT_EQ(OMZ_XmlFormatInt(42), "42");
 }
 
-TEST(XmlText, EveryFiniteFloatReadsBack)
+// Every float reads back exactly; one that seven significant digits hold is
+// written with at most seven (printf and strtof, C locale, tell which).
+TEST(XmlText, EveryFiniteFloatReadsBackAndSevenDigitValuesStayShort)
 {
     std::mt19937 random(12345);
     std::vector<float> values = {FLT_MAX, -FLT_MAX, FLT_MIN, FLT_TRUE_MIN, 16777217.0f, 1e7f, 3.4e38f, 1.0f / 3.0f};
@@ -81,10 +88,27 @@ TEST(XmlText, EveryFiniteFloatReadsBack)
         if (std::isfinite(v))
             values.push_back(v);
     }
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(float(int(random() % 2000001) - 1000000) / 1000.0f); // typed with 3 decimals
     for (float v : values) {
-        std::string text = OMZ_XmlFormatFloat(v);
+        const std::string text = OMZ_XmlFormatFloat(v);
         EXPECT_EQ(OMZ_XmlToFloat(OMZ_XmlAtof(text.c_str())), v) << text;
+        // Significant digits: from the first to the last non-zero one.
+        std::string digits;
+        for (char c : text.substr(0, text.find('e')))
+            if (c >= '0' && c <= '9')
+                digits += c;
+        const size_t first = digits.find_first_not_of('0');
+        const size_t last = digits.find_last_not_of('0');
+        const size_t significant = first == std::string::npos ? 1 : last - first + 1;
+        char seven[32];
+        std::snprintf(seven, sizeof seven, "%.6e", double(v));
+        EXPECT_LE(significant, std::strtof(seven, nullptr) == v ? 7u : 9u) << text;
         EXPECT_EQ(text.find(','), std::string::npos);
+        const float magnitude = std::fabs(v);
+        if (magnitude >= 1e-5f && magnitude < 1e15f) {
+            EXPECT_EQ(text.find('e'), std::string::npos) << text;
+        }
     }
 }
 

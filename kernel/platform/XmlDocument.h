@@ -58,8 +58,8 @@ public:
     // they were first set.
     void SetAttribute(const char* name, const std::string& value) const;
     void SetAttributeInt(const char* name, int32_t value) const;
-    // Shortest decimal text (at most 9 significant digits, usually 7 or
-    // fewer) that reads back to the same float; see OMZ_XmlFormatFloat.
+    // Shortest decimal text that reads back to the same float, without an
+    // exponent for ordinary magnitudes; see OMZ_XmlFormatFloat.
     void SetAttributeFloat(const char* name, float value) const;
 
     // Moves child (an element created by the same document, detached or

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -88,22 +90,64 @@ std::string OMZ_XmlFormatInt(int32_t value)
     return std::string(buffer, r.ptr);
 }
 
+// Decimal text of the significant digits d (no leading or trailing zeros
+// but for a lone "0") times ten to the power exponent, where the first digit
+// is the units digit for exponent 0.
+static std::string Positional(const std::string& d, int exponent)
+{
+    const int n = int(d.size());
+    if (exponent < 0)
+        return "0." + std::string(size_t(-exponent - 1), '0') + d;
+    if (exponent >= n - 1)
+        return d + std::string(size_t(exponent - (n - 1)), '0');
+    return d.substr(0, size_t(exponent) + 1) + "." + d.substr(size_t(exponent) + 1);
+}
+
+static std::string Scientific(const std::string& d, int exponent)
+{
+    std::string text = d.substr(0, 1);
+    if (d.size() > 1)
+        text += "." + d.substr(1);
+    char e[16];
+    std::snprintf(e, sizeof e, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    return text + e;
+}
+
 std::string OMZ_XmlFormatFloat(float value)
 {
     if (std::isnan(value))
         return "nan";
     if (std::isinf(value))
         return value > 0 ? "inf" : "-inf";
-    // Fewest significant digits that read back to the same float; 9 always do.
+    // Fewest significant digits that read back to the same float: seven or
+    // fewer for every value typed or computed to seven digits; the floats
+    // that seven digits cannot tell from their neighbours take eight or
+    // nine, so that a saved and reloaded document holds the same values.
+    // to_chars rounds correctly and ignores the locale.
     char buffer[48];
     for (int digits = 1; digits <= 9; ++digits) {
         std::to_chars_result r =
-            std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::general, digits);
+            std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, digits - 1);
         *r.ptr = '\0';
-        if (OMZ_XmlToFloat(OMZ_XmlAtof(buffer)) == value || digits == 9)
-            return std::string(buffer, r.ptr);
+        if (OMZ_XmlToFloat(OMZ_XmlAtof(buffer)) == value)
+            break;
     }
-    return "0";
+    // buffer holds [-]d[.ddd]e(+|-)xx
+    const char* p = buffer;
+    const bool negative = (*p == '-');
+    if (negative)
+        ++p;
+    std::string d;
+    for (; *p && *p != 'e'; ++p)
+        if (*p != '.')
+            d += *p;
+    const int exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+    while (d.size() > 1 && d.back() == '0')
+        d.pop_back();
+    // Ordinary magnitudes are written without an exponent, whole numbers
+    // without a decimal point; only very small or large ones take one.
+    const std::string text = (exponent >= -5 && exponent <= 15) ? Positional(d, exponent) : Scientific(d, exponent);
+    return negative ? "-" + text : text;
 }
 
 std::string OMZ_XmlTextPosition(const std::string& text, long long offset)

@@ -18,8 +18,12 @@ int32_t OMZ_XmlTruncToInt(double value); // toward zero, saturating; NaN gives 0
 
 // Signed decimal text of an integer.
 std::string OMZ_XmlFormatInt(int32_t value);
-// Shortest "%g"-style text with "." as separator that OMZ_XmlAtof reads back
-// to exactly the same float: 128 -> "128", 0.1f -> "0.1".
+// Decimal text with "." as separator, whatever the locale, that OMZ_XmlAtof
+// reads back to exactly the same float, with the fewest significant digits
+// that do: at most 7 for values that 7 digits hold (any value typed with 7
+// digits), 8 or 9 for the floats that need them. Whole numbers have no
+// decimal point and magnitudes from 1e-5 to 1e16 no exponent:
+// 128 -> "128", 10 -> "10", 0.1f -> "0.1", 1e20 -> "1e+20".
 std::string OMZ_XmlFormatFloat(float value);
 
 // "line L, column C" of a byte offset into a text, for messages about where
