@@ -181,6 +181,41 @@ TEST_F(Lwo2, LastPointAndPolygonListsWin)
     EXPECT_EQ(m_loader.GetTriangles()[0], 3);
 }
 
+TEST_F(Lwo2, OnlyFaceAndPatchPolygonListsAreTheSurface)
+{
+    auto pols = [](const char* type, const std::vector<uint32_t>& polygon) {
+        Bytes b;
+        b.Tag(type);
+        b.U2(uint32_t(polygon.size()));
+        for (uint32_t i : polygon)
+            b.VX(i);
+        return b;
+    };
+    struct Case {
+        std::vector<std::pair<const char*, std::vector<uint32_t>>> chunks;
+        std::vector<int32_t> triangles;
+    } cases[] = {
+        {{{"FACE", {0, 1, 2}}, {"CURV", {3, 2, 1}}, {"BONE", {1, 0}}, {"SKEL", {0, 3}}, {"MBAL", {2}}}, {0, 1, 2}},
+        {{{"CURV", {0, 1, 2, 3}}, {"PTCH", {3, 2, 1, 0}}}, {3, 2, 1, 3, 1, 0}},
+        {{{"PTCH", {3, 2, 1}}, {"FACE", {0, 1, 2}}}, {0, 1, 2}},
+        {{{"BONE", {0, 1}}}, {}},
+    };
+    for (const Case& c : cases) {
+        Lwo2Writer w;
+        w.Points({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0});
+        for (const auto& chunk : c.chunks)
+            w.Chunk("POLS", pols(chunk.first, chunk.second));
+        omztest::WriteFile(ScratchPath("object.lwo"), w.Finish());
+        LWO2_Loader loader;
+        ASSERT_EQ(loader.LoadLWO(ScratchPath("object.lwo").c_str(), nullptr), 0);
+        const int32_t* t = loader.GetTriangles();
+        EXPECT_EQ(t ? std::vector<int32_t>(t, t + 3 * loader.GetTriangleCount()) : std::vector<int32_t>(),
+                  c.triangles)
+            << c.chunks.front().first;
+    }
+    EXPECT_NE(Trace().find("POLS of type CURV skipped"), std::string::npos);
+}
+
 TEST_F(Lwo2, UnknownChunksAreLoggedAndPaddingSkipped)
 {
     Lwo2Writer w;

@@ -293,9 +293,17 @@ bool LWO2_Loader::ReadPolygons(LWO2_ChunkReader& chunk)
 {
     std::vector<int32_t> triangles;
     triangles.reserve(chunk.Remaining() / 8 * 3);
-    if (!chunk.Skip(4)) { // polygon type, not examined
+    char type[4];
+    if (!chunk.ReadBytes(type, 4)) {
         m_triangles.clear();
         m_iNbTriangles = 0;
+        return true;
+    }
+    // Faces, and subdivision cages drawn as their faces, are the surface;
+    // curves, bones, skeleton chains and metaballs are not: their chunks
+    // leave the triangles of an earlier one in place.
+    if (!TagIs(type, "FACE") && !TagIs(type, "PTCH")) {
+        Log("%s: POLS of type %s skipped", m_szFileName, TagText(type).c_str());
         return true;
     }
     uint32_t corners[1024];

@@ -1,7 +1,7 @@
 #pragma once
 // LWO2_Loader: reads the subset of a LightWave LWO2 object file (an IFF-85
 // "FORM" of type "LWO2") that the 3D object layer needs: the points, the
-// polygons (split into triangles), one UV texture map. It computes a normal
+// face polygons (split into triangles), one UV texture map. It computes a normal
 // per triangle and per point and fills an OGLObject with the result.
 // A loader is short-lived: create one per file, call LoadLWO, destroy it.
 #include <cstdint>
@@ -22,8 +22,11 @@ public:
     // Loads the file and refills the mesh (when mesh is not null).
     // Returns 0 on success, 1 on failure; every failure but a missing file
     // writes its reason to the trace log. A failed load leaves the mesh as it
-    // was. Polygons of more than three corners become a fan of triangles
-    // (0, i, i + 1); polygons of fewer than three are skipped.
+    // was. Only polygon lists of type FACE or PTCH (a subdivision cage,
+    // taken as its faces) are read, the last one winning; lists of other
+    // types (curves, bones, ...) are skipped. Polygons of more than three
+    // corners become a fan of triangles (0, i, i + 1); polygons of fewer
+    // than three are skipped.
     int LoadLWO(const char* fileName, OGLObject* mesh);
 
     // Normals of the loaded triangles and points (LoadLWO calls both).
