@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -158,6 +159,92 @@ TEST_F(SurfaceLoad, JpegColourAndGreyscale)
         EXPECT_EQ((p >> 8) & 0xFF, p & 0xFF);
         EXPECT_EQ(p >> 24, 0u);
     }
+}
+
+bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::vector<unsigned char> ReadBytes(const std::string& path)
+{
+    const std::string text = omztest::ReadText(path);
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// Writes w x h samples of `components` channels with libjpeg, encoded in the
+// colour space `stored` (JCS_YCCK from CMYK input, JCS_UNKNOWN as given).
+void WriteRawJpeg(const std::string& path, int w, int h, int components, J_COLOR_SPACE input, J_COLOR_SPACE stored,
+                  const std::vector<unsigned char>& samples)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = components;
+    c.in_color_space = input;
+    jpeg_set_defaults(&c);
+    jpeg_set_colorspace(&c, stored);
+    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    for (int y = 0; y < h; ++y) {
+        JSAMPROW r = const_cast<unsigned char*>(samples.data()) + size_t(y) * w * components;
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+}
+
+// CMYK pictures (the Adobe-inverted samples every writer stores) load as
+// ImageMagick shows them in RGB, to the byte: r = (c * k + 127) / 255 on
+// the stored samples is exactly its 1 - (1 - C)(1 - K) rounded.
+TEST_F(SurfaceLoad, CmykAndYcckJpegsLoadAsTheirColours)
+{
+    if (!RunCommand("convert -version > /dev/null 2>&1"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const int w = 40, h = 24;
+    const std::string cmyk = ScratchPath("cmyk.jpg"), ycck = ScratchPath("ycck.jpg");
+    ASSERT_TRUE(RunCommand("convert -size 40x24 -seed 7 plasma:red-navy -colorspace CMYK -quality 90 '" + cmyk + "'"));
+    ASSERT_TRUE(RunCommand("convert '" + cmyk + "' -depth 8 cmyk:'" + ScratchPath("cmyk.raw") + "'"));
+    // The same inks stored as YCCK by libjpeg, inverted as Adobe files are.
+    std::vector<unsigned char> inks = ReadBytes(ScratchPath("cmyk.raw"));
+    ASSERT_EQ(inks.size(), size_t(w * h * 4));
+    int blackInks = 0;
+    for (size_t i = 0; i < inks.size(); ++i) {
+        blackInks += (i % 4 == 3 && inks[i] > 16);
+        inks[i] = uint8_t(255 - inks[i]);
+    }
+    EXPECT_GT(blackInks, w * h / 4); // the black channel takes part
+    WriteRawJpeg(ycck, w, h, 4, JCS_CMYK, JCS_YCCK, inks);
+
+    for (const std::string& path : {cmyk, ycck}) {
+        ASSERT_TRUE(RunCommand("convert '" + path + "' -depth 8 rgb:'" + ScratchPath("rgb.raw") + "'"));
+        const std::vector<unsigned char> rgb = ReadBytes(ScratchPath("rgb.raw"));
+        ASSERT_EQ(rgb.size(), size_t(w * h * 3));
+        OMZ_Surface s;
+        ASSERT_EQ(s.LoadJPEG(path.c_str()), 0) << path;
+        ASSERT_EQ(s.width, w);
+        ASSERT_EQ(s.height, h);
+        int wrong = 0;
+        for (int i = 0; i < w * h; ++i) {
+            const uint32_t expected = (uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];
+            wrong += (s.pixels[i] != expected);
+        }
+        EXPECT_EQ(wrong, 0) << path;
+    }
+}
+
+TEST_F(SurfaceLoad, JpegOfAnotherColourSpaceFails)
+{
+    std::vector<unsigned char> samples(8 * 8 * 2, 200);
+    WriteRawJpeg(ScratchPath("two.jpg"), 8, 8, 2, JCS_UNKNOWN, JCS_UNKNOWN, samples);
+    OMZ_Surface s;
+    EXPECT_EQ(s.LoadJPEG(ScratchPath("two.jpg").c_str()), 1);
+    EXPECT_EQ(s.PixelCount(), 0);
+    EXPECT_NE(Trace().find("   JPEG: colour space not supported"), std::string::npos);
 }
 
 std::string g_reported;

@@ -174,6 +174,27 @@ void JpegCheckScans(j_common_ptr cinfo)
     }
 }
 
+void GreyToRgb(const unsigned char* grey, unsigned char* rgb, int w)
+{
+    for (int x = 0; x < w; ++x)
+        rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = grey[x];
+}
+
+// libjpeg hands CMYK over as the files store it, inverted in the Adobe
+// manner (255 means no ink): each channel is the ink-free share of its
+// colour times the ink-free share of black, rounded to the nearest byte:
+// r = (c * k + 127) / 255. The same holds for YCCK files, which libjpeg
+// turns into CMYK.
+void CmykToRgb(const unsigned char* cmyk, unsigned char* rgb, int w)
+{
+    for (int x = 0; x < w; ++x, cmyk += 4, rgb += 3) {
+        const unsigned k = cmyk[3];
+        rgb[0] = static_cast<unsigned char>((cmyk[0] * k + 127) / 255);
+        rgb[1] = static_cast<unsigned char>((cmyk[1] * k + 127) / 255);
+        rgb[2] = static_cast<unsigned char>((cmyk[2] * k + 127) / 255);
+    }
+}
+
 // Decodes a JPEG file into red-green-blue triplets. Everything libjpeg
 // allocates is released on every path, including the fatal-error jump, which
 // is why no C++ object with a destructor lives between setjmp and longjmp.
@@ -204,6 +225,16 @@ bool DecodeJpeg(FILE* file, long fileSize, unsigned char** outRgb, int* outW, in
         return false;
     }
 
+    // Grey, red-green-blue and CMYK (YCCK files reach us as CMYK) become
+    // pixels; a picture in any other colour space is refused rather than
+    // shown as something it is not.
+    if (cinfo.out_color_space != JCS_GRAYSCALE && cinfo.out_color_space != JCS_RGB &&
+        cinfo.out_color_space != JCS_CMYK) {
+        OMZ_Sniffer::Message("JPEG: colour space not supported (only grey, RGB, CMYK and YCCK)");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+
     JpegScanBudget scans;
     std::memset(&scans, 0, sizeof scans);
     scans.pub.progress_monitor = JpegCheckScans;
@@ -225,13 +256,12 @@ bool DecodeJpeg(FILE* file, long fileSize, unsigned char** outRgb, int* outW, in
         jpeg_read_scanlines(&cinfo, row, 1);
         const size_t y = cinfo.output_scanline - 1;
         unsigned char* dst = rgb + y * size_t(w) * 3;
-        if (components == 3) {
+        if (components == 3)
             std::memcpy(dst, row[0], size_t(w) * 3);
-        } else if (components == 1) {
-            for (int x = 0; x < w; ++x)
-                dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = row[0][x];
-        }
-        // Other colour layouts (CMYK) leave the row black.
+        else if (components == 1)
+            GreyToRgb(row[0], dst, w);
+        else
+            CmykToRgb(row[0], dst, w);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
