@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "OmzKernel.h"
 #include "support/TestFiles.h"
@@ -80,6 +84,62 @@ TEST(Sniffer, WritesIndentedBlocksAndValues)
     OMZ_Sniffer::Message("dropped");
     EXPECT_EQ(OMZ_Sniffer::Path(), "");
     EXPECT_EQ(omztest::ReadText(path), expected);
+}
+
+// The trace goes to the user's state folder unless OMZ_SNIFFER names
+// another path, never into the folder the program was started from.
+TEST(Sniffer, DefaultLogLivesInTheUsersStateFolder)
+{
+    const std::string scratch = omztest::ScratchDir();
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::create_directories(scratch + "/start");
+    std::filesystem::current_path(scratch + "/start");
+    omztest::WriteText(scratch + "/plain-file", "x");
+    const char* saved[] = {"OMZ_SNIFFER", "XDG_STATE_HOME", "HOME"};
+    std::vector<std::pair<std::string, std::string>> restore;
+    for (const char* name : saved)
+        if (const char* v = std::getenv(name))
+            restore.emplace_back(name, v);
+
+    struct Case {
+        const char* sniffer; // null: unset
+        const char* state;
+        const char* home;
+        std::string expected; // empty: tracing off
+    } cases[] = {
+        {nullptr, "/state", "/home", scratch + "/state/omzkernel/sniffer.txt"},
+        {nullptr, nullptr, "/home", scratch + "/home/.local/state/omzkernel/sniffer.txt"},
+        {nullptr, "relative/state", "/home2", scratch + "/home2/.local/state/omzkernel/sniffer.txt"},
+        {nullptr, "/plain-file/state", "/home", ""}, // the folder cannot be made
+        {"", "/state", "/home", ""},
+        {"/chosen.txt", "/state", "/home", scratch + "/chosen.txt"},
+    };
+    for (const Case& c : cases) {
+        auto set = [&](const char* name, const char* value, bool inScratch) {
+            if (!value)
+                unsetenv(name);
+            else
+                setenv(name, (inScratch && value[0] == '/' ? scratch + value : std::string(value)).c_str(), 1);
+        };
+        set("OMZ_SNIFFER", c.sniffer, true);
+        set("XDG_STATE_HOME", c.state, true);
+        set("HOME", c.home, true);
+        OMZ_Sniffer::OpenDefault();
+        OMZ_Sniffer::Message("hello");
+        EXPECT_EQ(OMZ_Sniffer::Path(), c.expected) << c.expected;
+        if (!c.expected.empty()) {
+            EXPECT_NE(omztest::ReadText(c.expected).find("\nhello\n"), std::string::npos) << c.expected;
+        }
+        EXPECT_FALSE(std::filesystem::exists(scratch + "/start/sniffer.txt"));
+    }
+    unsetenv("OMZ_SNIFFER");
+    unsetenv("XDG_STATE_HOME");
+    unsetenv("HOME");
+    EXPECT_EQ(OMZ_Sniffer::DefaultPath(), ""); // nowhere to put it: off
+    for (const auto& r : restore)
+        setenv(r.first.c_str(), r.second.c_str(), 1);
+    std::filesystem::current_path(cwd);
+    OMZ_Sniffer::OpenDefault();
 }
 
 // ---- MAT3f ----

@@ -2,16 +2,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace {
 
 class SnifferLog {
 public:
-    SnifferLog()
+    SnifferLog() { OpenDefault(); }
+
+    void OpenDefault()
     {
-        const char* env = std::getenv("OMZ_SNIFFER");
-        Open(env ? std::string(env) : std::string("sniffer.txt"));
+        const std::string path = OMZ_Sniffer::DefaultPath();
+        if (!path.empty() && !std::getenv("OMZ_SNIFFER")) {
+            // Our own folder under the state folder; a folder that cannot be
+            // made leaves the open to fail, and tracing off.
+            std::error_code error;
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+        }
+        Open(path);
     }
 
     void Open(const std::string& path)
@@ -107,6 +117,25 @@ void OMZ_Sniffer::Value(const char* name, double number)
     log.m_file << (name ? name : "") << " = " << number << "\n";
     log.m_file.flush();
 }
+
+std::string OMZ_Sniffer::DefaultPath()
+{
+    if (const char* env = std::getenv("OMZ_SNIFFER"))
+        return env;
+    // Relative values are not valid state folders and are ignored.
+    std::string base;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    if (state && state[0] == '/')
+        base = state;
+    else if (home && home[0] == '/')
+        base = std::string(home) + "/.local/state";
+    else
+        return std::string();
+    return base + "/omzkernel/sniffer.txt";
+}
+
+void OMZ_Sniffer::OpenDefault() { Log().OpenDefault(); }
 
 void OMZ_Sniffer::Open(const std::string& path) { Log().Open(path); }
 
