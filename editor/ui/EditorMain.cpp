@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "DisplayCheck.h"
 #include "EditorApp.h"
 #include "EditorOptions.h"
 
@@ -20,6 +21,11 @@ int main(int argc, char** argv)
     if (options.help) {
         std::printf("%s", EditorUsage());
         return 0;
+    }
+    std::string missing = MissingDisplayReason();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "omzedit: %s: run it on a desktop, or under xvfb-run\n", missing.c_str());
+        return 1;
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         std::fprintf(stderr, "omzedit: no display to open a window on (%s): run it on a desktop, or under "

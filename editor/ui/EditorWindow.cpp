@@ -59,12 +59,28 @@ bool EditorWindow::Open(int width, int height, const std::string& iniFile, std::
 void EditorWindow::ProcessEvent(const SDL_Event& event)
 {
     ImGui_ImplSDL2_ProcessEvent(&event);
+    // The back end reads the mouse from SDL's global state, which without a
+    // window manager (a virtual display) stops following the pointer while
+    // a button is held; motion events always carry window coordinates.
+    if (event.type == SDL_MOUSEMOTION) {
+        m_mouseX = static_cast<float>(event.motion.x);
+        m_mouseY = static_cast<float>(event.motion.y);
+        m_bMouseKnown = true;
+    } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+        m_mouseX = static_cast<float>(event.button.x);
+        m_mouseY = static_cast<float>(event.button.y);
+        m_bMouseKnown = true;
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        m_bMouseKnown = false;
+    }
 }
 
 void EditorWindow::BeginFrame()
 {
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (m_bMouseKnown)
+        ImGui::GetIO().MousePos = ImVec2(m_mouseX, m_mouseY);
     ImGui::NewFrame();
 }
 

@@ -33,5 +33,8 @@ private:
     SDL_Window* m_pWindow = nullptr;
     SDL_GLContext m_context = nullptr;
     bool m_bImGui = false;
+    bool m_bMouseKnown = false;
+    float m_mouseX = 0.0f;
+    float m_mouseY = 0.0f;
     std::string m_iniFile; // kept alive: Dear ImGui holds the pointer
 };
