@@ -1,93 +1,574 @@
+// EditorDocument: documents, undo, the demo's objects, drags, changes on disk
+// and recovery. Property and key edits are in EditorProperties.cpp, list
+// edits in EditorObjects.cpp.
 #include "EditorDocument.h"
 
-#include "DemoSession.h"
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <limits>
+#include <sstream>
+
+#include <pugixml.hpp>
+
+#include "DocumentFile.h"
+#include "EditorDocumentState.h"
+#include "RecoveryStore.h"
+#include "anim/OmzProp.h"
+#include "anim/OmzPropBool.h"
+#include "anim/OmzPropString.h"
 #include "demo/OmzDemo.h"
+#include "demo/OmzMusic.h"
+#include "foundation/OmzTrunc.h"
+#include "layers/OmzLayer.h"
+#include "platform/XmlDocument.h"
+#include "resources/OmzResource.h"
 
-struct EditorDocument::State {
-    std::unique_ptr<DemoSession> session = std::make_unique<DemoSession>();
-    std::string path;
-    std::string text;
-    float beat = 0.0f;
-};
+namespace {
 
-EditorDocument::EditorDocument() : m(new State()) {}
+// Undo keeps at most this many steps and this many bytes of text.
+const size_t kMaxUndoSteps = 1000;
+const size_t kMaxUndoBytes = size_t(512) << 20;
+const double kRecoveryInterval = 30.0;
+
+std::string CurrentFolder()
+{
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code failure;
+    std::filesystem::path absolute = std::filesystem::absolute(path, failure);
+    return failure ? path : absolute.lexically_normal().string();
+}
+
+std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+
+} // namespace
+
+// ---- State -------------------------------------------------------------------
+
+COmzModifiable* EditorDocument::State::Object(ObjectRef ref) const
+{
+    COmzDemo& demo = session->Demo();
+    if (ref.kind == ObjectRef::Kind::Music)
+        return demo.GetMusic();
+    if (ref.index < 0)
+        return nullptr;
+    if (ref.kind == ObjectRef::Kind::Layer) {
+        const OMZ_LayerList& layers = demo.GetLayers();
+        if (ref.index >= static_cast<int>(layers.size()))
+            return nullptr;
+        return *std::next(layers.begin(), ref.index);
+    }
+    if (ref.kind == ObjectRef::Kind::Resource) {
+        const OMZ_ResourceList& resources = demo.GetResources();
+        if (ref.index >= static_cast<int>(resources.size()))
+            return nullptr;
+        return *std::next(resources.begin(), ref.index);
+    }
+    return nullptr;
+}
+
+COmzPropBase* EditorDocument::State::Prop(ObjectRef ref, int prop) const
+{
+    COmzModifiable* object = Object(ref);
+    if (!object || prop < 0)
+        return nullptr;
+    const OMZ_PropList& list = object->GetProperties();
+    return prop < static_cast<int>(list.size()) ? list[static_cast<size_t>(prop)] : nullptr;
+}
+
+bool EditorDocument::State::Shadowed(ObjectRef ref, int prop) const
+{
+    COmzPropBase* property = Prop(ref, prop);
+    if (!property)
+        return false;
+    const OMZ_PropList& list = Object(ref)->GetProperties();
+    for (int i = 0; i < prop; ++i)
+        if (list[static_cast<size_t>(i)]->GetPropId() == property->GetPropId())
+            return true;
+    return false;
+}
+
+void EditorDocument::State::BeginChange()
+{
+    if (changeDepth++ == 0)
+        before = text;
+}
+
+void EditorDocument::State::EndChange()
+{
+    if (changeDepth == 0 || --changeDepth > 0)
+        return;
+    std::string now = SaveText();
+    if (now != before) {
+        PushUndo(std::move(before));
+        redo.clear();
+        text = std::move(now);
+        WatchMedia(false);
+    }
+    before.clear();
+}
+
+void EditorDocument::State::PushUndo(std::string previous)
+{
+    undoBytes += previous.size();
+    undo.push_back(std::move(previous));
+    while (undo.size() > 1 && (undo.size() > kMaxUndoSteps || undoBytes > kMaxUndoBytes)) {
+        undoBytes -= undo.front().size();
+        undo.erase(undo.begin());
+    }
+}
+
+std::string EditorDocument::State::SaveText()
+{
+    std::string saved;
+    session->Demo().Save(saved);
+    return saved;
+}
+
+bool EditorDocument::State::ApplyText(const std::string& newText)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(newText.data(), newText.size()))
+        return false;
+    pugi::xml_node root = doc.find_node([](const pugi::xml_node& n) {
+        return n.type() == pugi::node_element && std::strcmp(n.name(), "OmzDemo") == 0;
+    });
+    if (!root)
+        return false;
+    // The music object outlives loads: its tracks are emptied first (the
+    // reader appends keys), its properties read in place, and its element
+    // left out of what the demo reads, so that the stream is only reopened
+    // by the next frame when "Filename" actually changed.
+    COmzMusic* music = session->Demo().GetMusic();
+    for (pugi::xml_node element = root.child("music"); element; element = root.child("music")) {
+        music->DeleteKeys(INT_MIN, INT_MAX);
+        music->Load(OMZ_XmlNode(element.internal_object()));
+        root.remove_child(element);
+    }
+    std::ostringstream rest;
+    doc.save(rest, "", pugi::format_raw | pugi::format_no_declaration);
+    return session->Demo().LoadFromText(rest.str(), path.empty() ? "Untitled" : path);
+}
+
+void EditorDocument::State::RefreshCache(COmzPropBase* property)
+{
+    // A read at a frame no key can equal makes the next read at the
+    // current frame evaluate again.
+    const float frame = COmzPropBase::m_siFrame;
+    COmzPropBase::SetFrame(std::numeric_limits<float>::quiet_NaN());
+    if (auto* f = dynamic_cast<COmzProp<float>*>(property))
+        f->GetValue();
+    else if (auto* i = dynamic_cast<COmzProp<int>*>(property))
+        i->GetValue();
+    else if (auto* b = dynamic_cast<COmzPropBool*>(property))
+        b->GetValue();
+    COmzPropBase::SetFrame(frame);
+}
+
+int EditorDocument::State::Frame() const { return OMZ_TruncToInt(beat); }
+
+void EditorDocument::State::WatchMedia(bool restamp)
+{
+    std::vector<std::string> files;
+    COmzDemo& demo = session->Demo();
+    const std::string& music = demo.GetMusic()->GetFilenameProp()->GetValue();
+    if (!music.empty())
+        files.push_back(music);
+    for (const COmzResource* resource : demo.GetResources())
+        for (COmzPropBase* property : resource->GetProperties())
+            if (property->GetPropId() == PROP_FILENAME)
+                if (auto* name = dynamic_cast<COmzPropString*>(property))
+                    if (!name->GetValue().empty())
+                        files.push_back(name->GetValue());
+    if (restamp || files != mediaFiles) {
+        mediaFiles = files;
+        mediaWatch.Watch(files);
+    }
+}
+
+void EditorDocument::State::MarkSaved()
+{
+    savedText = text;
+    if (recoveryWritten)
+        RecoveryStore::Remove(recoveryPath);
+    recoveryWritten = false;
+    recoveryText.clear();
+    documentWatch.Watch(path.empty() ? std::vector<std::string>() : std::vector<std::string>{path});
+}
+
+void EditorDocument::State::SetPath(const std::string& absolute)
+{
+    if (recoveryWritten && absolute != path) {
+        RecoveryStore::Remove(recoveryPath);
+        recoveryWritten = false;
+    }
+    path = absolute;
+    recoveryPath = RecoveryStore::FileFor(path);
+}
+
+// ---- Documents -----------------------------------------------------------------
+
+EditorDocument::EditorDocument() : m(new State()) { New(); }
+
 EditorDocument::~EditorDocument() = default;
 
-void EditorDocument::New() { m.reset(new State()); }
-bool EditorDocument::Open(const std::string& path, std::string& error) { return m->session->Open(path, error); }
-bool EditorDocument::Save(std::string& error) { error = "not yet"; return false; }
-bool EditorDocument::SaveAs(const std::string&, std::string& error) { error = "not yet"; return false; }
-const std::string& EditorDocument::Path() const { return m->path; }
-std::string EditorDocument::DisplayName() const { return "Untitled"; }
-bool EditorDocument::IsModified() const { return false; }
-const std::string& EditorDocument::Text() const { return m->text; }
-std::vector<std::string> EditorDocument::LoadWarnings() const { return {}; }
-std::vector<std::string> EditorDocument::MediaProblems() { return m->session->MediaProblems(); }
-COmzDemo& EditorDocument::Demo() { return m->session->Demo(); }
-COmzModifiable* EditorDocument::Object(ObjectRef) const { return nullptr; }
-int EditorDocument::LayerCount() const { return 0; }
-int EditorDocument::ResourceCount() const { return 0; }
-std::string EditorDocument::ObjectName(ObjectRef) const { return {}; }
-std::string EditorDocument::ObjectKindName(ObjectRef) const { return {}; }
-void EditorDocument::SetBeat(float beat) { m->beat = beat; }
-float EditorDocument::Beat() const { return m->beat; }
-float EditorDocument::Snap(float beat, float) { return beat; }
-void EditorDocument::BeginChange() {}
-void EditorDocument::EndChange() {}
-bool EditorDocument::Undo() { return false; }
-bool EditorDocument::Redo() { return false; }
-bool EditorDocument::CanUndo() const { return false; }
-bool EditorDocument::CanRedo() const { return false; }
-const std::vector<FactoryInfo>& EditorDocument::Factories()
+void EditorDocument::New()
 {
-    static const std::vector<FactoryInfo> list;
-    return list;
+    if (m->recoveryWritten)
+        RecoveryStore::Remove(m->recoveryPath);
+    m.reset(new State());
+    m->SetPath(std::string());
+    COmzPropBase::SetFrame(0.0f);
+    m->text = m->SaveText();
+    m->MarkSaved();
+    m->WatchMedia(true);
 }
-ObjectRef EditorDocument::Add(const std::string&) { return {}; }
-bool EditorDocument::Rename(ObjectRef, const std::string&) { return false; }
-bool EditorDocument::SetVisible(ObjectRef, bool) { return false; }
-bool EditorDocument::Cut(ObjectRef) { return false; }
-bool EditorDocument::Copy(ObjectRef) { return false; }
-bool EditorDocument::CanPaste(ObjectRef::Kind) const { return false; }
-ObjectRef EditorDocument::PasteBefore(ObjectRef) { return {}; }
-ObjectRef EditorDocument::Duplicate(ObjectRef) { return {}; }
-bool EditorDocument::Delete(ObjectRef) { return false; }
-ObjectRef EditorDocument::Move(ObjectRef ref, int) { return ref; }
-int EditorDocument::PropertyCount(ObjectRef) const { return 0; }
-bool EditorDocument::Property(ObjectRef, int, PropInfo&) const { return false; }
-double EditorDocument::GetNumber(ObjectRef, int) const { return 0.0; }
-std::string EditorDocument::GetString(ObjectRef, int) const { return {}; }
-std::string EditorDocument::ValueText(ObjectRef, int) const { return {}; }
-bool EditorDocument::SetFloat(ObjectRef, int, float) { return false; }
-bool EditorDocument::SetInt(ObjectRef, int, int) { return false; }
-bool EditorDocument::SetBool(ObjectRef, int, bool) { return false; }
-bool EditorDocument::SetString(ObjectRef, int, const std::string&) { return false; }
-bool EditorDocument::SetNumber(ObjectRef, int, double) { return false; }
-bool EditorDocument::SetFlags(ObjectRef, int, bool, bool) { return false; }
-bool EditorDocument::AddKeyHere(ObjectRef, int) { return false; }
-bool EditorDocument::HasKeyAt(ObjectRef, int, int) const { return false; }
-bool EditorDocument::NextKey(ObjectRef, int, float, int&) const { return false; }
-bool EditorDocument::PrevKey(ObjectRef, int, float, int&) const { return false; }
-std::vector<KeyInfo> EditorDocument::Keys(ObjectRef, int) const { return {}; }
-bool EditorDocument::SampleCurve(ObjectRef, int, const std::vector<float>&, std::vector<double>&) const { return false; }
-bool EditorDocument::SetKeyValue(const KeyRef&, double) { return false; }
-bool EditorDocument::MoveKeys(const std::vector<KeyRef>&, int) { return false; }
-bool EditorDocument::DeleteKeys(const std::vector<KeyRef>&) { return false; }
-int EditorDocument::CopyKeys(const std::vector<KeyRef>&) { return 0; }
-bool EditorDocument::HasCopiedKeys() const { return false; }
-bool EditorDocument::PasteKeys(int, ObjectRef) { return false; }
-bool EditorDocument::CopyObjectKeys(ObjectRef, int, int, int) { return false; }
-bool EditorDocument::DeleteObjectKeys(ObjectRef, int, int) { return false; }
-bool EditorDocument::BeginDrag(ObjectRef, float, float, unsigned) { return false; }
-void EditorDocument::Drag(float, float, unsigned) {}
-void EditorDocument::EndDrag() {}
-bool EditorDocument::IsDragging() const { return false; }
-void EditorDocument::DrawEditMarks(ObjectRef, OMZ_Surface*) {}
-EditorDocument::DiskChange EditorDocument::CheckDiskChange(std::string&) { return DiskChange::Unchanged; }
-bool EditorDocument::ReloadFromDisk(std::string&) { return false; }
-bool EditorDocument::WriteRecoveryIfDue(double) { return false; }
-bool EditorDocument::WriteRecovery(std::string&) { return false; }
-std::vector<RecoveryInfo> EditorDocument::FindRecoveries() { return {}; }
-bool EditorDocument::RestoreRecovery(const RecoveryInfo&, std::string&) { return false; }
-void EditorDocument::DiscardRecovery(const RecoveryInfo&) {}
-void EditorDocument::Close() {}
+
+bool EditorDocument::Open(const std::string& path, std::string& error)
+{
+    const std::string folder = CurrentFolder();
+    std::unique_ptr<DemoSession> session = std::make_unique<DemoSession>();
+    if (!session->Open(path, error)) {
+        // The document that was open stays, with its folder.
+        if (!folder.empty() && chdir(folder.c_str()) != 0)
+            error += " (and cannot go back to " + folder + ")";
+        return false;
+    }
+    if (m->recoveryWritten)
+        RecoveryStore::Remove(m->recoveryPath);
+    m.reset(new State());
+    m->session = std::move(session);
+    m->SetPath(m->session->Path());
+    COmzPropBase::SetFrame(0.0f);
+    m->text = m->SaveText();
+    m->MarkSaved();
+    m->WatchMedia(true);
+    return true;
+}
+
+bool EditorDocument::Save(std::string& error)
+{
+    if (m->path.empty()) {
+        error = "Untitled: no file name yet: use Save As";
+        return false;
+    }
+    if (!EditorWriteFileAtomically(m->path, m->text, true, error))
+        return false;
+    m->MarkSaved();
+    return true;
+}
+
+bool EditorDocument::SaveAs(const std::string& path, std::string& error)
+{
+    if (path.empty()) {
+        error = "no file name given";
+        return false;
+    }
+    const std::string absolute = AbsolutePath(path);
+    if (!EditorWriteFileAtomically(absolute, m->text, true, error))
+        return false;
+    // Asset names are relative to the document's folder, as when it is
+    // opened again.
+    const std::string folder = FolderOf(absolute);
+    if (!folder.empty() && chdir(folder.c_str()) != 0)
+        error = folder + ": saved, but cannot enter the folder: " + std::strerror(errno);
+    m->SetPath(absolute);
+    m->MarkSaved();
+    m->WatchMedia(true);
+    return true;
+}
+
+const std::string& EditorDocument::Path() const { return m->path; }
+
+std::string EditorDocument::DisplayName() const
+{
+    if (m->path.empty())
+        return "Untitled";
+    return std::filesystem::path(m->path).filename().string();
+}
+
+bool EditorDocument::IsModified() const { return m->text != m->savedText; }
+
+const std::string& EditorDocument::Text() const { return m->text; }
+
+std::vector<std::string> EditorDocument::LoadWarnings() const { return m->session->Demo().GetLoadWarnings(); }
+
+std::vector<std::string> EditorDocument::MediaProblems() { return m->session->MediaProblems(); }
+
+// ---- Objects -------------------------------------------------------------------
+
+COmzDemo& EditorDocument::Demo() { return m->Demo(); }
+
+COmzModifiable* EditorDocument::Object(ObjectRef ref) const { return m->Object(ref); }
+
+int EditorDocument::LayerCount() const { return static_cast<int>(m->session->Demo().GetLayers().size()); }
+
+int EditorDocument::ResourceCount() const { return static_cast<int>(m->session->Demo().GetResources().size()); }
+
+std::string EditorDocument::ObjectName(ObjectRef ref) const
+{
+    COmzModifiable* object = m->Object(ref);
+    return object ? object->GetName() : std::string();
+}
+
+// ---- Current position ------------------------------------------------------------
+
+void EditorDocument::SetBeat(float beat)
+{
+    m->beat = std::isfinite(beat) ? beat : 0.0f;
+    COmzPropBase::SetFrame(m->beat);
+}
+
+float EditorDocument::Beat() const { return m->beat; }
+
+float EditorDocument::Snap(float beat, float step)
+{
+    if (!(step > 0.0f) || !std::isfinite(beat))
+        return beat;
+    return std::round(beat / step) * step;
+}
+
+// ---- Undo --------------------------------------------------------------------------
+
+void EditorDocument::BeginChange() { m->BeginChange(); }
+
+void EditorDocument::EndChange() { m->EndChange(); }
+
+bool EditorDocument::Undo()
+{
+    if (m->dragging)
+        EndDrag();
+    if (m->changeDepth > 0 || m->undo.empty())
+        return false;
+    std::string target = std::move(m->undo.back());
+    m->undo.pop_back();
+    m->undoBytes -= target.size();
+    if (!m->ApplyText(target)) {
+        m->PushUndo(std::move(target));
+        return false;
+    }
+    m->redo.push_back(std::move(m->text));
+    m->text = m->SaveText();
+    m->WatchMedia(false);
+    return true;
+}
+
+bool EditorDocument::Redo()
+{
+    if (m->dragging)
+        EndDrag();
+    if (m->changeDepth > 0 || m->redo.empty())
+        return false;
+    std::string target = std::move(m->redo.back());
+    m->redo.pop_back();
+    if (!m->ApplyText(target)) {
+        m->redo.push_back(std::move(target));
+        return false;
+    }
+    m->PushUndo(std::move(m->text));
+    m->text = m->SaveText();
+    m->WatchMedia(false);
+    return true;
+}
+
+bool EditorDocument::CanUndo() const { return m->changeDepth == 0 && !m->undo.empty(); }
+
+bool EditorDocument::CanRedo() const { return m->changeDepth == 0 && !m->redo.empty(); }
+
+// ---- Drags ---------------------------------------------------------------------------
+
+bool EditorDocument::BeginDrag(ObjectRef layer, float x, float y, unsigned /*buttons*/)
+{
+    if (m->dragging)
+        EndDrag();
+    auto* target = layer.kind == ObjectRef::Kind::Layer ? dynamic_cast<COmzLayer*>(m->Object(layer)) : nullptr;
+    if (!target)
+        return false;
+    m->BeginChange();
+    // Layers drag from what they last drew (the 3D layer's turn and
+    // position): draw the frame at the current beat first.
+    m->Demo().DrawFrame(m->beat);
+    target->BeginDrag(x, y);
+    m->dragging = true;
+    m->dragRef = layer;
+    return true;
+}
+
+void EditorDocument::Drag(float x, float y, unsigned buttons)
+{
+    if (!m->dragging)
+        return;
+    if (auto* target = dynamic_cast<COmzLayer*>(m->Object(m->dragRef))) {
+        COmzPropBase::SetFrame(m->beat);
+        target->Drag(x, y, buttons);
+    }
+}
+
+void EditorDocument::EndDrag()
+{
+    if (!m->dragging)
+        return;
+    m->dragging = false;
+    m->EndChange();
+}
+
+bool EditorDocument::IsDragging() const { return m->dragging; }
+
+void EditorDocument::DrawEditMarks(ObjectRef layer, OMZ_Surface* target)
+{
+    auto* object = layer.kind == ObjectRef::Kind::Layer ? dynamic_cast<COmzLayer*>(m->Object(layer)) : nullptr;
+    if (!object || !target)
+        return;
+    COmzPropBase::SetFrame(m->beat);
+    object->DrawEditMarks(target);
+}
+
+// ---- Changes on disk -------------------------------------------------------------------
+
+EditorDocument::DiskChange EditorDocument::CheckDiskChange(std::string& message)
+{
+    if (m->path.empty() || m->changeDepth > 0)
+        return DiskChange::Unchanged;
+    if (m->documentWatch.Changed()) {
+        if (IsModified()) {
+            message = DisplayName() +
+                      " changed on disk while you have unsaved edits: reload it (dropping your edits) or keep "
+                      "yours (saving replaces it)";
+            return DiskChange::Conflict;
+        }
+        if (!ReloadFromDisk(message))
+            return DiskChange::Failed;
+        message = DisplayName() + " changed on disk and was reloaded";
+        return DiskChange::Reloaded;
+    }
+    if (m->mediaWatch.Changed()) {
+        // Rebuilding the objects makes the resources read their files again.
+        m->ApplyText(m->text);
+        m->text = m->SaveText();
+        message = "media files of " + DisplayName() + " changed on disk and were reloaded";
+        return DiskChange::Reloaded;
+    }
+    return DiskChange::Unchanged;
+}
+
+bool EditorDocument::ReloadFromDisk(std::string& error)
+{
+    if (m->path.empty()) {
+        error = "Untitled: not saved yet, nothing to reload";
+        return false;
+    }
+    std::string text, reason;
+    if (!EditorReadFile(m->path, text, reason) || !EditorCheckDocumentText(text, reason)) {
+        error = m->path + ": " + reason;
+        return false;
+    }
+    if (m->dragging)
+        EndDrag();
+    // One step, so that the edits it drops can be brought back by Undo.
+    m->BeginChange();
+    const bool loaded = m->ApplyText(text);
+    m->EndChange();
+    if (!loaded) {
+        error = m->path + ": rejected by the demo reader";
+        return false;
+    }
+    m->MarkSaved();
+    m->WatchMedia(true);
+    return true;
+}
+
+// ---- Recovery ------------------------------------------------------------------------------
+
+bool EditorDocument::WriteRecoveryIfDue(double nowSeconds)
+{
+    if (!IsModified()) {
+        if (m->recoveryWritten) {
+            RecoveryStore::Remove(m->recoveryPath);
+            m->recoveryWritten = false;
+        }
+        return false;
+    }
+    if (m->recoveryWritten && nowSeconds - m->recoveryWrittenAt < kRecoveryInterval)
+        return false;
+    m->recoveryWrittenAt = nowSeconds;
+    if (m->recoveryWritten && m->recoveryText == m->text)
+        return false;
+    std::string error;
+    return WriteRecovery(error);
+}
+
+bool EditorDocument::WriteRecovery(std::string& error)
+{
+    if (!IsModified()) {
+        error = "no unsaved edits to keep";
+        return false;
+    }
+    if (!RecoveryStore::Write(m->path, m->text, error))
+        return false;
+    m->recoveryPath = RecoveryStore::FileFor(m->path);
+    m->recoveryWritten = true;
+    m->recoveryText = m->text;
+    return true;
+}
+
+std::vector<RecoveryInfo> EditorDocument::FindRecoveries() { return RecoveryStore::List(); }
+
+bool EditorDocument::RestoreRecovery(const RecoveryInfo& recovery, std::string& error)
+{
+    std::string text, reason;
+    if (!EditorReadFile(recovery.recoveryPath, text, reason) || !EditorCheckDocumentText(text, reason)) {
+        error = recovery.recoveryPath + ": " + reason;
+        return false;
+    }
+    std::error_code failure;
+    const bool documentExists =
+        !recovery.documentPath.empty() && std::filesystem::is_regular_file(recovery.documentPath, failure);
+    std::string openError;
+    if (!documentExists || !Open(recovery.documentPath, openError)) {
+        // The saved document is gone or unreadable: the recovered text
+        // becomes a new document that saves where the old one was.
+        New();
+        if (!recovery.documentPath.empty()) {
+            const std::string folder = FolderOf(recovery.documentPath);
+            if (std::filesystem::is_directory(folder, failure) && chdir(folder.c_str()) != 0)
+                error = folder + ": " + std::strerror(errno);
+            m->SetPath(recovery.documentPath);
+            m->documentWatch.Watch({m->path});
+        }
+    }
+    m->BeginChange();
+    const bool loaded = m->ApplyText(text);
+    m->EndChange();
+    m->WatchMedia(true);
+    if (!loaded) {
+        error = recovery.recoveryPath + ": rejected by the demo reader";
+        return false;
+    }
+    if (recovery.recoveryPath != RecoveryStore::FileFor(m->path))
+        RecoveryStore::Remove(recovery.recoveryPath);
+    std::string writeError;
+    if (IsModified())
+        WriteRecovery(writeError);
+    return true;
+}
+
+void EditorDocument::DiscardRecovery(const RecoveryInfo& recovery) { RecoveryStore::Remove(recovery.recoveryPath); }
+
+void EditorDocument::Close()
+{
+    if (m->dragging)
+        EndDrag();
+    if (m->recoveryWritten)
+        RecoveryStore::Remove(m->recoveryPath);
+    m->recoveryWritten = false;
+}

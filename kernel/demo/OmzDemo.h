@@ -68,6 +68,9 @@ public:
     // clipboard held), and back into its list before another object.
     void CutModifiable(COmzModifiable* object);
     void PasteModifiableBefore(COmzModifiable* object);
+    // What the clipboards hold (borrowed; null when empty).
+    COmzLayer* GetLayerClipboard() const { return m_pLayerClipboard; }
+    COmzResource* GetResourceClipboard() const { return m_pResourceClipboard; }
 
     // Reads a document file and replaces the layers and resources with its
     // contents. Returns false, prints one line naming the file and the reason

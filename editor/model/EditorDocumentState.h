@@ -1,0 +1,90 @@
+#pragma once
+// The inside of EditorDocument, shared by the files that implement it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DemoSession.h"
+#include "EditorDocument.h"
+#include "FileWatch.h"
+
+class COmzDemo;
+class COmzModifiable;
+class COmzPropBase;
+
+namespace pugi {
+class xml_node;
+}
+
+struct EditorDocument::State {
+    std::unique_ptr<DemoSession> session = std::make_unique<DemoSession>();
+    std::string path;      // absolute; empty while untitled
+    std::string text;      // the document as it stands
+    std::string savedText; // as last opened or saved
+    float beat = 0.0f;
+
+    // Undo: texts before each step, oldest first; redo: texts after.
+    std::vector<std::string> undo;
+    std::vector<std::string> redo;
+    size_t undoBytes = 0;
+    int changeDepth = 0;
+    std::string before; // text when the outermost change began
+
+    // Drag in progress.
+    bool dragging = false;
+    ObjectRef dragRef;
+
+    // Key clipboard: keys as value words with where they came from.
+    struct CopiedKey {
+        ObjectRef obj;
+        int prop = -1;
+        int propId = -1;
+        PropKind kind = PropKind::Float;
+        int frame = 0;
+        uint32_t word = 0;
+    };
+    std::vector<CopiedKey> copiedKeys;
+
+    // Files on disk: the document itself, and the media it names.
+    FileWatch documentWatch;
+    FileWatch mediaWatch;
+    std::vector<std::string> mediaFiles;
+
+    // Recovery file of this document, and when it was last written.
+    std::string recoveryPath;
+    double recoveryWrittenAt = 0.0;
+    bool recoveryWritten = false;
+    std::string recoveryText;
+
+    COmzDemo& Demo() { return session->Demo(); }
+    COmzModifiable* Object(ObjectRef ref) const;
+    // The property, or null when out of range.
+    COmzPropBase* Prop(ObjectRef ref, int prop) const;
+    // A property whose identifier an earlier one of its object carries.
+    bool Shadowed(ObjectRef ref, int prop) const;
+
+    void BeginChange();
+    // Closes the outermost change: a step when the text changed.
+    void EndChange();
+    void PushUndo(std::string text);
+    std::string SaveText();
+    // Rebuilds the demo from document text (known to be acceptable). The
+    // music is updated in place and only reopened by the next frame when
+    // its file name changed, so playback goes on.
+    bool ApplyText(const std::string& newText);
+    // Edits the document text as XML (the "Resources" and "Layers"
+    // elements), then rebuilds the demo from it. edit returns false to
+    // leave everything as it was.
+    bool EditText(bool (*edit)(pugi::xml_node& list, int index, int arg), ObjectRef ref, int arg);
+    // After a change of keys or default value, the next read at the same
+    // frame must not answer from the property's cache.
+    void RefreshCache(COmzPropBase* property);
+    // The whole beat at which values are set now.
+    int Frame() const;
+    // Follows the media files the document names.
+    void WatchMedia(bool restamp);
+    // The document was opened or saved as it stands.
+    void MarkSaved();
+    void SetPath(const std::string& absolute);
+};

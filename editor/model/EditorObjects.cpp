@@ -1,0 +1,271 @@
+// EditorDocument: the lists of layers and resources. New objects come from
+// the demo's factories and cut and paste go through the demo's clipboards;
+// deleting, duplicating and reordering edit the document text and rebuild
+// the demo from it.
+#include <iterator>
+#include <sstream>
+
+#include <pugixml.hpp>
+
+#include "EditorDocument.h"
+#include "EditorDocumentState.h"
+#include "anim/OmzModifiable.h"
+#include "demo/OmzDemo.h"
+#include "layers/OmzLayer.h"
+#include "resources/OmzResource.h"
+
+namespace {
+
+struct Factory {
+    FactoryInfo info;
+    COmzModifiable* (COmzDemo::*make)();
+};
+
+const std::vector<Factory>& FactoryTable()
+{
+    static const std::vector<Factory> table = {
+        {{"AddLayerSprite", "Sprite (picture)", true, "COmzLayerSprite"}, &COmzDemo::AddLayerSprite},
+        {{"AddLayerVideo", "Sprite (video)", true, "COmzLayerVideo"}, &COmzDemo::AddLayerVideo},
+        {{"AddLayerObject3D", "3D object", true, "COmzLayer3DObject"}, &COmzDemo::AddLayerObject3D},
+        {{"AddLayerWhite", "White fade", true, "COmzLayerWhite"}, &COmzDemo::AddLayerWhite},
+        {{"AddLayerBlack", "Black fade", true, "COmzLayerBlack"}, &COmzDemo::AddLayerBlack},
+        {{"AddLayerBlurX", "Horizontal blur", true, "COmzLayerBlurX"}, &COmzDemo::AddLayerBlurX},
+        {{"AddLayerBlurY", "Vertical blur", true, "COmzLayerBlurY"}, &COmzDemo::AddLayerBlurY},
+        {{"AddLayerRadialBlur", "Radial blur", true, "COmzLayerRadialBlur"}, &COmzDemo::AddLayerRadialBlur},
+        {{"AddLayerMinMax", "Brightest pixel (MaxFx)", true, "COmzLayerMax"}, &COmzDemo::AddLayerMinMax},
+        {{"AddLayerDispersion", "Dispersion", true, "COmzLayerDispersion"}, &COmzDemo::AddLayerDispersion},
+        {{"AddLayerParasitize", "Parasitize (row wave)", true, "COmzLayerParasitize"},
+         &COmzDemo::AddLayerParasitize},
+        {{"AddLayerRotozoomTV", "Rotozoom TV", true, "COmzLayerRotozoomTV"}, &COmzDemo::AddLayerRotozoomTV},
+        {{"AddLayerParticles", "Particles", true, "COmzLayerParticles"}, &COmzDemo::AddLayerParticles},
+        {{"AddResImage", "Picture", false, "COmzResImage"}, &COmzDemo::AddResImage},
+        {{"AddResVideo", "Video (picture sequence)", false, "COmzResVideo"}, &COmzDemo::AddResVideo},
+        {{"AddResObject3D", "3D mesh (LWO2)", false, "COmzResObject3D"}, &COmzDemo::AddResObject3D},
+    };
+    return table;
+}
+
+bool IsListKind(ObjectRef ref) { return ref.kind == ObjectRef::Kind::Layer || ref.kind == ObjectRef::Kind::Resource; }
+
+pugi::xml_node NthElement(pugi::xml_node list, int index)
+{
+    int i = 0;
+    for (pugi::xml_node child = list.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && i++ == index)
+            return child;
+    return pugi::xml_node();
+}
+
+bool RemoveElement(pugi::xml_node& list, int index, int)
+{
+    pugi::xml_node node = NthElement(list, index);
+    return node && list.remove_child(node);
+}
+
+bool DuplicateElement(pugi::xml_node& list, int index, int)
+{
+    pugi::xml_node node = NthElement(list, index);
+    return node && list.insert_copy_after(node, node);
+}
+
+// Moves element index to position to (already clamped, different).
+bool MoveElement(pugi::xml_node& list, int index, int to)
+{
+    pugi::xml_node node = NthElement(list, index);
+    pugi::xml_node there = NthElement(list, to);
+    if (!node || !there || node == there)
+        return false;
+    return to > index ? static_cast<bool>(list.insert_move_after(node, there))
+                      : static_cast<bool>(list.insert_move_before(node, there));
+}
+
+} // namespace
+
+bool EditorDocument::State::EditText(bool (*edit)(pugi::xml_node& list, int index, int arg), ObjectRef ref, int arg)
+{
+    const std::string current = SaveText();
+    pugi::xml_document doc;
+    if (!doc.load_buffer(current.data(), current.size()))
+        return false;
+    pugi::xml_node list =
+        doc.child("OmzDemo").child(ref.kind == ObjectRef::Kind::Layer ? "Layers" : "Resources");
+    if (!list || !edit(list, ref.index, arg))
+        return false;
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+    return ApplyText(out.str());
+}
+
+const std::vector<FactoryInfo>& EditorDocument::Factories()
+{
+    static const std::vector<FactoryInfo> infos = [] {
+        std::vector<FactoryInfo> list;
+        for (const Factory& factory : FactoryTable())
+            list.push_back(factory.info);
+        return list;
+    }();
+    return infos;
+}
+
+std::string EditorDocument::ObjectKindName(ObjectRef ref) const
+{
+    if (ref.kind == ObjectRef::Kind::Music)
+        return "Music";
+    COmzModifiable* object = m->Object(ref);
+    if (!object)
+        return std::string();
+    const std::string className = object->GetClass();
+    for (const Factory& factory : FactoryTable())
+        if (className == factory.info.className)
+            return factory.info.displayName;
+    return className;
+}
+
+ObjectRef EditorDocument::Add(const std::string& factoryName)
+{
+    for (const Factory& factory : FactoryTable()) {
+        if (factoryName != factory.info.factoryName)
+            continue;
+        if (m->dragging)
+            EndDrag();
+        m->BeginChange();
+        COmzModifiable* object = (m->Demo().*factory.make)();
+        m->EndChange();
+        if (!object)
+            return ObjectRef();
+        return factory.info.isLayer ? ObjectRef::Layer(LayerCount() - 1) : ObjectRef::Resource(ResourceCount() - 1);
+    }
+    return ObjectRef();
+}
+
+bool EditorDocument::Rename(ObjectRef ref, const std::string& name)
+{
+    COmzModifiable* object = m->Object(ref);
+    if (!object)
+        return false;
+    m->BeginChange();
+    object->SetName(name);
+    m->EndChange();
+    return true;
+}
+
+bool EditorDocument::SetVisible(ObjectRef ref, bool visible)
+{
+    auto* layer = ref.kind == ObjectRef::Kind::Layer ? dynamic_cast<COmzLayer*>(m->Object(ref)) : nullptr;
+    if (!layer)
+        return false;
+    const OMZ_PropList& list = layer->GetProperties();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == layer->GetVisibleProperty())
+            return SetBool(ref, static_cast<int>(i), visible);
+    return false;
+}
+
+bool EditorDocument::Cut(ObjectRef ref)
+{
+    COmzModifiable* object = IsListKind(ref) ? m->Object(ref) : nullptr;
+    if (!object)
+        return false;
+    if (m->dragging)
+        EndDrag();
+    m->BeginChange();
+    m->Demo().CutModifiable(object);
+    m->EndChange();
+    return true;
+}
+
+bool EditorDocument::Copy(ObjectRef ref)
+{
+    if (!IsListKind(ref) || !m->Object(ref))
+        return false;
+    if (m->dragging)
+        EndDrag();
+    // A cut of a copy: the document ends as it was, so this is no step.
+    m->BeginChange();
+    bool copied = m->EditText(DuplicateElement, ref, 0);
+    if (copied) {
+        COmzModifiable* copy = m->Object(ObjectRef{ref.kind, ref.index + 1});
+        copied = copy != nullptr;
+        if (copied)
+            m->Demo().CutModifiable(copy);
+    }
+    m->EndChange();
+    return copied;
+}
+
+bool EditorDocument::CanPaste(ObjectRef::Kind kind) const
+{
+    const COmzDemo& demo = m->session->Demo();
+    if (kind == ObjectRef::Kind::Layer)
+        return demo.GetLayerClipboard() != nullptr;
+    if (kind == ObjectRef::Kind::Resource)
+        return demo.GetResourceClipboard() != nullptr;
+    return false;
+}
+
+ObjectRef EditorDocument::PasteBefore(ObjectRef ref)
+{
+    if (!IsListKind(ref) || !CanPaste(ref.kind))
+        return ObjectRef();
+    if (m->dragging)
+        EndDrag();
+    COmzDemo& demo = m->Demo();
+    COmzModifiable* clipboard = ref.kind == ObjectRef::Kind::Layer
+                                    ? static_cast<COmzModifiable*>(demo.GetLayerClipboard())
+                                    : static_cast<COmzModifiable*>(demo.GetResourceClipboard());
+    const int count = ref.kind == ObjectRef::Kind::Layer ? LayerCount() : ResourceCount();
+    COmzModifiable* before = m->Object(ref);
+    int position = ref.index;
+    if (!before) {
+        // The clipboard's own object is in no list: the demo then pastes
+        // at the end of the list of its kind (the null paste would empty
+        // both clipboards).
+        before = clipboard;
+        position = count;
+    }
+    m->BeginChange();
+    demo.PasteModifiableBefore(before);
+    m->EndChange();
+    return ObjectRef{ref.kind, position};
+}
+
+ObjectRef EditorDocument::Duplicate(ObjectRef ref)
+{
+    if (!IsListKind(ref) || !m->Object(ref))
+        return ObjectRef();
+    if (m->dragging)
+        EndDrag();
+    m->BeginChange();
+    const bool done = m->EditText(DuplicateElement, ref, 0);
+    m->EndChange();
+    return done ? ObjectRef{ref.kind, ref.index + 1} : ObjectRef();
+}
+
+bool EditorDocument::Delete(ObjectRef ref)
+{
+    if (!IsListKind(ref) || !m->Object(ref))
+        return false;
+    if (m->dragging)
+        EndDrag();
+    m->BeginChange();
+    const bool done = m->EditText(RemoveElement, ref, 0);
+    m->EndChange();
+    return done;
+}
+
+ObjectRef EditorDocument::Move(ObjectRef ref, int delta)
+{
+    if (!IsListKind(ref) || !m->Object(ref))
+        return ref;
+    const int count = ref.kind == ObjectRef::Kind::Layer ? LayerCount() : ResourceCount();
+    long long to = static_cast<long long>(ref.index) + delta;
+    to = to < 0 ? 0 : (to > count - 1 ? count - 1 : to);
+    if (to == ref.index)
+        return ref;
+    if (m->dragging)
+        EndDrag();
+    m->BeginChange();
+    const bool done = m->EditText(MoveElement, ref, static_cast<int>(to));
+    m->EndChange();
+    return done ? ObjectRef{ref.kind, static_cast<int>(to)} : ref;
+}

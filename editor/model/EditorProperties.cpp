@@ -1,0 +1,475 @@
+// EditorDocument: property values, flags and keys. Values are set at the
+// current beat the way the layers' own editing does it (SetValue: a key at
+// the whole beat when the property is animable, the default value when not).
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "EditorDocument.h"
+#include "EditorDocumentState.h"
+#include "anim/OmzKey.h"
+#include "anim/OmzModifiable.h"
+#include "anim/OmzProp.h"
+#include "anim/OmzPropBool.h"
+#include "anim/OmzPropString.h"
+#include "foundation/OmzTrunc.h"
+#include "platform/XmlText.h"
+
+namespace {
+
+bool KindOf(const COmzPropBase* property, PropKind& kind)
+{
+    if (dynamic_cast<const COmzProp<float>*>(property))
+        kind = PropKind::Float;
+    else if (dynamic_cast<const COmzProp<int>*>(property))
+        kind = PropKind::Int;
+    else if (dynamic_cast<const COmzPropBool*>(property))
+        kind = PropKind::Bool;
+    else if (dynamic_cast<const COmzPropString*>(property))
+        kind = PropKind::String;
+    else
+        return false;
+    return true;
+}
+
+uint32_t WordOf(PropKind kind, double value)
+{
+    switch (kind) {
+    case PropKind::Float:
+        return OMZ_FloatToWord(static_cast<float>(value));
+    case PropKind::Int:
+        return OMZ_IntToWord(OMZ_TruncToInt(value));
+    case PropKind::Bool:
+        return value != 0.0 ? 1u : 0u;
+    default:
+        return 0u;
+    }
+}
+
+double ValueOf(PropKind kind, uint32_t word)
+{
+    switch (kind) {
+    case PropKind::Float:
+        return OMZ_WordToFloat(word);
+    case PropKind::Int:
+        return OMZ_WordToInt(word);
+    case PropKind::Bool:
+        return OMZ_WordToBool(word) ? 1.0 : 0.0;
+    default:
+        return 0.0;
+    }
+}
+
+// Value of a numeric property at a beat as drawing would read it: the
+// default value while not animable, else the track's value.
+bool NumberAt(const COmzPropBase* property, float beat, double& value)
+{
+    if (auto* f = dynamic_cast<const COmzProp<float>*>(property))
+        value = property->GetAnimable() ? f->GetValueAt(beat) : f->GetDefaultValue();
+    else if (auto* i = dynamic_cast<const COmzProp<int>*>(property))
+        value = property->GetAnimable() ? i->GetValueAt(beat) : i->GetDefaultValue();
+    else if (auto* b = dynamic_cast<const COmzPropBool*>(property))
+        value = (property->GetAnimable() ? b->GetValueAt(beat) : b->GetDefaultValue()) ? 1.0 : 0.0;
+    else
+        return false;
+    return true;
+}
+
+bool FindKey(const COmzPropBase* property, int frame, uint32_t& word)
+{
+    for (const COmzKey& key : property->GetTrack())
+        if (key.m_iFrame == frame) {
+            word = key.m_ulValue;
+            return true;
+        }
+    return false;
+}
+
+bool InFrameRange(long long frame) { return frame >= INT_MIN && frame <= INT_MAX; }
+
+} // namespace
+
+// ---- Properties ------------------------------------------------------------------
+
+int EditorDocument::PropertyCount(ObjectRef ref) const
+{
+    COmzModifiable* object = m->Object(ref);
+    return object ? static_cast<int>(object->GetProperties().size()) : 0;
+}
+
+bool EditorDocument::Property(ObjectRef ref, int prop, PropInfo& info) const
+{
+    COmzPropBase* property = m->Prop(ref, prop);
+    if (!property || !KindOf(property, info.kind))
+        return false;
+    info.name = property->GetPropIdString();
+    info.id = property->GetPropId();
+    info.animable = property->GetAnimable();
+    info.interpolate = property->GetInterpolate();
+    info.hasRange = false;
+    info.minimum = info.maximum = 0.0;
+    if (auto* f = dynamic_cast<COmzProp<float>*>(property)) {
+        info.hasRange = f->HasRange();
+        info.minimum = f->GetMin();
+        info.maximum = f->GetMax();
+    } else if (auto* i = dynamic_cast<COmzProp<int>*>(property)) {
+        info.hasRange = i->HasRange();
+        info.minimum = i->GetMin();
+        info.maximum = i->GetMax();
+    }
+    info.keyCount = static_cast<int>(property->GetTrack().size());
+    info.shadowed = m->Shadowed(ref, prop);
+    return true;
+}
+
+double EditorDocument::GetNumber(ObjectRef ref, int prop) const
+{
+    double value = 0.0;
+    COmzPropBase* property = m->Prop(ref, prop);
+    if (property)
+        NumberAt(property, m->beat, value);
+    return value;
+}
+
+std::string EditorDocument::GetString(ObjectRef ref, int prop) const
+{
+    auto* text = dynamic_cast<COmzPropString*>(m->Prop(ref, prop));
+    return text ? text->GetValue() : std::string();
+}
+
+std::string EditorDocument::ValueText(ObjectRef ref, int prop) const
+{
+    COmzPropBase* property = m->Prop(ref, prop);
+    PropKind kind;
+    if (!property || !KindOf(property, kind))
+        return std::string();
+    const double value = GetNumber(ref, prop);
+    switch (kind) {
+    case PropKind::Float:
+        return OMZ_XmlFormatFloat(static_cast<float>(value));
+    case PropKind::Int:
+        return OMZ_XmlFormatInt(static_cast<int32_t>(value));
+    case PropKind::Bool:
+        return value != 0.0 ? "1" : "0";
+    default:
+        return GetString(ref, prop);
+    }
+}
+
+bool EditorDocument::SetFloat(ObjectRef ref, int prop, float value)
+{
+    auto* property = dynamic_cast<COmzProp<float>*>(m->Prop(ref, prop));
+    if (!property || m->Shadowed(ref, prop))
+        return false;
+    m->BeginChange();
+    COmzPropBase::SetFrame(m->beat);
+    property->SetValue(value);
+    m->RefreshCache(property);
+    m->EndChange();
+    return true;
+}
+
+bool EditorDocument::SetInt(ObjectRef ref, int prop, int value)
+{
+    auto* property = dynamic_cast<COmzProp<int>*>(m->Prop(ref, prop));
+    if (!property || m->Shadowed(ref, prop))
+        return false;
+    m->BeginChange();
+    COmzPropBase::SetFrame(m->beat);
+    property->SetValue(value);
+    m->RefreshCache(property);
+    m->EndChange();
+    return true;
+}
+
+bool EditorDocument::SetBool(ObjectRef ref, int prop, bool value)
+{
+    auto* property = dynamic_cast<COmzPropBool*>(m->Prop(ref, prop));
+    if (!property || m->Shadowed(ref, prop))
+        return false;
+    // Booleans have no set-at-current-frame of their own: the same rule.
+    m->BeginChange();
+    if (property->GetAnimable())
+        property->AddKey(m->Frame(), value ? 1u : 0u);
+    else
+        property->SetDefaultValue(value);
+    m->RefreshCache(property);
+    m->EndChange();
+    return true;
+}
+
+bool EditorDocument::SetString(ObjectRef ref, int prop, const std::string& value)
+{
+    auto* property = dynamic_cast<COmzPropString*>(m->Prop(ref, prop));
+    if (!property || m->Shadowed(ref, prop))
+        return false;
+    m->BeginChange();
+    property->SetValue(value);
+    m->EndChange();
+    return true;
+}
+
+bool EditorDocument::SetNumber(ObjectRef ref, int prop, double value)
+{
+    PropKind kind;
+    COmzPropBase* property = m->Prop(ref, prop);
+    if (!property || !KindOf(property, kind))
+        return false;
+    switch (kind) {
+    case PropKind::Float:
+        return SetFloat(ref, prop, static_cast<float>(value));
+    case PropKind::Int:
+        return SetInt(ref, prop, OMZ_TruncToInt(value));
+    case PropKind::Bool:
+        return SetBool(ref, prop, value != 0.0);
+    default:
+        return false;
+    }
+}
+
+bool EditorDocument::SetFlags(ObjectRef ref, int prop, bool animable, bool interpolate)
+{
+    COmzPropBase* property = m->Prop(ref, prop);
+    if (!property || m->Shadowed(ref, prop))
+        return false;
+    m->BeginChange();
+    property->SetAnimable(animable);
+    property->SetInterpolate(interpolate);
+    m->RefreshCache(property);
+    m->EndChange();
+    return true;
+}
+
+bool EditorDocument::AddKeyHere(ObjectRef ref, int prop)
+{
+    COmzPropBase* property = m->Prop(ref, prop);
+    PropKind kind;
+    double value = 0.0;
+    if (!property || !KindOf(property, kind) || kind == PropKind::String || m->Shadowed(ref, prop) ||
+        !NumberAt(property, m->beat, value))
+        return false;
+    m->BeginChange();
+    property->SetAnimable(true);
+    property->AddKey(m->Frame(), WordOf(kind, value));
+    m->RefreshCache(property);
+    m->EndChange();
+    return true;
+}
+
+// ---- Keys --------------------------------------------------------------------------
+
+bool EditorDocument::HasKeyAt(ObjectRef ref, int prop, int frame) const
+{
+    COmzModifiable* object = m->Object(ref);
+    if (!object)
+        return false;
+    const OMZ_PropList& list = object->GetProperties();
+    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+        uint32_t word;
+        if ((prop < 0 || prop == i) && FindKey(list[static_cast<size_t>(i)], frame, word))
+            return true;
+    }
+    return false;
+}
+
+bool EditorDocument::NextKey(ObjectRef ref, int prop, float frame, int& next) const
+{
+    COmzModifiable* object = m->Object(ref);
+    if (!object)
+        return false;
+    bool found = false;
+    const OMZ_PropList& list = object->GetProperties();
+    for (int i = 0; i < static_cast<int>(list.size()); ++i)
+        if (prop < 0 || prop == i)
+            for (const COmzKey& key : list[static_cast<size_t>(i)]->GetTrack())
+                if (static_cast<double>(key.m_iFrame) > frame && (!found || key.m_iFrame < next)) {
+                    next = key.m_iFrame;
+                    found = true;
+                }
+    return found;
+}
+
+bool EditorDocument::PrevKey(ObjectRef ref, int prop, float frame, int& previous) const
+{
+    COmzModifiable* object = m->Object(ref);
+    if (!object)
+        return false;
+    bool found = false;
+    const OMZ_PropList& list = object->GetProperties();
+    for (int i = 0; i < static_cast<int>(list.size()); ++i)
+        if (prop < 0 || prop == i)
+            for (const COmzKey& key : list[static_cast<size_t>(i)]->GetTrack())
+                if (static_cast<double>(key.m_iFrame) < frame && (!found || key.m_iFrame > previous)) {
+                    previous = key.m_iFrame;
+                    found = true;
+                }
+    return found;
+}
+
+std::vector<KeyInfo> EditorDocument::Keys(ObjectRef ref, int prop) const
+{
+    std::vector<KeyInfo> keys;
+    COmzPropBase* property = m->Prop(ref, prop);
+    PropKind kind;
+    if (!property || !KindOf(property, kind))
+        return keys;
+    for (const COmzKey& key : property->GetTrack())
+        keys.push_back(KeyInfo{key.m_iFrame, ValueOf(kind, key.m_ulValue)});
+    return keys;
+}
+
+bool EditorDocument::SampleCurve(ObjectRef ref, int prop, const std::vector<float>& beats,
+                                 std::vector<double>& values) const
+{
+    COmzPropBase* property = m->Prop(ref, prop);
+    double probe;
+    if (!property || !NumberAt(property, 0.0f, probe))
+        return false;
+    values.resize(beats.size());
+    for (size_t i = 0; i < beats.size(); ++i)
+        NumberAt(property, beats[i], values[i]);
+    return true;
+}
+
+bool EditorDocument::SetKeyValue(const KeyRef& key, double value)
+{
+    COmzPropBase* property = m->Prop(key.obj, key.prop);
+    PropKind kind;
+    uint32_t word;
+    if (!property || !KindOf(property, kind) || m->Shadowed(key.obj, key.prop) ||
+        !FindKey(property, key.frame, word))
+        return false;
+    m->BeginChange();
+    property->AddKey(key.frame, WordOf(kind, value));
+    m->RefreshCache(property);
+    m->EndChange();
+    return true;
+}
+
+bool EditorDocument::MoveKeys(const std::vector<KeyRef>& keys, int deltaFrames)
+{
+    // The keys that exist, grouped by property, each once.
+    struct Moving {
+        COmzPropBase* property;
+        std::vector<COmzKey> keys;
+    };
+    std::vector<Moving> groups;
+    for (const KeyRef& ref : keys) {
+        COmzPropBase* property = m->Prop(ref.obj, ref.prop);
+        uint32_t word;
+        if (!property || m->Shadowed(ref.obj, ref.prop) || !FindKey(property, ref.frame, word))
+            continue;
+        if (!InFrameRange(static_cast<long long>(ref.frame) + deltaFrames))
+            return false;
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const Moving& g) { return g.property == property; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), Moving{property, {}});
+        if (std::none_of(group->keys.begin(), group->keys.end(),
+                         [&](const COmzKey& k) { return k.m_iFrame == ref.frame; }))
+            group->keys.push_back(COmzKey(ref.frame, word));
+    }
+    if (groups.empty())
+        return false;
+    m->BeginChange();
+    for (Moving& group : groups) {
+        for (const COmzKey& key : group.keys)
+            group.property->DeleteKeys(key.m_iFrame, key.m_iFrame);
+        for (const COmzKey& key : group.keys)
+            group.property->AddKey(key.m_iFrame + deltaFrames, key.m_ulValue);
+        m->RefreshCache(group.property);
+    }
+    m->EndChange();
+    return true;
+}
+
+bool EditorDocument::DeleteKeys(const std::vector<KeyRef>& keys)
+{
+    bool any = false;
+    m->BeginChange();
+    for (const KeyRef& ref : keys) {
+        COmzPropBase* property = m->Prop(ref.obj, ref.prop);
+        uint32_t word;
+        if (!property || m->Shadowed(ref.obj, ref.prop) || !FindKey(property, ref.frame, word))
+            continue;
+        property->DeleteKeys(ref.frame, ref.frame);
+        m->RefreshCache(property);
+        any = true;
+    }
+    m->EndChange();
+    return any;
+}
+
+int EditorDocument::CopyKeys(const std::vector<KeyRef>& keys)
+{
+    std::vector<State::CopiedKey> copied;
+    for (const KeyRef& ref : keys) {
+        COmzPropBase* property = m->Prop(ref.obj, ref.prop);
+        State::CopiedKey key;
+        if (!property || !KindOf(property, key.kind) || !FindKey(property, ref.frame, key.word))
+            continue;
+        key.obj = ref.obj;
+        key.prop = ref.prop;
+        key.propId = property->GetPropId();
+        key.frame = ref.frame;
+        copied.push_back(key);
+    }
+    if (!copied.empty())
+        m->copiedKeys = copied;
+    return static_cast<int>(copied.size());
+}
+
+bool EditorDocument::HasCopiedKeys() const { return !m->copiedKeys.empty(); }
+
+bool EditorDocument::PasteKeys(int atFrame, ObjectRef target)
+{
+    if (m->copiedKeys.empty())
+        return false;
+    int first = m->copiedKeys.front().frame;
+    for (const State::CopiedKey& key : m->copiedKeys)
+        first = std::min(first, key.frame);
+    const long long offset = static_cast<long long>(atFrame) - first;
+    bool any = false;
+    m->BeginChange();
+    for (const State::CopiedKey& key : m->copiedKeys) {
+        const ObjectRef obj = target.IsNone() ? key.obj : target;
+        COmzPropBase* property = m->Prop(obj, key.prop);
+        PropKind kind;
+        const long long frame = key.frame + offset;
+        // Only onto a property of the same identifier and kind.
+        if (!property || !KindOf(property, kind) || kind != key.kind || property->GetPropId() != key.propId ||
+            m->Shadowed(obj, key.prop) || !InFrameRange(frame))
+            continue;
+        property->AddKey(static_cast<int>(frame), key.word);
+        m->RefreshCache(property);
+        any = true;
+    }
+    m->EndChange();
+    return any;
+}
+
+bool EditorDocument::CopyObjectKeys(ObjectRef ref, int first, int last, int target)
+{
+    COmzModifiable* object = m->Object(ref);
+    if (!object)
+        return false;
+    m->BeginChange();
+    object->CopyKeys(first, last, target);
+    for (COmzPropBase* property : object->GetProperties())
+        m->RefreshCache(property);
+    m->EndChange();
+    return true;
+}
+
+bool EditorDocument::DeleteObjectKeys(ObjectRef ref, int a, int b)
+{
+    COmzModifiable* object = m->Object(ref);
+    if (!object)
+        return false;
+    m->BeginChange();
+    object->DeleteKeys(a, b);
+    for (COmzPropBase* property : object->GetProperties())
+        m->RefreshCache(property);
+    m->EndChange();
+    return true;
+}

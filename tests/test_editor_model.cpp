@@ -1,0 +1,894 @@
+// The editor's document model, without a window: every edit undoes to the
+// same document text and redoes to the edited one; drags are one step; key
+// edits give the tracks they should; saving is atomic; recovery after a crash
+// and changes on disk.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EditorDocument.h"
+#include "anim/OmzModifiable.h"
+#include "anim/OmzPropBase.h"
+#include "demo/OmzDemo.h"
+#include "demo/OmzMusic.h"
+#include "layers/OmzLayer.h"
+#include "platform/AudioOutput.h"
+#include "resources/OmzResource.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+const bool kNoDevice = (OMZ_Audio::DisableDevice(), true);
+
+std::string DemoText(EditorDocument& doc)
+{
+    std::string text;
+    doc.Demo().Save(text);
+    return text;
+}
+
+// Index of the first property with that identifier, -1 when none.
+int PropIndex(EditorDocument& doc, ObjectRef ref, int id)
+{
+    for (int i = 0; i < doc.PropertyCount(ref); ++i) {
+        PropInfo info;
+        if (doc.Property(ref, i, info) && info.id == id)
+            return i;
+    }
+    return -1;
+}
+
+std::vector<int> Frames(EditorDocument& doc, ObjectRef ref, int prop)
+{
+    std::vector<int> frames;
+    for (const KeyInfo& key : doc.Keys(ref, prop))
+        frames.push_back(key.frame);
+    return frames;
+}
+
+std::vector<double> Values(EditorDocument& doc, ObjectRef ref, int prop)
+{
+    std::vector<double> values;
+    for (const KeyInfo& key : doc.Keys(ref, prop))
+        values.push_back(key.value);
+    return values;
+}
+
+// Writes a file and moves its modification time on, so that a change is
+// seen even within one tick of the file system's clock.
+void Rewrite(const std::string& path, const std::string& text)
+{
+    static long tick = 0;
+    omztest::WriteText(path, text);
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = 2000000000 + (++tick);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// A document with two image resources, a sprite showing the first, a white
+// fade with a keyed level and a 3D object layer; undo history emptied by
+// saving and reopening it.
+const ObjectRef kSky = ObjectRef::Resource(0);
+const ObjectRef kLogo = ObjectRef::Resource(1);
+const ObjectRef kSprite = ObjectRef::Layer(0);
+const ObjectRef kWhite = ObjectRef::Layer(1);
+const ObjectRef kObject = ObjectRef::Layer(2);
+
+void MakeBase(EditorDocument& doc, const std::string& path)
+{
+    doc.New();
+    ASSERT_EQ(doc.Add("AddResImage"), kSky);
+    ASSERT_EQ(doc.Add("AddResImage"), kLogo);
+    ASSERT_EQ(doc.Add("AddLayerSprite"), kSprite);
+    ASSERT_EQ(doc.Add("AddLayerWhite"), kWhite);
+    ASSERT_EQ(doc.Add("AddLayerObject3D"), kObject);
+    doc.Rename(kSky, "sky");
+    doc.Rename(kLogo, "logo");
+    doc.Rename(kSprite, "title");
+    doc.Rename(kWhite, "flash");
+    doc.SetString(kSprite, PropIndex(doc, kSprite, PROP_IMAGE_NAME), "sky");
+    const int level = PropIndex(doc, kWhite, PROP_WHITE_LEVEL);
+    for (int beat : {0, 4, 8, 12}) {
+        doc.SetBeat(static_cast<float>(beat));
+        doc.SetFloat(kWhite, level, static_cast<float>(beat * 10));
+    }
+    doc.SetBeat(0.0f);
+    std::string error;
+    ASSERT_TRUE(doc.SaveAs(path, error)) << error;
+    ASSERT_TRUE(doc.Open(path, error)) << error;
+}
+
+struct EditCase {
+    const char* name;
+    std::function<bool(EditorDocument&)> edit;
+};
+
+int Level(EditorDocument& doc) { return PropIndex(doc, kWhite, PROP_WHITE_LEVEL); }
+
+const std::vector<EditCase>& EditCases()
+{
+    static const std::vector<EditCase> cases = {
+        {"add layer", [](EditorDocument& d) { return !d.Add("AddLayerBlurX").IsNone(); }},
+        {"add resource", [](EditorDocument& d) { return !d.Add("AddResObject3D").IsNone(); }},
+        {"rename", [](EditorDocument& d) { return d.Rename(kWhite, "blink <&\">"); }},
+        {"hide", [](EditorDocument& d) { return d.SetVisible(kSprite, false); }},
+        {"set keyed float at a new beat",
+         [](EditorDocument& d) {
+             d.SetBeat(6.5f);
+             return d.SetFloat(kWhite, Level(d), 99.0f);
+         }},
+        {"set keyed float on a key",
+         [](EditorDocument& d) {
+             d.SetBeat(4.0f);
+             return d.SetFloat(kWhite, Level(d), 77.0f);
+         }},
+        {"set int", [](EditorDocument& d) { return d.SetInt(kSprite, PropIndex(d, kSprite, PROP_ALPHA), 12); }},
+        {"set bool", [](EditorDocument& d) { return d.SetBool(kSprite, PropIndex(d, kSprite, PROP_WAVE), false); }},
+        {"set text", [](EditorDocument& d) { return d.SetString(kSky, PropIndex(d, kSky, PROP_FILENAME), "a.jpg"); }},
+        {"set flags", [](EditorDocument& d) { return d.SetFlags(kWhite, Level(d), false, true); }},
+        {"set number", [](EditorDocument& d) { return d.SetNumber(kObject, PropIndex(d, kObject, PROP_TZ), 9.5); }},
+        {"add key here",
+         [](EditorDocument& d) {
+             d.SetBeat(2.0f);
+             return d.AddKeyHere(kSprite, PropIndex(d, kSprite, PROP_CENTER_X));
+         }},
+        {"key value", [](EditorDocument& d) { return d.SetKeyValue(KeyRef{kWhite, Level(d), 8}, 5.0); }},
+        {"move keys", [](EditorDocument& d) { return d.MoveKeys({KeyRef{kWhite, Level(d), 4}}, 1); }},
+        {"delete keys", [](EditorDocument& d) { return d.DeleteKeys({KeyRef{kWhite, Level(d), 12}}); }},
+        {"paste keys",
+         [](EditorDocument& d) {
+             d.CopyKeys({KeyRef{kWhite, Level(d), 0}, KeyRef{kWhite, Level(d), 4}});
+             return d.PasteKeys(20);
+         }},
+        {"copy object keys", [](EditorDocument& d) { return d.CopyObjectKeys(kWhite, 0, 8, 32); }},
+        {"delete object keys", [](EditorDocument& d) { return d.DeleteObjectKeys(kWhite, 3, 9); }},
+        {"cut", [](EditorDocument& d) { return d.Cut(kWhite); }},
+        {"cut and paste",
+         [](EditorDocument& d) {
+             d.BeginChange();
+             const bool done = d.Cut(kObject) && !d.PasteBefore(kSprite).IsNone();
+             d.EndChange();
+             return done;
+         }},
+        {"duplicate", [](EditorDocument& d) { return !d.Duplicate(kSprite).IsNone(); }},
+        {"delete layer", [](EditorDocument& d) { return d.Delete(kSprite); }},
+        {"delete resource", [](EditorDocument& d) { return d.Delete(kSky); }},
+        {"move down", [](EditorDocument& d) { return d.Move(kSprite, 2) == ObjectRef::Layer(2); }},
+        {"move up", [](EditorDocument& d) { return d.Move(kObject, -1) == ObjectRef::Layer(1); }},
+        {"music tempo",
+         [](EditorDocument& d) {
+             return d.SetFloat(ObjectRef::Music(), PropIndex(d, ObjectRef::Music(), PROP_MUSIC_BPM), 120.0f);
+         }},
+        {"music keyed",
+         [](EditorDocument& d) {
+             const int bpm = PropIndex(d, ObjectRef::Music(), PROP_MUSIC_BPM);
+             d.BeginChange();
+             const bool done = d.SetFlags(ObjectRef::Music(), bpm, true, false) &&
+                               d.AddKeyHere(ObjectRef::Music(), bpm);
+             d.EndChange();
+             return done;
+         }},
+        {"drag",
+         [](EditorDocument& d) {
+             d.SetBeat(3.0f);
+             if (!d.BeginDrag(kSprite, 10, 10, EditorDocument::kButtonLeft))
+                 return false;
+             d.Drag(20, 30, EditorDocument::kButtonLeft);
+             d.Drag(40, 50, EditorDocument::kButtonLeft);
+             d.EndDrag();
+             return true;
+         }},
+    };
+    return cases;
+}
+
+class EditorModel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = omztest::ScratchPath(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
+        path = folder + "/demo.xml";
+    }
+    std::string folder;
+    std::string path;
+};
+
+// ---- Undo and redo -------------------------------------------------------------
+
+TEST_F(EditorModel, EveryEditUndoesToTheSameTextAndRedoesToTheEditedOne)
+{
+    for (const EditCase& c : EditCases()) {
+        SCOPED_TRACE(c.name);
+        EditorDocument doc;
+        MakeBase(doc, path);
+        const std::string before = DemoText(doc);
+        ASSERT_EQ(doc.Text(), before);
+        ASSERT_FALSE(doc.IsModified());
+        ASSERT_TRUE(c.edit(doc));
+        const std::string after = DemoText(doc);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(doc.Text(), after);
+        EXPECT_TRUE(doc.IsModified());
+        ASSERT_TRUE(doc.CanUndo());
+
+        ASSERT_TRUE(doc.Undo());
+        EXPECT_EQ(DemoText(doc), before);
+        EXPECT_EQ(doc.Text(), before);
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_FALSE(doc.CanUndo());
+
+        ASSERT_TRUE(doc.Redo());
+        EXPECT_EQ(DemoText(doc), after);
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_FALSE(doc.CanRedo());
+    }
+}
+
+TEST_F(EditorModel, BracketedChangesAreOneStepAndNoChangeIsNoStep)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const std::string before = doc.Text();
+    doc.BeginChange();
+    doc.BeginChange();
+    doc.Rename(kSprite, "a");
+    doc.EndChange();
+    doc.Rename(kWhite, "b");
+    doc.Add("AddLayerBlack");
+    EXPECT_FALSE(doc.CanUndo()); // still open
+    doc.EndChange();
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), before);
+    EXPECT_FALSE(doc.CanUndo());
+
+    // Setting what is already there, or a copy, adds no step.
+    doc.Rename(kSprite, "title");
+    EXPECT_TRUE(doc.Copy(kSprite));
+    EXPECT_EQ(doc.Text(), before);
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_TRUE(doc.CanRedo());
+}
+
+TEST_F(EditorModel, AnEditAfterUndoDropsTheRedoSteps)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    doc.Rename(kSprite, "one");
+    doc.Rename(kSprite, "two");
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_TRUE(doc.CanRedo());
+    doc.Rename(kSprite, "three");
+    EXPECT_FALSE(doc.CanRedo());
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.ObjectName(kSprite), "one");
+}
+
+// ---- Objects ---------------------------------------------------------------------
+
+TEST_F(EditorModel, EveryFactoryAddsItsClassWithItsNumberedName)
+{
+    const std::vector<FactoryInfo>& factories = EditorDocument::Factories();
+    ASSERT_EQ(factories.size(), 16u);
+    EditorDocument doc;
+    int layers = 0, resources = 0;
+    for (const FactoryInfo& f : factories) {
+        SCOPED_TRACE(f.factoryName);
+        const ObjectRef ref = doc.Add(f.factoryName);
+        ASSERT_EQ(ref, f.isLayer ? ObjectRef::Layer(layers++) : ObjectRef::Resource(resources++));
+        EXPECT_EQ(doc.Object(ref)->GetClass(), f.className);
+        EXPECT_EQ(doc.ObjectKindName(ref), f.displayName);
+        EXPECT_FALSE(doc.ObjectName(ref).empty());
+        EXPECT_NE(doc.ObjectName(ref), "Mon nom");
+    }
+    EXPECT_EQ(layers, 13);
+    EXPECT_EQ(resources, 3);
+    EXPECT_TRUE(doc.Add("AddNothing").IsNone());
+    EXPECT_EQ(doc.ObjectKindName(ObjectRef::Music()), "Music");
+    EXPECT_EQ(doc.Object(ObjectRef::Layer(13)), nullptr);
+    EXPECT_EQ(doc.Object(ObjectRef::Resource(-1)), nullptr);
+    EXPECT_EQ(doc.Object(ObjectRef()), nullptr);
+}
+
+TEST_F(EditorModel, CutAndPasteKeepNamesAndReferences)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    // The picture the sprite names moves to the end of the resources.
+    ASSERT_TRUE(doc.Cut(kSky));
+    EXPECT_TRUE(doc.CanPaste(ObjectRef::Kind::Resource));
+    EXPECT_FALSE(doc.CanPaste(ObjectRef::Kind::Layer));
+    EXPECT_EQ(doc.PasteBefore(ObjectRef::Resource(5)), ObjectRef::Resource(1));
+    EXPECT_EQ(doc.ObjectName(ObjectRef::Resource(1)), "sky");
+    EXPECT_EQ(doc.Demo().GetResourceByName("sky"), doc.Object(ObjectRef::Resource(1)));
+    EXPECT_FALSE(doc.CanPaste(ObjectRef::Kind::Resource));
+
+    // The sprite goes above the fade; its picture name and keys stay.
+    ASSERT_TRUE(doc.Cut(kSprite));
+    EXPECT_EQ(doc.LayerCount(), 2);
+    EXPECT_EQ(doc.PasteBefore(ObjectRef::Layer(1)), ObjectRef::Layer(1));
+    EXPECT_EQ(doc.ObjectName(ObjectRef::Layer(1)), "title");
+    EXPECT_EQ(doc.GetString(ObjectRef::Layer(1), PropIndex(doc, ObjectRef::Layer(1), PROP_IMAGE_NAME)), "sky");
+
+    // A copy pastes as an identical object, the original staying.
+    const std::string fadeBefore = doc.Text();
+    ASSERT_TRUE(doc.Copy(ObjectRef::Layer(0)));
+    EXPECT_EQ(doc.Text(), fadeBefore);
+    EXPECT_EQ(doc.PasteBefore(ObjectRef::Layer(0)), ObjectRef::Layer(0));
+    EXPECT_EQ(doc.ObjectName(ObjectRef::Layer(0)), "flash");
+    EXPECT_EQ(doc.ObjectName(ObjectRef::Layer(1)), "flash");
+    EXPECT_EQ(Frames(doc, ObjectRef::Layer(0), Level(doc)), (std::vector<int>{0, 4, 8, 12}));
+    EXPECT_EQ(Values(doc, ObjectRef::Layer(0), Level(doc)), Values(doc, ObjectRef::Layer(1), Level(doc)));
+
+    // A layer is never pasted among resources.
+    ASSERT_TRUE(doc.Cut(ObjectRef::Layer(0)));
+    EXPECT_TRUE(doc.PasteBefore(ObjectRef::Resource(0)).IsNone());
+    EXPECT_TRUE(doc.CanPaste(ObjectRef::Kind::Layer));
+}
+
+TEST_F(EditorModel, DuplicateDeleteAndMove)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    EXPECT_EQ(doc.Duplicate(kWhite), ObjectRef::Layer(2));
+    EXPECT_EQ(doc.ObjectName(ObjectRef::Layer(2)), "flash");
+    EXPECT_EQ(doc.LayerCount(), 4);
+    EXPECT_EQ(doc.Move(ObjectRef::Layer(0), 10), ObjectRef::Layer(3));
+    EXPECT_EQ(doc.ObjectName(ObjectRef::Layer(3)), "title");
+    EXPECT_EQ(doc.Move(ObjectRef::Layer(3), -10), ObjectRef::Layer(0));
+    EXPECT_EQ(doc.Move(ObjectRef::Layer(0), -1), ObjectRef::Layer(0));
+    EXPECT_TRUE(doc.Delete(ObjectRef::Layer(1)));
+    EXPECT_EQ(doc.LayerCount(), 3);
+    EXPECT_FALSE(doc.Delete(ObjectRef::Layer(3)));
+    EXPECT_FALSE(doc.Delete(ObjectRef::Music()));
+}
+
+// ---- Properties -------------------------------------------------------------------
+
+TEST_F(EditorModel, PropertiesInListOrderWithKindRangeAndFlags)
+{
+    EditorDocument doc;
+    const ObjectRef fade = doc.Add("AddLayerWhite");
+    ASSERT_EQ(doc.PropertyCount(fade), 3);
+    PropInfo info;
+    ASSERT_TRUE(doc.Property(fade, 0, info));
+    EXPECT_EQ(info.name, "Name");
+    EXPECT_EQ(info.kind, PropKind::String);
+    ASSERT_TRUE(doc.Property(fade, 1, info));
+    EXPECT_EQ(info.name, "Visible");
+    EXPECT_EQ(info.kind, PropKind::Bool);
+    EXPECT_FALSE(info.animable);
+    ASSERT_TRUE(doc.Property(fade, 2, info));
+    EXPECT_EQ(info.name, "White Level");
+    EXPECT_EQ(info.id, PROP_WHITE_LEVEL);
+    EXPECT_EQ(info.kind, PropKind::Float);
+    EXPECT_TRUE(info.animable);
+    EXPECT_TRUE(info.interpolate);
+    EXPECT_TRUE(info.hasRange);
+    EXPECT_EQ(info.minimum, 0.0);
+    EXPECT_EQ(info.maximum, 255.0);
+    EXPECT_FALSE(info.shadowed);
+    EXPECT_FALSE(doc.Property(fade, 3, info));
+    EXPECT_EQ(doc.ValueText(fade, 2), "128");
+    EXPECT_EQ(doc.ValueText(fade, 1), "1");
+
+    ASSERT_TRUE(doc.Property(ObjectRef::Music(), 1, info));
+    EXPECT_EQ(info.name, "Music BPM");
+    EXPECT_EQ(doc.GetNumber(ObjectRef::Music(), 1), 138.0);
+
+    // Wrong kinds are refused.
+    EXPECT_FALSE(doc.SetInt(fade, 2, 3));
+    EXPECT_FALSE(doc.SetString(fade, 2, "x"));
+    EXPECT_FALSE(doc.SetFloat(fade, 7, 1.0f));
+}
+
+TEST_F(EditorModel, TheVideoLayersSecondZoomIsShadowedAndNotEditable)
+{
+    EditorDocument doc;
+    const ObjectRef video = doc.Add("AddLayerVideo");
+    std::vector<int> zooms;
+    for (int i = 0; i < doc.PropertyCount(video); ++i) {
+        PropInfo info;
+        ASSERT_TRUE(doc.Property(video, i, info));
+        if (info.id == PROP_ZOOM)
+            zooms.push_back(i);
+    }
+    ASSERT_EQ(zooms.size(), 2u);
+    PropInfo first, second;
+    doc.Property(video, zooms[0], first);
+    doc.Property(video, zooms[1], second);
+    EXPECT_FALSE(first.shadowed);
+    EXPECT_TRUE(second.shadowed);
+    EXPECT_TRUE(doc.SetFloat(video, zooms[0], 2.0f));
+    EXPECT_FALSE(doc.SetFloat(video, zooms[1], 2.0f));
+    EXPECT_FALSE(doc.SetFlags(video, zooms[1], false, false));
+}
+
+TEST_F(EditorModel, SettingAValueWritesAKeyAtTheWholeBeatWhenAnimated)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const int level = Level(doc);
+    doc.SetBeat(6.75f);
+    ASSERT_TRUE(doc.SetFloat(kWhite, level, 1.0f));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{0, 4, 6, 8, 12}));
+    EXPECT_TRUE(doc.HasKeyAt(kWhite, level, 6));
+    EXPECT_TRUE(doc.HasKeyAt(kWhite, -1, 6));
+    EXPECT_FALSE(doc.HasKeyAt(kWhite, level, 7));
+
+    // Not animated: the default value changes, no key.
+    doc.SetFlags(kWhite, level, false, true);
+    ASSERT_TRUE(doc.SetFloat(kWhite, level, 3.0f));
+    EXPECT_EQ(doc.Keys(kWhite, level).size(), 5u);
+    EXPECT_EQ(doc.GetNumber(kWhite, level), 3.0);
+
+    // The preview reads the new value at once (no stale cache).
+    doc.SetFlags(kWhite, level, true, true);
+    doc.SetBeat(4.0f);
+    doc.Demo().DrawFrame(4.0f);
+    ASSERT_TRUE(doc.SetKeyValue(KeyRef{kWhite, level, 4}, 33.0));
+    auto* property = static_cast<COmzProp<float>*>(doc.Object(kWhite)->GetProperties()[2]);
+    EXPECT_EQ(property->GetValue(), 33.0f);
+
+    int frame = 0;
+    EXPECT_TRUE(doc.NextKey(kWhite, level, 4.0f, frame));
+    EXPECT_EQ(frame, 6);
+    EXPECT_TRUE(doc.PrevKey(kWhite, -1, 4.0f, frame));
+    EXPECT_EQ(frame, 0);
+    EXPECT_FALSE(doc.NextKey(kWhite, level, 12.0f, frame));
+    EXPECT_FALSE(doc.PrevKey(kWhite, level, 0.0f, frame));
+}
+
+TEST_F(EditorModel, CurveSamplesFollowTheKernelWithoutMovingTheClock)
+{
+    EditorDocument doc;
+    const ObjectRef fade = doc.Add("AddLayerWhite");
+    const float values[] = {0, 10, 30, 0};
+    for (int i = 0; i < 4; ++i) {
+        doc.SetBeat(static_cast<float>(i * 10));
+        doc.SetFloat(fade, 2, values[i]);
+    }
+    COmzPropBase::SetFrame(123.0f);
+    std::vector<double> samples;
+    ASSERT_TRUE(doc.SampleCurve(fade, 2, {5.0f, 15.0f, 25.0f, -3.0f, 40.0f}, samples));
+    EXPECT_EQ(samples, (std::vector<double>{5.0, 22.5, 15.0, 0.0, 0.0}));
+    EXPECT_EQ(COmzPropBase::m_siFrame, 123.0f);
+    EXPECT_FALSE(doc.SampleCurve(fade, 0, {1.0f}, samples)); // the name is text
+}
+
+// ---- Keys ---------------------------------------------------------------------------
+
+TEST_F(EditorModel, MovingKeysKeepsTheirValuesAndReplacesKeysInTheWay)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const int level = Level(doc);
+    // 0:0 4:40 8:80 12:120; move 4 and 8 by +4: 8 replaces the old 8, the
+    // old 8 goes to 12 replacing it.
+    ASSERT_TRUE(doc.MoveKeys({KeyRef{kWhite, level, 4}, KeyRef{kWhite, level, 8}, KeyRef{kWhite, level, 8}}, 4));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{0, 8, 12}));
+    EXPECT_EQ(Values(doc, kWhite, level), (std::vector<double>{0, 40, 80}));
+    EXPECT_FALSE(doc.MoveKeys({KeyRef{kWhite, level, 5}}, 1)); // no such key
+    EXPECT_FALSE(doc.MoveKeys({KeyRef{kWhite, level, 12}}, INT32_MAX));
+    ASSERT_TRUE(doc.MoveKeys({KeyRef{kWhite, level, 0}}, -3));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{-3, 8, 12}));
+    ASSERT_TRUE(doc.DeleteKeys({KeyRef{kWhite, level, 8}, KeyRef{kWhite, level, 99}}));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{-3, 12}));
+    EXPECT_FALSE(doc.DeleteKeys({KeyRef{kWhite, level, 99}}));
+}
+
+TEST_F(EditorModel, CopiedKeysPasteAtABeatOntoTheirPropertyOrAnotherObject)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const int level = Level(doc);
+    EXPECT_FALSE(doc.PasteKeys(0));
+    ASSERT_EQ(doc.CopyKeys({KeyRef{kWhite, level, 4}, KeyRef{kWhite, level, 8}, KeyRef{kWhite, level, 5}}), 2);
+    EXPECT_TRUE(doc.HasCopiedKeys());
+    ASSERT_TRUE(doc.PasteKeys(20));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{0, 4, 8, 12, 20, 24}));
+    EXPECT_EQ(Values(doc, kWhite, level), (std::vector<double>{0, 40, 80, 120, 40, 80}));
+
+    const ObjectRef other = doc.Add("AddLayerWhite");
+    ASSERT_TRUE(doc.PasteKeys(1, other));
+    EXPECT_EQ(Frames(doc, other, level), (std::vector<int>{1, 5}));
+    // Not onto another kind of property.
+    EXPECT_FALSE(doc.PasteKeys(1, kSprite));
+}
+
+TEST_F(EditorModel, ObjectKeysOverARangeAreCopiedAndDeleted)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const int level = Level(doc);
+    const int x = PropIndex(doc, kWhite, PROP_WHITE_LEVEL);
+    ASSERT_EQ(x, level);
+    ASSERT_TRUE(doc.CopyObjectKeys(kWhite, 4, 8, 100));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{0, 4, 8, 12, 100, 104}));
+    EXPECT_EQ(Values(doc, kWhite, level), (std::vector<double>{0, 40, 80, 120, 40, 80}));
+    // Inside its own range: only the keys there before are copied.
+    ASSERT_TRUE(doc.CopyObjectKeys(kWhite, 0, 8, 4));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{0, 4, 8, 12, 100, 104}));
+    EXPECT_EQ(Values(doc, kWhite, level), (std::vector<double>{0, 0, 40, 80, 40, 80}));
+    ASSERT_TRUE(doc.DeleteObjectKeys(kWhite, 104, 4));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{0}));
+
+    // Every keyed property of the object at once.
+    const int centerX = PropIndex(doc, kSprite, PROP_CENTER_X);
+    const int centerY = PropIndex(doc, kSprite, PROP_CENTER_Y);
+    doc.SetBeat(2.0f);
+    doc.SetFloat(kSprite, centerX, 5.0f);
+    doc.SetFloat(kSprite, centerY, 6.0f);
+    ASSERT_TRUE(doc.CopyObjectKeys(kSprite, 0, 3, 10));
+    EXPECT_EQ(Frames(doc, kSprite, centerX), (std::vector<int>{2, 12}));
+    EXPECT_EQ(Frames(doc, kSprite, centerY), (std::vector<int>{2, 12}));
+}
+
+TEST(EditorSnap, RoundsToTheStepOrLeavesFree)
+{
+    EXPECT_EQ(EditorDocument::Snap(3.4f, 1.0f), 3.0f);
+    EXPECT_EQ(EditorDocument::Snap(3.6f, 0.5f), 3.5f);
+    EXPECT_EQ(EditorDocument::Snap(3.13f, 0.25f), 3.25f);
+    EXPECT_EQ(EditorDocument::Snap(-1.6f, 1.0f), -2.0f);
+    EXPECT_EQ(EditorDocument::Snap(3.13f, 0.0f), 3.13f);
+}
+
+// ---- Drags --------------------------------------------------------------------------
+
+TEST_F(EditorModel, ADragIsOneStepWrittenAsKeysAtTheBeat)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const int x = PropIndex(doc, kSprite, PROP_CENTER_X);
+    const int y = PropIndex(doc, kSprite, PROP_CENTER_Y);
+    const std::string before = doc.Text();
+    doc.SetBeat(5.5f);
+    // Centre at (0, 0): grabbed at (10, 20), dropped at (110, 70).
+    ASSERT_TRUE(doc.BeginDrag(kSprite, 10, 20, EditorDocument::kButtonLeft));
+    EXPECT_TRUE(doc.IsDragging());
+    for (int i = 1; i <= 10; ++i)
+        doc.Drag(10.0f + 10 * i, 20.0f + 5 * i, EditorDocument::kButtonLeft);
+    EXPECT_FALSE(doc.CanUndo());
+    doc.EndDrag();
+    EXPECT_FALSE(doc.IsDragging());
+    EXPECT_EQ(Frames(doc, kSprite, x), (std::vector<int>{5}));
+    EXPECT_EQ(Values(doc, kSprite, x), (std::vector<double>{100}));
+    EXPECT_EQ(Values(doc, kSprite, y), (std::vector<double>{50}));
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), before);
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_FALSE(doc.BeginDrag(kSky, 0, 0, EditorDocument::kButtonLeft));
+    EXPECT_FALSE(doc.BeginDrag(ObjectRef::Layer(9), 0, 0, EditorDocument::kButtonLeft));
+}
+
+TEST_F(EditorModel, ThreeDimensionalDragWritesTheTransformAsOneStep)
+{
+    const std::string mesh = std::string(OMZ_SOURCE_DIR) + "/data/demo/torus.lwo";
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const ObjectRef res = doc.Add("AddResObject3D");
+    doc.Rename(res, "torus");
+    doc.SetString(res, PropIndex(doc, res, PROP_FILENAME), mesh);
+    doc.SetString(kObject, PropIndex(doc, kObject, PROP_OBJECT_NAME), "torus");
+    const int tz = PropIndex(doc, kObject, PROP_TZ);
+    const int vxx = PropIndex(doc, kObject, PROP_VXX);
+    doc.SetBeat(2.0f);
+    doc.Demo().DrawFrame(2.0f);
+    const std::string before = doc.Text();
+    // Middle button, 10 pixels upwards: the object goes away.
+    ASSERT_TRUE(doc.BeginDrag(kObject, 100, 100, EditorDocument::kButtonMiddle));
+    doc.Drag(100, 95, EditorDocument::kButtonMiddle);
+    doc.Drag(100, 90, EditorDocument::kButtonMiddle);
+    doc.EndDrag();
+    ASSERT_EQ(Frames(doc, kObject, tz), (std::vector<int>{2}));
+    EXPECT_GT(doc.Keys(kObject, tz)[0].value, 3.0);
+    // Values that did not change write no key (the kernel's SetValue).
+    EXPECT_TRUE(Frames(doc, kObject, vxx).empty());
+    // Left button turns it.
+    ASSERT_TRUE(doc.BeginDrag(kObject, 100, 100, EditorDocument::kButtonLeft));
+    doc.Drag(130, 100, EditorDocument::kButtonLeft);
+    doc.EndDrag();
+    ASSERT_EQ(Frames(doc, kObject, vxx), (std::vector<int>{2}));
+    EXPECT_LT(doc.Keys(kObject, vxx)[0].value, 1.0);
+    ASSERT_TRUE(doc.Undo());
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), before);
+}
+
+// ---- Documents ------------------------------------------------------------------------
+
+TEST_F(EditorModel, SaveKeepsThePreviousFileAsBackup)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const std::string first = omztest::ReadText(path);
+    EXPECT_EQ(first, doc.Text());
+    doc.Rename(kSprite, "renamed");
+    EXPECT_TRUE(doc.IsModified());
+    std::string error;
+    ASSERT_TRUE(doc.Save(error)) << error;
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(omztest::ReadText(path), doc.Text());
+    EXPECT_EQ(omztest::ReadText(path + ".bak"), first);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(doc.DisplayName(), "demo.xml");
+    EXPECT_EQ(doc.Path(), path);
+    // Undoing back to what was saved is unmodified again.
+    doc.Rename(kSprite, "again");
+    EXPECT_TRUE(doc.IsModified());
+    doc.Undo();
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(EditorModel, AFailingSaveSaysSoAndLeavesTheOldFile)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const std::string old = omztest::ReadText(path);
+    doc.Rename(kSprite, "unsaved");
+    // The temporary file cannot be created, even by root: a folder is in
+    // its way.
+    std::filesystem::create_directories(path + ".tmp/inside");
+    std::string error;
+    EXPECT_FALSE(doc.Save(error));
+    EXPECT_NE(error.find("demo.xml"), std::string::npos) << error;
+    EXPECT_NE(error.find("unchanged"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_EQ(omztest::ReadText(path), old);
+    EXPECT_TRUE(doc.IsModified());
+    std::filesystem::remove_all(path + ".tmp");
+
+    // A folder that is a file, and a place nobody writes to.
+    for (const std::string& bad : {path + "/demo.xml", std::string("/proc/omz-editor-test/demo.xml")}) {
+        error.clear();
+        EXPECT_FALSE(doc.SaveAs(bad, error)) << bad;
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(doc.Path(), path);
+        EXPECT_TRUE(doc.IsModified());
+    }
+    EXPECT_EQ(omztest::ReadText(path), old);
+
+    // A read-only folder (permission checks do not apply to root).
+    if (geteuid() != 0) {
+        const std::string locked = folder + "/locked";
+        std::filesystem::create_directories(locked);
+        ASSERT_TRUE(doc.SaveAs(locked + "/demo.xml", error)) << error;
+        const std::string saved = omztest::ReadText(locked + "/demo.xml");
+        doc.Rename(kSprite, "later");
+        chmod(locked.c_str(), 0555);
+        EXPECT_FALSE(doc.Save(error));
+        chmod(locked.c_str(), 0755);
+        EXPECT_EQ(omztest::ReadText(locked + "/demo.xml"), saved);
+    }
+
+    std::string untitledError;
+    EditorDocument untitled;
+    EXPECT_FALSE(untitled.Save(untitledError));
+    EXPECT_FALSE(untitledError.empty());
+}
+
+TEST_F(EditorModel, ADocumentThatDoesNotLoadSaysWhereAndKeepsTheOpenOne)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    doc.Rename(kSprite, "kept");
+    const std::string text = doc.Text();
+    const std::string bad = folder + "/bad.xml";
+    omztest::WriteText(bad, "<OmzDemo version=\"1\">\n<Layers>\n  <COmzLayerWhite></Layers>");
+    std::string error;
+    EXPECT_FALSE(doc.Open(bad, error));
+    EXPECT_NE(error.find("bad.xml"), std::string::npos) << error;
+    EXPECT_NE(error.find("line 3, column"), std::string::npos) << error;
+    EXPECT_EQ(doc.Text(), text);
+    EXPECT_EQ(doc.Path(), path);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.CanUndo());
+    EXPECT_EQ(std::filesystem::current_path().string(), folder);
+
+    EXPECT_FALSE(doc.Open(folder + "/missing.xml", error));
+    EXPECT_NE(error.find("missing.xml"), std::string::npos) << error;
+    omztest::WriteText(bad, "<Other/>");
+    EXPECT_FALSE(doc.Open(bad, error));
+    EXPECT_EQ(doc.Text(), text);
+}
+
+TEST_F(EditorModel, MissingMediaAreListed)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    doc.SetString(kSky, PropIndex(doc, kSky, PROP_FILENAME), "pictures/none.jpg");
+    doc.Demo().DrawFrame(0.0f);
+    const std::vector<std::string> problems = doc.MediaProblems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("pictures/none.jpg"), std::string::npos);
+}
+
+TEST_F(EditorModel, NewStartsEmptyAndUnmodified)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    doc.Rename(kSprite, "x");
+    doc.New();
+    EXPECT_EQ(doc.LayerCount(), 0);
+    EXPECT_EQ(doc.ResourceCount(), 0);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_EQ(doc.Path(), "");
+    EXPECT_EQ(doc.DisplayName(), "Untitled");
+}
+
+// ---- Changes on disk ---------------------------------------------------------------------
+
+TEST_F(EditorModel, AChangeOnDiskReloadsOrIsAConflictWithUnsavedEdits)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    std::string message;
+    EXPECT_EQ(doc.CheckDiskChange(message), EditorDocument::DiskChange::Unchanged);
+
+    // Another program renames the fade: nothing unsaved here, so reload.
+    std::string other = doc.Text();
+    other.replace(other.find("\"flash\""), 7, "\"other\"");
+    Rewrite(path, other);
+    EXPECT_EQ(doc.CheckDiskChange(message), EditorDocument::DiskChange::Reloaded);
+    EXPECT_EQ(doc.ObjectName(kWhite), "other");
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.CheckDiskChange(message), EditorDocument::DiskChange::Unchanged);
+
+    // With unsaved edits it is a conflict and nothing is reloaded.
+    doc.Rename(kSprite, "mine");
+    const std::string mine = doc.Text();
+    other.replace(other.find("\"other\""), 7, "\"third\"");
+    Rewrite(path, other);
+    EXPECT_EQ(doc.CheckDiskChange(message), EditorDocument::DiskChange::Conflict);
+    EXPECT_NE(message.find("demo.xml"), std::string::npos);
+    EXPECT_EQ(doc.Text(), mine);
+    EXPECT_EQ(doc.CheckDiskChange(message), EditorDocument::DiskChange::Unchanged);
+    // Taking the disk's version can be undone.
+    ASSERT_TRUE(doc.ReloadFromDisk(message)) << message;
+    EXPECT_EQ(doc.ObjectName(kWhite), "third");
+    EXPECT_EQ(doc.ObjectName(kSprite), "title");
+    EXPECT_FALSE(doc.IsModified());
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), mine);
+
+    // A broken file on disk is reported and changes nothing.
+    ASSERT_TRUE(doc.Redo());
+    Rewrite(path, "<OmzDemo version=\"1\"><Layers>");
+    EXPECT_EQ(doc.CheckDiskChange(message), EditorDocument::DiskChange::Failed);
+    EXPECT_NE(message.find("line 1, column"), std::string::npos) << message;
+    EXPECT_EQ(doc.ObjectName(kWhite), "third");
+
+    // Our own save is no change from another program.
+    std::string error;
+    ASSERT_TRUE(doc.Save(error)) << error;
+    EXPECT_EQ(doc.CheckDiskChange(message), EditorDocument::DiskChange::Unchanged);
+}
+
+TEST_F(EditorModel, AChangedPictureReloadsTheDocumentObjects)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const std::string picture = folder + "/sky.bmp";
+    omztest::WriteFile(picture, omztest::MakeBmp(2, 2, {1, 2, 3, 4}));
+    doc.SetString(kSky, PropIndex(doc, kSky, PROP_FILENAME), picture);
+    doc.Rename(kSprite, "unsaved edit");
+    const std::string text = doc.Text();
+    std::string message;
+    EXPECT_EQ(doc.CheckDiskChange(message), EditorDocument::DiskChange::Unchanged);
+    struct timespec times[2] = {{2100000000, 0}, {2100000000, 0}};
+    omztest::WriteFile(picture, omztest::MakeBmp(2, 2, {5, 6, 7, 8}));
+    utimensat(AT_FDCWD, picture.c_str(), times, 0);
+    EXPECT_EQ(doc.CheckDiskChange(message), EditorDocument::DiskChange::Reloaded);
+    EXPECT_EQ(doc.Text(), text); // the unsaved edit stays
+    EXPECT_TRUE(doc.IsModified());
+}
+
+// ---- Recovery ----------------------------------------------------------------------------
+
+TEST_F(EditorModel, RecoveryAfterACrashBringsBackTheEdits)
+{
+    std::string edited;
+    {
+        EditorDocument doc;
+        MakeBase(doc, path);
+        EXPECT_FALSE(doc.WriteRecoveryIfDue(0.0)); // nothing unsaved
+        doc.Rename(kSprite, "before the crash");
+        EXPECT_TRUE(doc.WriteRecoveryIfDue(100.0));
+        doc.Rename(kWhite, "also");
+        EXPECT_FALSE(doc.WriteRecoveryIfDue(110.0)); // within 30 s
+        EXPECT_TRUE(doc.WriteRecoveryIfDue(131.0));
+        edited = doc.Text();
+        // The editor dies here: no Close.
+    }
+    const std::vector<RecoveryInfo> found = EditorDocument::FindRecoveries();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].documentPath, path);
+    EXPECT_EQ(found[0].recoveryPath.find(folder + "/state/omzkernel/recovery/"), 0u);
+
+    EditorDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.RestoreRecovery(found[0], error)) << error;
+    EXPECT_EQ(doc.Text(), edited);
+    EXPECT_EQ(doc.Path(), path);
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_TRUE(doc.Undo()); // back to the saved document
+    EXPECT_EQ(doc.ObjectName(kSprite), "title");
+    ASSERT_TRUE(doc.Redo());
+
+    // Saving removes the recovery file; so does a clean close.
+    ASSERT_TRUE(doc.Save(error)) << error;
+    EXPECT_TRUE(EditorDocument::FindRecoveries().empty());
+    doc.Rename(kSprite, "x");
+    ASSERT_TRUE(doc.WriteRecovery(error)) << error;
+    EXPECT_EQ(EditorDocument::FindRecoveries().size(), 1u);
+    doc.Close();
+    EXPECT_TRUE(EditorDocument::FindRecoveries().empty());
+}
+
+TEST_F(EditorModel, AnUntitledDocumentIsRecoveredToo)
+{
+    std::string edited;
+    {
+        EditorDocument doc;
+        doc.Add("AddLayerBlack");
+        std::string error;
+        ASSERT_TRUE(doc.WriteRecovery(error)) << error;
+        edited = doc.Text();
+    }
+    const std::vector<RecoveryInfo> found = EditorDocument::FindRecoveries();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].documentPath, "");
+    EditorDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.RestoreRecovery(found[0], error)) << error;
+    EXPECT_EQ(doc.Text(), edited);
+    EXPECT_EQ(doc.LayerCount(), 1);
+    EXPECT_TRUE(doc.IsModified());
+    doc.Close();
+    EXPECT_TRUE(EditorDocument::FindRecoveries().empty());
+
+    // A damaged recovery file is refused with its reason.
+    const std::string damaged = folder + "/state/omzkernel/recovery/0000000000000000.xml";
+    omztest::WriteText(damaged, "<OmzDemo");
+    omztest::WriteText(folder + "/state/omzkernel/recovery/0000000000000000.path", path);
+    const std::vector<RecoveryInfo> again = EditorDocument::FindRecoveries();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_FALSE(doc.RestoreRecovery(again[0], error));
+    EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+    EditorDocument::DiscardRecovery(again[0]);
+    EXPECT_TRUE(EditorDocument::FindRecoveries().empty());
+}
+
+// ---- Kernel hooks the editor relies on ------------------------------------------------------
+
+TEST(DemoClipboards, ShowWhatWasCut)
+{
+    COmzDemo* demo = new COmzDemo();
+    demo->AddRef();
+    EXPECT_EQ(demo->GetLayerClipboard(), nullptr);
+    EXPECT_EQ(demo->GetResourceClipboard(), nullptr);
+    COmzModifiable* layer = demo->AddLayerWhite();
+    COmzModifiable* resource = demo->AddResImage();
+    demo->CutModifiable(layer);
+    demo->CutModifiable(resource);
+    EXPECT_EQ(static_cast<COmzModifiable*>(demo->GetLayerClipboard()), layer);
+    EXPECT_EQ(static_cast<COmzModifiable*>(demo->GetResourceClipboard()), resource);
+    demo->PasteModifiableBefore(nullptr);
+    EXPECT_EQ(demo->GetLayerClipboard(), nullptr);
+    EXPECT_EQ(demo->GetResourceClipboard(), nullptr);
+    demo->Release();
+}
+
+} // namespace
