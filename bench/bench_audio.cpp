@@ -1,13 +1,22 @@
 // Costs of the audio layer: one mixing pass of a device buffer, a position
-// query, and decoding the bundled demo music.
+// query, decoding the bundled demo music, and a demo's frame loop while a
+// four-minute tracker module opens.
+#include "demo/OmzDemo.h"
+#include "demo/OmzMusic.h"
 #include "platform/AudioDecode.h"
 #include "platform/AudioOutput.h"
 #include "platform/AudioStream.h"
 
+#include "support/TrackerModule.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -82,5 +91,54 @@ void BM_DecodeBundledMusic(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DecodeBundledMusic)->Unit(benchmark::kMillisecond);
+
+// Resident memory of this process in megabytes.
+double ResidentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0.0;
+}
+
+// A demo drawn at 60 frames a second whose music is set to a four-minute
+// tracker module (32 orders, 245.76 s) on its first frame. Each iteration
+// opens another copy of the module and draws two seconds of frames.
+// Counters: the longest DrawFrame (ms) and the resident memory before the
+// first open and after the last iteration (MB).
+void BM_FrameLoopWhileLongModuleOpens(benchmark::State& state)
+{
+    UsePulledOutputOnce();
+    const std::vector<unsigned char> module = omztest::MakeTrackerModule(32);
+    const std::string paths[2] = {"/tmp/omz-bench-long-a.mod", "/tmp/omz-bench-long-b.mod"};
+    for (const std::string& path : paths)
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(module.data()),
+                                                    static_cast<std::streamsize>(module.size()));
+    COmzDemo* demo = new COmzDemo();
+    demo->AddRef();
+    demo->DrawFrame(0.0f);
+    const double before = ResidentMegabytes();
+    using Clock = std::chrono::steady_clock;
+    double longest = 0.0;
+    int iteration = 0;
+    for (auto _ : state) {
+        demo->GetMusic()->GetFilenameProp()->SetValue(paths[iteration++ % 2]);
+        const Clock::time_point start = Clock::now();
+        for (int frame = 0; frame < 120; ++frame) {
+            const Clock::time_point t0 = Clock::now();
+            demo->DrawFrame(demo->BassGetTime());
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            longest = std::max(longest, ms);
+            std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * (frame + 1)));
+        }
+    }
+    state.counters["longest_frame_ms"] = longest;
+    state.counters["rss_before_MB"] = before;
+    state.counters["rss_after_MB"] = ResidentMegabytes();
+    demo->Release();
+}
+BENCHMARK(BM_FrameLoopWhileLongModuleOpens)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -76,6 +78,9 @@ double MiddleRms(const OMZ_AudioPcm& pcm)
         sum += double(pcm.samples[i]) * pcm.samples[i];
     return end > begin ? std::sqrt(sum / double(end - begin)) : 0.0;
 }
+
+// Output frames of a source of n frames at rate.
+double OutputFrames(int64_t n, int rate) { return std::round(double(n) * 44100.0 / rate); }
 
 int PeakOf(const OMZ_AudioPcm& pcm)
 {
@@ -215,7 +220,8 @@ TEST(AudioDecode, MoreThanTwoChannelsKeepTheFrontPair)
     EXPECT_EQ(pcm.samples, (std::vector<int16_t>{1, 2, 5, 6}));
 }
 
-// Lossy or resampled formats: the length in output frames and an audible tone.
+// Lossy or resampled formats: exactly round(n * 44100 / rate) output frames
+// (one either way) and an audible tone.
 TEST(AudioDecode, CompressedAndResampledFormats)
 {
     struct Case {
@@ -232,17 +238,76 @@ TEST(AudioDecode, CompressedAndResampledFormats)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = omztest::ScratchPath(c.name);
-        if (!WriteSound(path, c.format, c.rate, 2, Tone(c.rate / 2, c.rate, 2))) {
+        const int frames = c.rate / 2;
+        if (!WriteSound(path, c.format, c.rate, 2, Tone(frames, c.rate, 2))) {
             ADD_FAILURE() << "this libsndfile cannot write " << c.name;
             continue;
         }
         OMZ_AudioPcm pcm;
         std::string error;
         ASSERT_TRUE(OMZ_AudioDecodeFile(path, pcm, error)) << error;
-        // Half a second; encoders may pad a little.
-        EXPECT_NEAR(static_cast<double>(pcm.Frames()), 22050.0, 2500.0);
+        EXPECT_NEAR(static_cast<double>(pcm.Frames()), OutputFrames(frames, c.rate), 1.0);
         // A sine of amplitude 12000 has an RMS of 8485.
         EXPECT_NEAR(MiddleRms(pcm), 8485.0, 800.0);
+    }
+}
+
+// Every rate from 8 to 96 kHz keeps its end: files written by sox (a mono
+// sine of one second) and by libsndfile (stereo, an odd frame count).
+TEST(AudioDecode, EveryRateKeepsItsLength)
+{
+    const int rates[] = {8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
+    for (int rate : rates) {
+        SCOPED_TRACE(rate);
+        const std::string byLibrary = omztest::ScratchPath("rate" + std::to_string(rate) + ".wav");
+        const int frames = rate * 3 / 4 + 7;
+        ASSERT_TRUE(WriteSound(byLibrary, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 2, Tone(frames, rate, 2)));
+        const std::string bySox = omztest::ScratchPath("sox" + std::to_string(rate) + ".wav");
+        const std::string command =
+            "sox -n -r " + std::to_string(rate) + " -c 1 -b 16 '" + bySox + "' synth 1 sine 440 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "sox is needed to write the test file";
+        struct File {
+            std::string path;
+            int frames;
+        };
+        for (const File& file : {File{byLibrary, frames}, File{bySox, rate}}) {
+            SCOPED_TRACE(file.path);
+            OMZ_AudioPcm pcm;
+            std::string error;
+            ASSERT_TRUE(OMZ_AudioDecodeFile(file.path, pcm, error)) << error;
+            EXPECT_NEAR(static_cast<double>(pcm.Frames()), OutputFrames(file.frames, rate), 1.0);
+            // The tone is there to the end: the last tenth of a second is not silent.
+            OMZ_AudioPcm tail;
+            tail.samples.assign(pcm.samples.end() - 4410 * 2, pcm.samples.end());
+            EXPECT_GT(PeakOf(tail), 4000);
+        }
+    }
+}
+
+// A seek lands exactly: decoding from any frame gives the frames a decode from
+// the start gives there, resampled or not.
+TEST(AudioDecode, SeeksGiveTheFramesOfAWholeDecode)
+{
+    for (int rate : {44100, 22050, 48000, 8000}) {
+        SCOPED_TRACE(rate);
+        const std::string path = omztest::ScratchPath("seek" + std::to_string(rate) + ".flac");
+        ASSERT_TRUE(WriteSound(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, rate, 2, Tone(rate, rate, 2)));
+        OMZ_AudioPcm whole;
+        std::string error;
+        ASSERT_TRUE(OMZ_AudioDecodeFile(path, whole, error)) << error;
+        std::unique_ptr<OMZ_AudioDecoder> decoder = OMZ_AudioDecoder::Open(path, error);
+        ASSERT_NE(decoder, nullptr) << error;
+        EXPECT_EQ(decoder->ClaimedLength(), whole.Frames());
+        for (int64_t frame : {int64_t(30000), int64_t(1), int64_t(12345), whole.Frames() - 100, int64_t(0)}) {
+            SCOPED_TRACE(frame);
+            ASSERT_TRUE(decoder->Seek(frame));
+            std::vector<int16_t> got(200 * 2);
+            const int n = decoder->Read(got.data(), 200);
+            ASSERT_EQ(n, static_cast<int>(std::min<int64_t>(200, whole.Frames() - frame)));
+            got.resize(static_cast<size_t>(n) * 2);
+            EXPECT_EQ(got, std::vector<int16_t>(whole.samples.begin() + frame * 2,
+                                                whole.samples.begin() + (frame + n) * 2));
+        }
     }
 }
 

@@ -65,9 +65,9 @@ bool COmzMusic::BassInit()
     m_pStream = OMZ_AudioStream::OpenFile(filename, error);
     if (m_pStream) {
         OMZ_Sniffer::Message("BASS_StreamCreateFile OK");
-        if (m_pStream->GetPcm().truncated)
+        if (m_pStream->IsTruncated())
             OMZ_Sniffer::Message(("Music \"" + filename + "\" is too long: only its start is played").c_str());
-        // The whole track is decoded in memory: buffered ahead by construction.
+        // The decoder fills its buffer ahead of playback from now on.
         OMZ_Sniffer::Message("BASS_ChannelPreBuf OK");
     } else {
         OMZ_Sniffer::Message(("Cannot open music \"" + filename + "\": " + error).c_str());

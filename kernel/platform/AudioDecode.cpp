@@ -3,7 +3,6 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <algorithm>
-
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -32,37 +31,65 @@ bool LooksLikeModule(const std::string& path)
 
 } // namespace
 
-bool OMZ_AudioDecodeFile(const std::string& path, OMZ_AudioPcm& pcm, std::string& error)
+std::unique_ptr<OMZ_AudioDecoder> OMZ_AudioDecoder::Open(const std::string& path, std::string& error)
 {
-    pcm = OMZ_AudioPcm();
     if (path.empty()) {
         error = "no file name";
-        return false;
+        return nullptr;
     }
     std::error_code failure;
     const std::filesystem::file_status status = std::filesystem::status(path, failure);
     if (!std::filesystem::exists(status)) {
         error = "no such file";
-        return false;
+        return nullptr;
     }
     if (!std::filesystem::is_regular_file(status)) {
         error = "not a regular file";
-        return false;
+        return nullptr;
     }
     if (std::filesystem::file_size(path, failure) == 0) {
         error = "empty file";
+        return nullptr;
+    }
+    std::unique_ptr<OMZ_AudioDecoder> decoder;
+    if (OMZ_AudioIsModuleName(path)) {
+        decoder = OMZ_AudioOpenModule(path, error);
+        if (!decoder) {
+            std::string soundError;
+            decoder = OMZ_AudioOpenSoundFile(path, soundError);
+        }
+        return decoder;
+    }
+    decoder = OMZ_AudioOpenSoundFile(path, error);
+    if (!decoder && LooksLikeModule(path)) {
+        std::string moduleError;
+        decoder = OMZ_AudioOpenModule(path, moduleError);
+    }
+    return decoder;
+}
+
+bool OMZ_AudioDecodeFile(const std::string& path, OMZ_AudioPcm& pcm, std::string& error)
+{
+    pcm = OMZ_AudioPcm();
+    std::unique_ptr<OMZ_AudioDecoder> decoder = OMZ_AudioDecoder::Open(path, error);
+    if (!decoder)
+        return false;
+    // Grows with what is really decoded, whatever the file claims.
+    constexpr int kBlockFrames = 16384;
+    for (;;) {
+        const size_t old = pcm.samples.size();
+        pcm.samples.resize(old + kBlockFrames * OMZ_AudioPcm::kChannels);
+        const int got = decoder->Read(pcm.samples.data() + old, kBlockFrames);
+        pcm.samples.resize(old + static_cast<size_t>(got) * OMZ_AudioPcm::kChannels);
+        if (got == 0)
+            break;
+    }
+    pcm.truncated = decoder->Truncated();
+    if (pcm.Frames() == 0) {
+        error = "no audio in the file";
+        pcm = OMZ_AudioPcm();
         return false;
     }
-    if (OMZ_AudioIsModuleName(path)) {
-        if (OMZ_AudioDecodeModule(path, pcm, error))
-            return true;
-        std::string soundError;
-        return OMZ_AudioDecodeSoundFile(path, pcm, soundError);
-    }
-    if (OMZ_AudioDecodeSoundFile(path, pcm, error))
-        return true;
-    std::string moduleError;
-    if (LooksLikeModule(path) && OMZ_AudioDecodeModule(path, pcm, moduleError))
-        return true;
-    return false;
+    pcm.samples.shrink_to_fit();
+    return true;
 }

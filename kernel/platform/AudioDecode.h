@@ -1,25 +1,50 @@
 #pragma once
-// Decoding a whole music file into OMZ_AudioPcm.
+// Decoding music files into the output format (platform/AudioPcm.h).
 //
 // WAV, FLAC, Ogg Vorbis, MP3 and the other formats of libsndfile, and the
 // tracker modules of libopenmpt (MOD, XM, IT, S3M and friends). The decoder
 // is chosen by the file name's extension and, if that one fails, the other is
 // tried when the file looks like its kind. Any rate and channel count is
 // converted to the output format. Decoding reads the file incrementally and
-// never trusts a length the file claims (see OMZ_AudioPcm::kMaxFrames).
+// never allocates in proportion to a length the file claims; no track goes
+// past OMZ_AudioPcm::kMaxFrames.
 //
-// Each function returns true on success; on failure it leaves pcm empty and
-// puts a short English reason in error. None throws except for running out of
-// memory.
+// None of this throws except for running out of memory.
 #include "platform/AudioPcm.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
+// A decoder positioned on one output frame, read front to back in blocks.
+// One thread at a time.
+class OMZ_AudioDecoder {
+public:
+    // Opens the file (its header only; nothing is decoded yet). nullptr and a
+    // short English reason in error when it is missing, empty or not playable.
+    static std::unique_ptr<OMZ_AudioDecoder> Open(const std::string& path, std::string& error);
+    virtual ~OMZ_AudioDecoder() = default;
+
+    // Output frames the file claims to hold, at most kMaxFrames; the frames a
+    // decode really gives can differ (a damaged or lying file).
+    virtual int64_t ClaimedLength() const = 0;
+    // True when the file holds more than kMaxFrames.
+    virtual bool Truncated() const = 0;
+    // Makes the next Read start at output frame `frame`, exactly. False if the
+    // file cannot seek; the decoder is then at its end.
+    virtual bool Seek(int64_t frame) = 0;
+    // Decodes up to `frames` frames into out (2 samples each); returns how
+    // many, 0 at the end of the track.
+    virtual int Read(int16_t* out, int frames) = 0;
+};
+
+// Decodes the whole file. True on success; on failure pcm is left empty and
+// error holds the reason.
 bool OMZ_AudioDecodeFile(const std::string& path, OMZ_AudioPcm& pcm, std::string& error);
 
 // The two back ends, for callers that know what they hold.
-bool OMZ_AudioDecodeSoundFile(const std::string& path, OMZ_AudioPcm& pcm, std::string& error);
-bool OMZ_AudioDecodeModule(const std::string& path, OMZ_AudioPcm& pcm, std::string& error);
+std::unique_ptr<OMZ_AudioDecoder> OMZ_AudioOpenSoundFile(const std::string& path, std::string& error);
+std::unique_ptr<OMZ_AudioDecoder> OMZ_AudioOpenModule(const std::string& path, std::string& error);
 
 // True when the name ends with a tracker module extension (".mod", ".xm",
 // ".it", ".s3m", ".mptm"), compared without case.

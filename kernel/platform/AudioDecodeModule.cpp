@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -13,7 +14,7 @@ namespace {
 
 // Modules are small; a larger file is not one we mean to play.
 constexpr std::streamoff kMaxModuleBytes = 64 * 1024 * 1024;
-constexpr int kBlockFrames = 4096;
+constexpr int kSkipBlockFrames = 4096;
 
 bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& error)
 {
@@ -41,6 +42,97 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::strin
     return true;
 }
 
+class ModuleDecoder : public OMZ_AudioDecoder {
+public:
+    bool Open(const std::string& path, std::string& error)
+    {
+        std::vector<char> bytes;
+        if (!ReadWholeFile(path, bytes, error))
+            return false;
+        try {
+            // The library's warnings go to a string of ours, not to the host's stderr.
+            m_module.reset(new openmpt::module(bytes, m_log));
+            m_module->set_repeat_count(0);
+            const double seconds = m_module->get_duration_seconds();
+            const double frames = std::isfinite(seconds) ? std::nearbyint(seconds * OMZ_AudioPcm::kRate) : 0.0;
+            m_truncated = frames > double(OMZ_AudioPcm::kMaxFrames);
+            m_claimed = m_truncated ? OMZ_AudioPcm::kMaxFrames : static_cast<int64_t>(std::max(frames, 0.0));
+        } catch (const openmpt::exception& e) {
+            error = std::string("not a playable module: ") + e.what();
+            return false;
+        }
+        if (m_claimed == 0) {
+            error = "no audio in the module";
+            return false;
+        }
+        return true;
+    }
+
+    int64_t ClaimedLength() const override { return m_claimed; }
+    bool Truncated() const override { return m_truncated; }
+
+    // The library seeks to the start of a row; the frames from there to the
+    // one asked for are rendered and dropped.
+    bool Seek(int64_t frame) override
+    {
+        frame = std::clamp<int64_t>(frame, 0, OMZ_AudioPcm::kMaxFrames);
+        try {
+            double landed = m_module->set_position_seconds(double(frame) / OMZ_AudioPcm::kRate);
+            int64_t at = static_cast<int64_t>(std::llround(landed * OMZ_AudioPcm::kRate));
+            if (at > frame) {
+                landed = m_module->set_position_seconds(0.0);
+                at = 0;
+            }
+            m_next = at;
+            m_ended = false;
+            int16_t scratch[kSkipBlockFrames * 2];
+            while (m_next < frame) {
+                const int want = static_cast<int>(std::min<int64_t>(frame - m_next, kSkipBlockFrames));
+                const size_t got = m_module->read_interleaved_stereo(OMZ_AudioPcm::kRate, want, scratch);
+                if (got == 0) {
+                    m_ended = true;
+                    break;
+                }
+                m_next += static_cast<int64_t>(got);
+            }
+            (void)landed;
+        } catch (const openmpt::exception&) {
+            m_ended = true;
+            return false;
+        }
+        return true;
+    }
+
+    int Read(int16_t* out, int frames) override
+    {
+        if (m_ended)
+            return 0;
+        const int64_t room = OMZ_AudioPcm::kMaxFrames - m_next;
+        if (room <= 0) {
+            m_truncated = true;
+            return 0;
+        }
+        size_t got = 0;
+        try {
+            got = m_module->read_interleaved_stereo(OMZ_AudioPcm::kRate, std::min<int64_t>(frames, room), out);
+        } catch (const openmpt::exception&) {
+            got = 0;
+        }
+        if (got == 0)
+            m_ended = true;
+        m_next += static_cast<int64_t>(got);
+        return static_cast<int>(got);
+    }
+
+private:
+    std::ostringstream m_log; // outlives the module, which writes to it
+    std::unique_ptr<openmpt::module> m_module;
+    int64_t m_claimed = 0;
+    bool m_truncated = false;
+    int64_t m_next = 0;
+    bool m_ended = false;
+};
+
 } // namespace
 
 bool OMZ_AudioIsModuleName(const std::string& path)
@@ -54,41 +146,10 @@ bool OMZ_AudioIsModuleName(const std::string& path)
     return ext == "mod" || ext == "xm" || ext == "it" || ext == "s3m" || ext == "mptm";
 }
 
-bool OMZ_AudioDecodeModule(const std::string& path, OMZ_AudioPcm& pcm, std::string& error)
+std::unique_ptr<OMZ_AudioDecoder> OMZ_AudioOpenModule(const std::string& path, std::string& error)
 {
-    pcm = OMZ_AudioPcm();
-    std::vector<char> bytes;
-    if (!ReadWholeFile(path, bytes, error))
-        return false;
-    // The library's warnings go to a string of ours, not to the host's stderr.
-    std::ostringstream log;
-    try {
-        openmpt::module module(bytes, log);
-        module.set_repeat_count(0);
-        for (;;) {
-            const int64_t room = OMZ_AudioPcm::kMaxFrames - pcm.Frames();
-            if (room <= 0) {
-                pcm.truncated = true;
-                break;
-            }
-            const size_t want = static_cast<size_t>(std::min<int64_t>(kBlockFrames, room));
-            const size_t old = pcm.samples.size();
-            pcm.samples.resize(old + want * 2);
-            const size_t got = module.read_interleaved_stereo(OMZ_AudioPcm::kRate, want, pcm.samples.data() + old);
-            pcm.samples.resize(old + got * 2);
-            if (got == 0)
-                break;
-        }
-    } catch (const openmpt::exception& e) {
-        error = std::string("not a playable module: ") + e.what();
-        pcm = OMZ_AudioPcm();
-        return false;
-    }
-    if (pcm.Frames() == 0) {
-        error = "no audio in the module";
-        pcm = OMZ_AudioPcm();
-        return false;
-    }
-    pcm.samples.shrink_to_fit();
-    return true;
+    std::unique_ptr<ModuleDecoder> decoder(new ModuleDecoder());
+    if (!decoder->Open(path, error))
+        return nullptr;
+    return decoder;
 }

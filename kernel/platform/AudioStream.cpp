@@ -1,6 +1,7 @@
 #include "platform/AudioStream.h"
 
 #include "platform/AudioDecode.h"
+#include "platform/AudioFeed.h"
 #include "platform/AudioOutput.h"
 
 #include <algorithm>
@@ -9,20 +10,33 @@
 
 OMZ_AudioStream* OMZ_AudioStream::OpenFile(const std::string& path, std::string& error)
 {
-    OMZ_AudioPcm pcm;
-    if (!OMZ_AudioDecodeFile(path, pcm, error))
+    std::unique_ptr<OMZ_AudioDecoder> decoder = OMZ_AudioDecoder::Open(path, error);
+    if (!decoder)
         return nullptr;
-    return new OMZ_AudioStream(std::move(pcm));
+    return new OMZ_AudioStream(std::move(decoder), path);
 }
 
-OMZ_AudioStream::OMZ_AudioStream(OMZ_AudioPcm pcm) : m_pcm(std::move(pcm)) { OMZ_Audio::Attach(this); }
+OMZ_AudioStream::OMZ_AudioStream(OMZ_AudioPcm pcm) : m_pcm(std::move(pcm)), m_truncated(m_pcm.truncated)
+{
+    OMZ_Audio::Attach(this);
+}
 
+OMZ_AudioStream::OMZ_AudioStream(std::unique_ptr<OMZ_AudioDecoder> decoder, std::string path)
+    : m_path(std::move(path)), m_truncated(decoder->Truncated())
+{
+    m_feed.reset(new OMZ_AudioFeed(std::move(decoder)));
+    OMZ_Audio::Attach(this);
+}
+
+// Leaves the mix first, so the audio thread is done with the feed before the
+// feed stops its decoder thread.
 OMZ_AudioStream::~OMZ_AudioStream() { OMZ_Audio::Detach(this); }
 
 void OMZ_AudioStream::Play()
 {
     const double now = OMZ_Audio::Now();
     OMZ_Audio::Lock();
+    PositionLocked(now); // notices an end reached since the last call
     if (!m_playing) {
         m_playing = true;
         m_pulled = OMZ_Audio::HasOutput();
@@ -40,14 +54,17 @@ void OMZ_AudioStream::Stop()
         m_cursor = PositionLocked(now);
         m_playing = false;
     }
+    const int64_t cursor = m_cursor;
     OMZ_Audio::Unlock();
+    WantFrom(cursor);
 }
 
 bool OMZ_AudioStream::IsPlaying()
 {
     const double now = OMZ_Audio::Now();
     OMZ_Audio::Lock();
-    const bool playing = m_playing && PositionLocked(now) < m_pcm.Frames();
+    PositionLocked(now);
+    const bool playing = m_playing;
     OMZ_Audio::Unlock();
     return playing;
 }
@@ -63,18 +80,56 @@ uint64_t OMZ_AudioStream::GetPosition()
 
 void OMZ_AudioStream::SetPosition(uint64_t bytes)
 {
-    const int64_t frame =
-        static_cast<int64_t>(std::min<uint64_t>(bytes / OMZ_AudioPcm::kBytesPerFrame, m_pcm.Frames()));
+    const int64_t frame = static_cast<int64_t>(std::min<uint64_t>(bytes / OMZ_AudioPcm::kBytesPerFrame, Length()));
     const double now = OMZ_Audio::Now();
     OMZ_Audio::Lock();
+    PositionLocked(now); // a stream that reached its end has stopped: the seek does not restart it
     m_cursor = frame;
     AnchorAt(frame, now);
     OMZ_Audio::Unlock();
+    WantFrom(frame);
 }
 
-uint64_t OMZ_AudioStream::GetLength() const
+uint64_t OMZ_AudioStream::GetLength() const { return static_cast<uint64_t>(Length()) * OMZ_AudioPcm::kBytesPerFrame; }
+
+int64_t OMZ_AudioStream::Length() const { return m_feed ? m_feed->Length() : m_pcm.Frames(); }
+
+void OMZ_AudioStream::WantFrom(int64_t frame)
 {
-    return static_cast<uint64_t>(m_pcm.Frames()) * OMZ_AudioPcm::kBytesPerFrame;
+    if (m_feed)
+        m_feed->Want(frame);
+}
+
+const OMZ_AudioPcm& OMZ_AudioStream::GetPcm() const
+{
+    if (!m_feed)
+        return m_pcm;
+    if (!m_whole) {
+        m_whole.reset(new OMZ_AudioPcm());
+        std::string error;
+        OMZ_AudioDecodeFile(m_path, *m_whole, error);
+    }
+    return *m_whole;
+}
+
+int64_t OMZ_AudioStream::ReadyAhead()
+{
+    if (!m_feed) {
+        const double now = OMZ_Audio::Now();
+        OMZ_Audio::Lock();
+        const int64_t ahead = m_pcm.Frames() - std::max(m_cursor, PositionLocked(now));
+        OMZ_Audio::Unlock();
+        return ahead;
+    }
+    return m_feed->ReadyAhead();
+}
+
+int64_t OMZ_AudioStream::HeldFrames() const
+{
+    int64_t frames = m_feed ? OMZ_AudioFeed::HeldFrames() : m_pcm.Frames();
+    if (m_whole)
+        frames += m_whole->Frames();
+    return frames;
 }
 
 double OMZ_AudioStream::BytesToSeconds(uint64_t bytes)
@@ -105,8 +160,9 @@ void OMZ_AudioStream::AnchorAt(int64_t frame, double now)
 
 int64_t OMZ_AudioStream::PositionLocked(double now)
 {
+    const int64_t length = Length();
     if (!m_playing)
-        return m_cursor;
+        return std::min(m_cursor, length);
     // The small bias keeps a clock stepped by whole frames from landing a
     // hair short of the frame through rounding.
     double frame = m_anchorFrame + std::max(0.0, now - m_anchorTime) * OMZ_AudioPcm::kRate + 1e-6;
@@ -114,9 +170,14 @@ int64_t OMZ_AudioStream::PositionLocked(double now)
     // waits for a late callback instead of jumping back after it.
     if (m_pulled)
         frame = std::min(frame, static_cast<double>(m_handed));
-    frame = std::min(frame, static_cast<double>(m_pcm.Frames()));
+    frame = std::min(frame, static_cast<double>(length));
     const int64_t position = std::max(static_cast<int64_t>(frame), m_lastReported);
     m_lastReported = position;
+    if (position >= length) {
+        // The end is heard: the stream stops there.
+        m_playing = false;
+        m_cursor = length;
+    }
     return position;
 }
 
@@ -127,13 +188,19 @@ void OMZ_AudioStream::MixInto(int32_t* mix, int frames, double now, int latency)
     if (!m_pulled) {
         // Played before the output existed: carry on from the silent clock.
         m_cursor = PositionLocked(now);
+        if (!m_playing)
+            return;
         m_pulled = true;
         AnchorAt(m_cursor, now);
     }
-    const int64_t count = std::clamp<int64_t>(m_pcm.Frames() - m_cursor, 0, frames);
-    const int16_t* source = m_pcm.samples.data() + m_cursor * OMZ_AudioPcm::kChannels;
-    for (int64_t i = 0; i < count * OMZ_AudioPcm::kChannels; ++i)
-        mix[i] += source[i];
+    const int64_t count = std::clamp<int64_t>(Length() - m_cursor, 0, frames);
+    if (m_feed) {
+        m_feed->AddInto(mix, m_cursor, static_cast<int>(count));
+    } else {
+        const int16_t* source = m_pcm.samples.data() + m_cursor * OMZ_AudioPcm::kChannels;
+        for (int64_t i = 0; i < count * OMZ_AudioPcm::kChannels; ++i)
+            mix[i] += source[i];
+    }
     m_cursor += count;
     m_handed += frames;
     // The device plays `latency` frames after receiving them.

@@ -1,29 +1,42 @@
 #pragma once
-// One music stream: a decoded track with a play position, played through the
-// process-wide output (platform/AudioOutput.h).
+// One music stream with a play position, played through the process-wide
+// output (platform/AudioOutput.h). Its sound comes either from a track held
+// in memory or from a decoder that runs ahead of playback on a thread of its
+// own (platform/AudioFeed.h), as files are opened.
 //
 // Positions are in bytes of the output format (4 bytes per stereo frame at
 // 44100 Hz) and always land on a whole frame. While playing on a device the
 // position is the frame being heard: the frames handed to the device, less the
 // device's latency, smoothed between callbacks with the clock; it advances
 // steadily and never goes back, except when the caller seeks. Without an
-// output it follows the clock from Play (the silent clock). It stops at the
-// end of the track.
+// output it follows the clock from Play (the silent clock). Frames the decoder
+// has not made yet play as silence while the position runs on, and the sound
+// joins at the right frame.
+//
+// At the end of the track the stream stops by itself: the position holds the
+// end, a seek moves it without playing, and Play plays from there.
 //
 // All operations belong to the caller's thread; they take the device lock for
 // a few instructions only.
 #include "platform/AudioPcm.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class OMZ_AudioDecoder;
+class OMZ_AudioFeed;
 
 class OMZ_AudioStream {
 public:
-    // Decodes the whole file (platform/AudioDecode.h). Returns nullptr and a
-    // reason in error when the file is missing, empty or not playable.
+    // Opens the file and starts decoding it ahead of playback. Returns
+    // nullptr and a reason in error when the file is missing, empty or not
+    // playable; only its header is read before returning.
     static OMZ_AudioStream* OpenFile(const std::string& path, std::string& error);
     // A stream over an already decoded track.
     explicit OMZ_AudioStream(OMZ_AudioPcm pcm);
+    // A stream decoded ahead of playback from this decoder.
+    explicit OMZ_AudioStream(std::unique_ptr<OMZ_AudioDecoder> decoder, std::string path = std::string());
     ~OMZ_AudioStream();
     OMZ_AudioStream(const OMZ_AudioStream&) = delete;
     OMZ_AudioStream& operator=(const OMZ_AudioStream&) = delete;
@@ -32,7 +45,7 @@ public:
     void Play();
     // Pauses on the frame being heard; Play resumes from there.
     void Stop();
-    // True while playing and short of the end.
+    // True while playing; false once the end was reached.
     bool IsPlaying();
 
     uint64_t GetPosition();
@@ -40,13 +53,22 @@ public:
     // on, continues from there.
     void SetPosition(uint64_t bytes);
     uint64_t GetLength() const;
+    // True when the file holds more than OMZ_AudioPcm::kMaxFrames.
+    bool IsTruncated() const { return m_truncated; }
 
     static double BytesToSeconds(uint64_t bytes);
     // Whole frames only: the frame at or before that time; negative times give 0.
     static uint64_t SecondsToBytes(double seconds);
 
-    // The whole decoded track, e.g. for muxing it into a video.
-    const OMZ_AudioPcm& GetPcm() const { return m_pcm; }
+    // The whole decoded track, e.g. for muxing it into a video. A stream
+    // opened from a file decodes it on the first call and keeps it; not for
+    // a frame loop.
+    const OMZ_AudioPcm& GetPcm() const;
+    // Frames decoded and waiting from the next frame to play on (all that
+    // remain for a track in memory).
+    int64_t ReadyAhead();
+    // Frames of decoded sound this stream holds in memory.
+    int64_t HeldFrames() const;
 
 private:
     friend class OMZ_Audio;
@@ -54,8 +76,14 @@ private:
     void MixInto(int32_t* mix, int frames, double now, int latency);
     int64_t PositionLocked(double now);
     void AnchorAt(int64_t frame, double now);
+    int64_t Length() const;
+    void WantFrom(int64_t frame);
 
     const OMZ_AudioPcm m_pcm;
+    std::unique_ptr<OMZ_AudioFeed> m_feed; // null for a track in memory
+    const std::string m_path;
+    bool m_truncated = false;
+    mutable std::unique_ptr<OMZ_AudioPcm> m_whole; // GetPcm of a file stream
     bool m_playing = false;
     bool m_pulled = false;       // advanced by an output's callbacks, not by the clock alone
     int64_t m_cursor = 0;        // next frame to hand over; while stopped, the position

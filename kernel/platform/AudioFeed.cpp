@@ -1,0 +1,119 @@
+#include "platform/AudioFeed.h"
+
+#include <algorithm>
+
+namespace {
+
+// Frames decoded per step; between steps the decoder thread looks for seeks.
+constexpr int kChunkFrames = 4096;
+
+} // namespace
+
+OMZ_AudioFeed::OMZ_AudioFeed(std::unique_ptr<OMZ_AudioDecoder> decoder)
+    : m_decoder(std::move(decoder)),
+      m_ring(static_cast<size_t>(kAheadFrames) * OMZ_AudioPcm::kChannels),
+      m_length(m_decoder->ClaimedLength())
+{
+    m_thread = std::thread(&OMZ_AudioFeed::Run, this);
+}
+
+OMZ_AudioFeed::~OMZ_AudioFeed()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void OMZ_AudioFeed::AddInto(int32_t* mix, int64_t first, int count)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int64_t from = std::max(first, m_start);
+        const int64_t to = std::min(first + count, m_end);
+        for (int64_t f = from; f < to; ++f) {
+            const int16_t* frame = m_ring.data() + (f % kAheadFrames) * OMZ_AudioPcm::kChannels;
+            int32_t* out = mix + (f - first) * OMZ_AudioPcm::kChannels;
+            out[0] += frame[0];
+            out[1] += frame[1];
+        }
+        m_read = first + count;
+        if (!OutsideLocked())
+            m_start = m_read; // read frames make room
+    }
+    m_wake.notify_one();
+}
+
+void OMZ_AudioFeed::Want(int64_t frame)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_read = std::max<int64_t>(frame, 0);
+        if (!OutsideLocked())
+            m_start = m_read;
+    }
+    m_wake.notify_one();
+}
+
+int64_t OMZ_AudioFeed::ReadyAhead()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return OutsideLocked() ? 0 : m_end - m_read;
+}
+
+void OMZ_AudioFeed::Run()
+{
+    std::vector<int16_t> chunk(static_cast<size_t>(kChunkFrames) * OMZ_AudioPcm::kChannels);
+    int64_t decoderAt = 0;   // the frame the decoder's next Read gives
+    // decoderAt was reached by reading (or is the start): an end found there
+    // is the track's end, not a seek past it.
+    bool reached = true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] {
+            return m_stop || OutsideLocked() || (!m_ended && m_end - m_start < kAheadFrames);
+        });
+        if (m_stop)
+            return;
+        if (OutsideLocked()) {
+            // The reader moved away from what is decoded: start again there.
+            m_start = m_end = m_read;
+            m_ended = false;
+        }
+        const int64_t from = m_end;
+        const int want = static_cast<int>(std::min<int64_t>(kChunkFrames, kAheadFrames - (m_end - m_start)));
+        lock.unlock();
+
+        int got = 0;
+        if (decoderAt != from) {
+            reached = false;
+            decoderAt = from;
+            if (!m_decoder->Seek(from))
+                decoderAt = -1;
+        }
+        if (decoderAt >= 0)
+            got = m_decoder->Read(chunk.data(), want);
+        if (got > 0) {
+            decoderAt += got;
+            reached = true;
+        }
+
+        lock.lock();
+        if (m_end != from)
+            continue; // cannot happen: only this thread moves m_end
+        if (got == 0) {
+            m_ended = true;
+            if (reached)
+                m_length.store(from);
+            continue;
+        }
+        for (int i = 0; i < got; ++i) {
+            int16_t* frame = m_ring.data() + ((from + i) % kAheadFrames) * OMZ_AudioPcm::kChannels;
+            frame[0] = chunk[static_cast<size_t>(i) * 2];
+            frame[1] = chunk[static_cast<size_t>(i) * 2 + 1];
+        }
+        m_end = from + got;
+    }
+}
