@@ -1,10 +1,16 @@
 // The mixing pass and positions on an output, driven block by block through
 // the pulled output with a hand-stepped clock, as a device callback would.
+#include "platform/AudioDecode.h"
+#include "platform/AudioFeed.h"
 #include "platform/AudioOutput.h"
 #include "platform/AudioStream.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,6 +47,59 @@ std::vector<int16_t> Pull(int frames)
 }
 
 uint64_t FramePosition(OMZ_AudioStream& stream) { return stream.GetPosition() / 4; }
+
+// A decoder of `length` frames whose frame f holds (f % 30000, -(f % 30000)).
+// While the gate is shut its reads wait, as a slow decode would.
+class CountingDecoder : public OMZ_AudioDecoder {
+public:
+    CountingDecoder(int64_t length, std::atomic<bool>* gate) : m_length(length), m_gate(gate) {}
+    int64_t ClaimedLength() const override { return m_length; }
+    bool Truncated() const override { return false; }
+    bool Seek(int64_t frame) override
+    {
+        m_next = frame;
+        return true;
+    }
+    int Read(int16_t* out, int frames) override
+    {
+        while (m_gate && !m_gate->load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        int n = 0;
+        for (; n < frames && m_next < m_length; ++n, ++m_next) {
+            out[2 * n] = static_cast<int16_t>(m_next % 30000);
+            out[2 * n + 1] = static_cast<int16_t>(-(m_next % 30000));
+        }
+        return n;
+    }
+
+private:
+    int64_t m_length;
+    std::atomic<bool>* m_gate;
+    int64_t m_next = 0;
+};
+
+std::unique_ptr<OMZ_AudioDecoder> Decoder(int64_t length, std::atomic<bool>* gate = nullptr)
+{
+    return std::unique_ptr<OMZ_AudioDecoder>(new CountingDecoder(length, gate));
+}
+
+// Waits (boundedly) until the decoder thread has `frames` ready.
+bool WaitReady(OMZ_AudioStream& stream, int64_t frames)
+{
+    for (int i = 0; i < 5000 && stream.ReadyAhead() < frames; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return stream.ReadyAhead() >= frames;
+}
+
+std::vector<int16_t> CountFrom(int64_t frame, int frames)
+{
+    std::vector<int16_t> out;
+    for (int64_t f = frame; f < frame + frames; ++f) {
+        out.push_back(static_cast<int16_t>(f % 30000));
+        out.push_back(static_cast<int16_t>(-(f % 30000)));
+    }
+    return out;
+}
 
 class PulledOutput : public ::testing::Test {
 protected:
@@ -184,6 +243,93 @@ TEST_F(PulledOutput, EndsWithSilenceAndHoldsTheLastPosition)
     s_now += 1.0;
     EXPECT_EQ(FramePosition(stream), 300u);
     EXPECT_FALSE(stream.IsPlaying());
+}
+
+// At its end the stream stops: the position holds the end, a seek moves it
+// without sound, and Play plays from there.
+TEST_F(PulledOutput, AfterTheEndASeekWaitsForPlay)
+{
+    OMZ_AudioStream stream(Counting(300));
+    stream.Play();
+    Pull(512);
+    s_now += 1.0;
+    EXPECT_EQ(FramePosition(stream), 300u);
+    stream.SetPosition(100 * 4);
+    EXPECT_EQ(Pull(2), (std::vector<int16_t>{0, 0, 0, 0}));
+    s_now += 1.0;
+    EXPECT_EQ(FramePosition(stream), 100u);
+    EXPECT_FALSE(stream.IsPlaying());
+    stream.Play();
+    EXPECT_EQ(Pull(2), (std::vector<int16_t>{100, -100, 101, -101}));
+
+    // Play at the end plays nothing and stays there.
+    stream.SetPosition(300 * 4);
+    Pull(kBlock);
+    s_now += 1.0;
+    EXPECT_EQ(FramePosition(stream), 300u);
+    EXPECT_FALSE(stream.IsPlaying());
+    stream.Play();
+    EXPECT_EQ(Pull(1), (std::vector<int16_t>{0, 0}));
+    s_now += 1.0;
+    EXPECT_EQ(FramePosition(stream), 300u);
+    EXPECT_FALSE(stream.IsPlaying());
+}
+
+// A decoded stream holds a few seconds ahead, never the whole track, and
+// plays every frame in place.
+TEST_F(PulledOutput, DecodedStreamHoldsOnlyAFewSecondsAhead)
+{
+    const int64_t minute = 60 * 44100;
+    OMZ_AudioStream stream(Decoder(minute));
+    EXPECT_EQ(stream.GetLength(), uint64_t(minute) * 4);
+    ASSERT_TRUE(WaitReady(stream, OMZ_AudioFeed::kAheadFrames));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(stream.ReadyAhead(), OMZ_AudioFeed::kAheadFrames);
+    EXPECT_EQ(stream.HeldFrames(), OMZ_AudioFeed::kAheadFrames);
+    EXPECT_LT(stream.HeldFrames(), minute / 10);
+    stream.Play();
+    for (int64_t block = 0; block < 8; ++block)
+        EXPECT_EQ(Pull(kBlock), CountFrom(block * kBlock, kBlock));
+    // Far past the buffer: the decoder follows the seek, exactly.
+    stream.SetPosition(uint64_t(40 * 44100 + 7) * 4);
+    ASSERT_TRUE(WaitReady(stream, kBlock));
+    EXPECT_EQ(Pull(kBlock), CountFrom(40 * 44100 + 7, kBlock));
+    stream.SetPosition(5 * 4); // back
+    ASSERT_TRUE(WaitReady(stream, kBlock));
+    EXPECT_EQ(Pull(3), CountFrom(5, 3));
+}
+
+// While the decoder is late the position runs on in silence, and the sound
+// joins at the frame the position has reached.
+TEST_F(PulledOutput, SoundJoinsAtTheRightFrameWhenTheDecoderIsLate)
+{
+    std::atomic<bool> gate{false};
+    OMZ_AudioStream stream(Decoder(44100 * 10, &gate));
+    stream.Play();
+    for (int block = 0; block < 3; ++block) {
+        EXPECT_EQ(Pull(kBlock), std::vector<int16_t>(kBlock * 2, 0));
+        s_now += kBlock * kFrame;
+    }
+    EXPECT_EQ(FramePosition(stream), uint64_t(3 * kBlock));
+    gate = true;
+    ASSERT_TRUE(WaitReady(stream, kBlock));
+    EXPECT_EQ(Pull(4), CountFrom(3 * kBlock, 4));
+}
+
+// The length the file claims holds until the decoder finds the real end.
+TEST_F(PulledOutput, TheRealEndReplacesTheClaimedLength)
+{
+    class ShortDecoder : public CountingDecoder {
+    public:
+        ShortDecoder() : CountingDecoder(1000, nullptr) {}
+        int64_t ClaimedLength() const override { return 44100 * 100; }
+    };
+    OMZ_AudioStream stream(std::unique_ptr<OMZ_AudioDecoder>(new ShortDecoder()));
+    for (int i = 0; i < 5000 && stream.GetLength() != 1000 * 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(stream.GetLength(), 1000u * 4);
+    stream.SetPosition(5000 * 4);
+    EXPECT_EQ(FramePosition(stream), 1000u);
 }
 
 TEST_F(PulledOutput, BlocksLargerThanTheMixScratch)

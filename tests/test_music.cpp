@@ -5,6 +5,7 @@
 #include "platform/AudioPcm.h"
 #include "platform/AudioStream.h"
 #include "support/TestFiles.h"
+#include "support/TrackerModule.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -294,6 +295,40 @@ TEST(Music, BundledDemoMusicLasts136BeatsAtTheDefaultTempo)
     EXPECT_EQ(music->GetStream()->GetLength(), 2607652 * 4);
     music->BassSetTime(1000.0f); // past the end: held at the last frame
     EXPECT_NEAR(music->BassGetTime(), 136.0f, 1e-3f);
+}
+
+// A four-minute module opens at once: its decoder runs ahead of playback on
+// a thread of its own and holds a few seconds, not the whole track.
+TEST(Music, LongModuleOpensWithoutDecodingTheWholeTrack)
+{
+    const std::string path = omztest::ScratchPath("long.mod");
+    omztest::WriteFile(path, omztest::MakeTrackerModule(32));
+    MusicPtr music = NewMusic();
+    music->GetBpmProp()->SetDefaultValue(120.0f);
+    music->GetFilenameProp()->SetValue(path);
+    music->Update();
+    OMZ_AudioStream* stream = music->GetStream();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_LE(stream->HeldFrames(), 4 * 44100);
+    // The module is loaded on the decoder's thread; its length follows.
+    for (int i = 0; i < 5000 && stream->GetLength() == uint64_t(OMZ_AudioPcm::kMaxFrames) * 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // 32 patterns of 64 rows of 0.12 s.
+    EXPECT_NEAR(OMZ_AudioStream::BytesToSeconds(stream->GetLength()), 245.76, 0.01);
+    for (int i = 0; i < 5000 && stream->ReadyAhead() < 44100; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(stream->ReadyAhead(), 44100);
+    EXPECT_LE(stream->HeldFrames(), 4 * 44100);
+    // Seeks stay exact to the frame, wherever the decoder is.
+    music->BassSetTime(400.0f);
+    EXPECT_EQ(stream->GetPosition(), 200 * kSecond);
+    for (int i = 0; i < 5000 && stream->ReadyAhead() < 4410; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(stream->ReadyAhead(), 4410);
+    // Reopening while the decoder works shuts it down cleanly.
+    music->GetFilenameProp()->SetValue(MakeWav("after-long.wav", 1.0));
+    music->Update();
+    EXPECT_EQ(music->GetStream()->GetLength(), kSecond);
 }
 
 // A host's static object may keep a playing music until after the audio

@@ -77,6 +77,17 @@ TEST(MusicWithoutDevice, PlaysOnTheSilentClock)
     EXPECT_EQ(music->BassGetTime(), 10.0f);
     EXPECT_FALSE(music->GetStream()->IsPlaying());
 
+    // Stopped at the end: a seek moves the position without playing, and
+    // BassPlay plays from there.
+    s_now += 3.0;
+    EXPECT_EQ(music->BassGetTime(), 10.0f);
+    music->BassSetTime(2.0f);
+    s_now += 1.0;
+    EXPECT_EQ(music->BassGetTime(), 2.0f);
+    music->BassPlay();
+    s_now += 1.0;
+    EXPECT_EQ(music->BassGetTime(), 4.0f);
+
     music->Release();
     OMZ_Sniffer::Open("");
     OMZ_Audio::SetClock(nullptr);

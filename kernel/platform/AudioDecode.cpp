@@ -72,7 +72,7 @@ bool OMZ_AudioDecodeFile(const std::string& path, OMZ_AudioPcm& pcm, std::string
 {
     pcm = OMZ_AudioPcm();
     std::unique_ptr<OMZ_AudioDecoder> decoder = OMZ_AudioDecoder::Open(path, error);
-    if (!decoder)
+    if (!decoder || !decoder->Prepare(error))
         return false;
     // Grows with what is really decoded, whatever the file claims.
     constexpr int kBlockFrames = 16384;

@@ -25,8 +25,17 @@ public:
     static std::unique_ptr<OMZ_AudioDecoder> Open(const std::string& path, std::string& error);
     virtual ~OMZ_AudioDecoder() = default;
 
+    // The slow part of opening, if any (a module's scan of the whole song),
+    // so that it can run on the decoding thread: called once before anything
+    // else below. False and a reason when the file turns out not playable.
+    virtual bool Prepare(std::string& error)
+    {
+        (void)error;
+        return true;
+    }
     // Output frames the file claims to hold, at most kMaxFrames; the frames a
-    // decode really gives can differ (a damaged or lying file).
+    // decode really gives can differ (a damaged or lying file). -1 while
+    // unknown before Prepare.
     virtual int64_t ClaimedLength() const = 0;
     // True when the file holds more than kMaxFrames.
     virtual bool Truncated() const = 0;

@@ -44,14 +44,27 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::strin
 
 class ModuleDecoder : public OMZ_AudioDecoder {
 public:
+    // Reads the file and checks its header; loading waits for Prepare.
     bool Open(const std::string& path, std::string& error)
     {
-        std::vector<char> bytes;
-        if (!ReadWholeFile(path, bytes, error))
+        if (!ReadWholeFile(path, m_bytes, error))
             return false;
+        const int probe = openmpt::probe_file_header(openmpt::probe_file_header_flags_default2,
+                                                     reinterpret_cast<const std::uint8_t*>(m_bytes.data()),
+                                                     m_bytes.size(), m_bytes.size());
+        if (probe == openmpt::probe_file_header_result_failure) {
+            error = "not a playable module";
+            return false;
+        }
+        return true;
+    }
+
+    bool Prepare(std::string& error) override
+    {
         try {
             // The library's warnings go to a string of ours, not to the host's stderr.
-            m_module.reset(new openmpt::module(bytes, m_log));
+            m_module.reset(new openmpt::module(m_bytes, m_log));
+            std::vector<char>().swap(m_bytes);
             m_module->set_repeat_count(0);
             const double seconds = m_module->get_duration_seconds();
             const double frames = std::isfinite(seconds) ? std::nearbyint(seconds * OMZ_AudioPcm::kRate) : 0.0;
@@ -71,17 +84,25 @@ public:
     int64_t ClaimedLength() const override { return m_claimed; }
     bool Truncated() const override { return m_truncated; }
 
-    // The library seeks to the start of a row; the frames from there to the
-    // one asked for are rendered and dropped.
+    // The library seeks to the start of a row near the time asked for, which
+    // may be after it: aim earlier until it lands at or before the frame,
+    // then render and drop the frames up to it.
     bool Seek(int64_t frame) override
     {
         frame = std::clamp<int64_t>(frame, 0, OMZ_AudioPcm::kMaxFrames);
         try {
-            double landed = m_module->set_position_seconds(double(frame) / OMZ_AudioPcm::kRate);
-            int64_t at = static_cast<int64_t>(std::llround(landed * OMZ_AudioPcm::kRate));
-            if (at > frame) {
-                landed = m_module->set_position_seconds(0.0);
-                at = 0;
+            const double target = double(frame) / OMZ_AudioPcm::kRate;
+            int64_t at = 0;
+            for (double back = 0.0;; back = back > 0.0 ? back * 2.0 : 0.25) {
+                const double aim = std::max(target - back, 0.0);
+                const double landed = m_module->set_position_seconds(aim);
+                at = static_cast<int64_t>(std::llround(landed * OMZ_AudioPcm::kRate));
+                if (at <= frame)
+                    break;
+                if (aim == 0.0) {
+                    at = 0; // cannot happen: the song starts at 0
+                    break;
+                }
             }
             m_next = at;
             m_ended = false;
@@ -95,7 +116,6 @@ public:
                 }
                 m_next += static_cast<int64_t>(got);
             }
-            (void)landed;
         } catch (const openmpt::exception&) {
             m_ended = true;
             return false;
@@ -126,8 +146,9 @@ public:
 
 private:
     std::ostringstream m_log; // outlives the module, which writes to it
+    std::vector<char> m_bytes; // the file, until loaded
     std::unique_ptr<openmpt::module> m_module;
-    int64_t m_claimed = 0;
+    int64_t m_claimed = -1;
     bool m_truncated = false;
     int64_t m_next = 0;
     bool m_ended = false;

@@ -11,8 +11,8 @@ constexpr int kChunkFrames = 4096;
 
 OMZ_AudioFeed::OMZ_AudioFeed(std::unique_ptr<OMZ_AudioDecoder> decoder)
     : m_decoder(std::move(decoder)),
-      m_ring(static_cast<size_t>(kAheadFrames) * OMZ_AudioPcm::kChannels),
-      m_length(m_decoder->ClaimedLength())
+      m_length(m_decoder->ClaimedLength() >= 0 ? m_decoder->ClaimedLength() : OMZ_AudioPcm::kMaxFrames),
+      m_truncated(m_decoder->Truncated())
 {
     m_thread = std::thread(&OMZ_AudioFeed::Run, this);
 }
@@ -66,14 +66,23 @@ int64_t OMZ_AudioFeed::ReadyAhead()
 void OMZ_AudioFeed::Run()
 {
     std::vector<int16_t> chunk(static_cast<size_t>(kChunkFrames) * OMZ_AudioPcm::kChannels);
+    std::vector<int16_t> ring(static_cast<size_t>(kAheadFrames) * OMZ_AudioPcm::kChannels);
+    std::string error;
+    const bool prepared = m_decoder->Prepare(error);
+    m_truncated.store(m_decoder->Truncated());
+    m_length.store(prepared ? std::max<int64_t>(m_decoder->ClaimedLength(), 0) : 0);
     int64_t decoderAt = 0;   // the frame the decoder's next Read gives
     // decoderAt was reached by reading (or is the start): an end found there
     // is the track's end, not a seek past it.
     bool reached = true;
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_ring.swap(ring);
+    if (!prepared)
+        m_ended = true; // nothing to play: the stream stays silent
     for (;;) {
-        m_wake.wait(lock, [this] {
-            return m_stop || OutsideLocked() || (!m_ended && m_end - m_start < kAheadFrames);
+        m_wake.wait(lock, [this, prepared] {
+            return m_stop || (!m_ended && (OutsideLocked() || m_end - m_start < kAheadFrames)) ||
+                   (m_ended && OutsideLocked() && prepared);
         });
         if (m_stop)
             return;

@@ -38,8 +38,11 @@ public:
     // Frames decoded and waiting from the read point on.
     int64_t ReadyAhead();
     // The track's length in frames: what the file claims until the decoder
-    // reaches the end, then what it really holds.
+    // reaches the end, then what it really holds. Until the decoder thread
+    // has opened a file whose header does not tell, kMaxFrames.
     int64_t Length() const { return m_length.load(); }
+    // True when the file holds more than kMaxFrames (known once opened).
+    bool Truncated() const { return m_truncated.load(); }
     // Frames of decoded sound held in memory, whatever the track's length.
     static constexpr int64_t HeldFrames() { return kAheadFrames; }
 
@@ -57,5 +60,6 @@ private:
     bool m_ended = false;        // m_end is the end of the track
     bool m_stop = false;
     std::atomic<int64_t> m_length;
+    std::atomic<bool> m_truncated;
     std::thread m_thread;
 };

@@ -16,13 +16,13 @@ OMZ_AudioStream* OMZ_AudioStream::OpenFile(const std::string& path, std::string&
     return new OMZ_AudioStream(std::move(decoder), path);
 }
 
-OMZ_AudioStream::OMZ_AudioStream(OMZ_AudioPcm pcm) : m_pcm(std::move(pcm)), m_truncated(m_pcm.truncated)
+OMZ_AudioStream::OMZ_AudioStream(OMZ_AudioPcm pcm) : m_pcm(std::move(pcm))
 {
     OMZ_Audio::Attach(this);
 }
 
 OMZ_AudioStream::OMZ_AudioStream(std::unique_ptr<OMZ_AudioDecoder> decoder, std::string path)
-    : m_path(std::move(path)), m_truncated(decoder->Truncated())
+    : m_path(std::move(path))
 {
     m_feed.reset(new OMZ_AudioFeed(std::move(decoder)));
     OMZ_Audio::Attach(this);
@@ -91,6 +91,8 @@ void OMZ_AudioStream::SetPosition(uint64_t bytes)
 }
 
 uint64_t OMZ_AudioStream::GetLength() const { return static_cast<uint64_t>(Length()) * OMZ_AudioPcm::kBytesPerFrame; }
+
+bool OMZ_AudioStream::IsTruncated() const { return m_feed ? m_feed->Truncated() : m_pcm.truncated; }
 
 int64_t OMZ_AudioStream::Length() const { return m_feed ? m_feed->Length() : m_pcm.Frames(); }
 

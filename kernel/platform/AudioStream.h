@@ -54,7 +54,7 @@ public:
     void SetPosition(uint64_t bytes);
     uint64_t GetLength() const;
     // True when the file holds more than OMZ_AudioPcm::kMaxFrames.
-    bool IsTruncated() const { return m_truncated; }
+    bool IsTruncated() const;
 
     static double BytesToSeconds(uint64_t bytes);
     // Whole frames only: the frame at or before that time; negative times give 0.
@@ -82,7 +82,6 @@ private:
     const OMZ_AudioPcm m_pcm;
     std::unique_ptr<OMZ_AudioFeed> m_feed; // null for a track in memory
     const std::string m_path;
-    bool m_truncated = false;
     mutable std::unique_ptr<OMZ_AudioPcm> m_whole; // GetPcm of a file stream
     bool m_playing = false;
     bool m_pulled = false;       // advanced by an output's callbacks, not by the clock alone
