@@ -18,6 +18,9 @@ namespace {
 // A driver that does not exist: SDL's audio cannot start.
 const bool s_noDriver = (setenv("SDL_AUDIODRIVER", "omz-no-such-driver", 1), true);
 
+std::vector<std::string> s_reports;
+void Reporter(const char* caption, const char* text) { s_reports.push_back(std::string(caption) + ": " + text); }
+
 double s_now = 0.0;
 double ManualClock() { return s_now; }
 
@@ -44,6 +47,7 @@ TEST(MusicWithoutDevice, PlaysOnTheSilentClock)
     s_now = 10.0;
     const std::string trace = omztest::ScratchPath("trace.txt");
     OMZ_Sniffer::Open(trace);
+    OMZ_SetErrorReporter(Reporter);
 
     COmzMusic* music = new COmzMusic();
     music->AddRef();
@@ -57,6 +61,15 @@ TEST(MusicWithoutDevice, PlaysOnTheSilentClock)
     EXPECT_NE(text.find("BASS_StreamCreateFile OK"), std::string::npos);
     EXPECT_FALSE(OMZ_Audio::HasOutput());
     EXPECT_EQ(OMZ_Audio::LatencyFrames(), 0);
+    // Said once, in one line, on the error report and in the trace.
+    EXPECT_EQ(s_reports, std::vector<std::string>{"Music: No audio device found: the music plays silently."});
+    EXPECT_NE(text.find("No audio device found: the music plays silently."), std::string::npos);
+    COmzMusic* other = new COmzMusic();
+    other->AddRef();
+    other->GetFilenameProp()->SetValue(MakeWav("silent-too.wav", 1.0));
+    other->Update();
+    other->Release();
+    EXPECT_EQ(s_reports.size(), 1u);
 
     EXPECT_EQ(music->BassGetTime(), 0.0f);
     s_now += 1.0;

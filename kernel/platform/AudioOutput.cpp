@@ -1,10 +1,12 @@
 #include "platform/AudioOutput.h"
 
 #include "foundation/OmzChrono.h"
+#include "foundation/OmzSniffer.h"
 #include "platform/AudioPcm.h"
 #include "platform/AudioStream.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,6 +53,33 @@ struct DeviceCloser {
 };
 
 std::atomic<OMZ_Audio::ClockFn> s_clock{nullptr};
+
+// ALSA's own error printer, called with printf-style arguments.
+extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// While SDL looks for a device, ALSA prints every step of its failing
+// configuration straight to stderr: with no sound card, a screenful. Its
+// printer is replaced by one that says nothing, through the copy of the
+// library SDL itself loads (kept loaded; no link dependency of ours).
+void SilenceAlsa()
+{
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa)
+        return;
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(ErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(QuietAlsaError);
+}
+
+// Said once per process: the music plays on the silent clock.
+bool NoDevice()
+{
+    static const char kText[] = "No audio device found: the music plays silently.";
+    OMZ_Sniffer::Message(kText);
+    OMZ_ReportError("Music", kText);
+    return false;
+}
 
 double ClockNow(OMZ_Chrono& chrono)
 {
@@ -104,8 +133,9 @@ bool OMZ_Audio::Init()
     if (output.mode == Mode::Pulled)
         return output.initResult = true;
 
+    SilenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return output.initResult = false;
+        return output.initResult = NoDevice();
     SDL_AudioSpec want = {};
     want.freq = OMZ_AudioPcm::kRate;
     want.format = AUDIO_S16SYS;
@@ -119,7 +149,7 @@ bool OMZ_Audio::Init()
     output.audioChrono = output.callerChrono;
     output.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!output.device)
-        return output.initResult = false;
+        return output.initResult = NoDevice();
     output.latencyFrames = have.samples;
     static DeviceCloser closer;
     (void)closer;
