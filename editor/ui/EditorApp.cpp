@@ -583,8 +583,11 @@ void EditorApp::DrawFrame(bool& quit)
     m_transport.SetDemo(&m_doc.Demo());
     m_transport.Update();
     m_doc.SetBeat(m_transport.Beat());
+    double demoCpu = CpuSeconds();
     double demoSeconds = m_pPreview->Render(m_ctx);
     double uiStart = Seconds();
+    double uiCpu = CpuSeconds();
+    demoCpu = uiCpu - demoCpu;
     m_window.BeginFrame();
     DrawMenu(quit);
     DrawPanels();
@@ -595,13 +598,22 @@ void EditorApp::DrawFrame(bool& quit)
             m_ctx.End();
     UiProbe::Rect("window", 0, 0, ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y);
     UiProbe::EndFrame();
+    double glStart = Seconds(), glCpu = CpuSeconds();
     m_window.EndFrame();
+    double glSeconds = Seconds() - glStart;
+    double endCpu = CpuSeconds();
+    glCpu = endCpu - glCpu;
+    uiCpu = endCpu - uiCpu;
     UpdateTitle();
     double end = Seconds();
     if (m_transport.IsPlaying()) {
         ++m_playFrames;
         m_demoSeconds += demoSeconds;
         m_uiSeconds += end - uiStart;
+        m_glSeconds += glSeconds;
+        m_demoCpu += demoCpu;
+        m_uiCpu += uiCpu;
+        m_glCpu += glCpu;
     }
 }
 
@@ -632,11 +644,15 @@ void EditorApp::Periodic()
 void EditorApp::PrintStats()
 {
     if (m_playFrames > 0) {
-        double demo = m_demoSeconds / m_playFrames, ui = m_uiSeconds / m_playFrames;
-        std::printf("omzedit: playing: %ld frames, %.1f fps; per frame: demo %.2f ms, interface %.2f ms; "
-                    "at 60 fps that is %.1f%% of one core for the demo and %.1f%% for the interface\n",
-                    m_playFrames, m_playWall > 0 ? m_playFrames / m_playWall : 0.0, demo * 1e3, ui * 1e3,
-                    demo * 60.0 * 100.0, ui * 60.0 * 100.0);
+        double n = static_cast<double>(m_playFrames);
+        std::printf("omzedit: playing: %ld frames, %.1f fps\n", m_playFrames, m_playWall > 0 ? n / m_playWall : 0.0);
+        std::printf("omzedit: per frame, wall clock: demo %.2f ms, interface %.2f ms (OpenGL drawing and "
+                    "presenting %.2f ms of it)\n",
+                    1e3 * m_demoSeconds / n, 1e3 * m_uiSeconds / n, 1e3 * m_glSeconds / n);
+        std::printf("omzedit: per frame, processor time (all threads): demo %.2f ms, interface %.2f ms "
+                    "(OpenGL %.2f ms of it); at 60 fps: demo %.1f%%, interface %.1f%% of one core\n",
+                    1e3 * m_demoCpu / n, 1e3 * m_uiCpu / n, 1e3 * m_glCpu / n, 100.0 * 60.0 * m_demoCpu / n,
+                    100.0 * 60.0 * m_uiCpu / n);
     }
     if (m_pausedWall > 0.0)
         std::printf("omzedit: paused: %.1f s, %ld frames painted, %.2f%% of one core\n", m_pausedWall,

@@ -85,6 +85,10 @@ private:
     long m_playFrames = 0;
     double m_demoSeconds = 0.0;
     double m_uiSeconds = 0.0;
+    double m_glSeconds = 0.0;
+    double m_demoCpu = 0.0;
+    double m_uiCpu = 0.0;
+    double m_glCpu = 0.0;
     double m_playWall = 0.0;
     double m_pausedWall = 0.0;
     double m_pausedCpu = 0.0;

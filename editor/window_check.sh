@@ -1,0 +1,153 @@
+#!/bin/sh
+# Drives the editor in a real window on a virtual X display with synthetic
+# input: opens a copy of the bundled demo at beat 80, selects the "logo"
+# layer, drags its centre on the preview, sets keys with K, undoes, saves,
+# redoes, saves again and quits. Then checks both saved files for the keys
+# at beat 80 and that the rendered picture changed where the logo is. Keeps
+# a picture of the whole editor window in the build folder.
+# Exits 77 (skipped) when Xvfb or xdotool is missing.
+#   window_check.sh <omzedit> <omzplay> <demo folder> <artefact folder>
+set -u
+EDITOR=$1
+PLAYER=$2
+DEMO=$3
+OUT=$4
+for tool in xvfb-run Xvfb xdotool; do
+    if ! command -v $tool >/dev/null 2>&1; then
+        echo "$tool is not installed: editor window check skipped"
+        exit 77
+    fi
+done
+WORK=$(mktemp -d /tmp/editorwindow.XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+cp -r "$DEMO" "$WORK/demo" || exit 1
+printf 'leak:libdbus-1.so\nleak:swrast_dri.so\nleak:libGLX_mesa.so\nleak:libX11.so\n' > "$WORK/lsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$WORK/lsan.supp"
+export XDG_STATE_HOME="$WORK/state"
+unset SDL_VIDEODRIVER
+BEAT=80
+
+# The part that runs inside the virtual display.
+cat > "$WORK/drive.sh" <<'INNER'
+set -u
+WORK=$1; EDITOR=$2; BEAT=$3; OUT=$4
+PROBE=$WORK/probe.txt
+DOC=$WORK/demo/demo.xml
+"$EDITOR" --layout --size 1280x800 --beat $BEAT --probe "$PROBE" --stats \
+    --screenshot "$OUT/editor_window.bmp" "$DOC" > "$WORK/editor.txt" 2>&1 &
+PID=$!
+# rect NAME: prints "x y w h" of a control once the editor has drawn it.
+rect() {
+    i=0
+    while [ $i -lt 200 ]; do
+        line=$(grep "^$1 " "$PROBE" 2>/dev/null | tail -n 1)
+        if [ -n "$line" ]; then echo "$line" | cut -d' ' -f2-; return 0; fi
+        i=$((i + 1)); sleep 0.1
+    done
+    echo "FAIL: the editor never showed $1" >&2
+    kill $PID 2>/dev/null
+    exit 1
+}
+centre() { echo "$1" | awk '{ printf "%d %d", $1 + $3 / 2, $2 + $4 / 2 }'; }
+# waitfor FILE OLD: waits until FILE differs from OLD (a copy; may be absent).
+waitsave() {
+    i=0
+    while [ $i -lt 100 ]; do
+        if [ -f "$DOC" ] && ! cmp -s "$DOC" "$1"; then sleep 0.2; return 0; fi
+        i=$((i + 1)); sleep 0.1
+    done
+    echo "FAIL: the document was not saved" >&2
+    kill $PID 2>/dev/null
+    exit 1
+}
+WIN=""
+i=0
+while [ -z "$WIN" ] && [ $i -lt 100 ]; do
+    WIN=$(xdotool search --name 'omzedit' 2>/dev/null | head -n 1)
+    i=$((i + 1)); sleep 0.1
+done
+[ -n "$WIN" ] || { echo "FAIL: no editor window"; kill $PID; exit 1; }
+xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
+sleep 0.5
+set -- $(centre "$(rect layer:logo)")
+xdotool mousemove "$1" "$2" click 1
+sleep 0.4
+rect preview > /dev/null
+set -- $(rect preview)
+# Press at the middle of the preview, move 80 x 40 surface pixels right and
+# down, release: the drag moves the centre by that much.
+PX=$(($1 + $3 / 2)); PY=$(($2 + $4 / 2))
+DX=$((80 * $3 / 512)); DY=$((40 * $4 / 256))
+xdotool mousemove $PX $PY; sleep 0.3
+xdotool mousedown 1; sleep 0.3
+for s in 1 2 3 4; do
+    xdotool mousemove $((PX + DX * s / 4)) $((PY + DY * s / 4)); sleep 0.15
+done
+sleep 0.3
+xdotool mouseup 1; sleep 0.4
+# Keys on every animated property at this beat, then undo them and save.
+xdotool key k; sleep 0.3
+xdotool key ctrl+z; sleep 0.3
+cp "$DOC" "$WORK/before-save.xml"
+xdotool key ctrl+s
+waitsave "$WORK/before-save.xml"
+cp "$DOC" "$WORK/undone.xml"
+xdotool key ctrl+shift+z; sleep 0.3
+xdotool key ctrl+s
+waitsave "$WORK/undone.xml"
+sleep 0.3
+xdotool key ctrl+q
+i=0
+while kill -0 $PID 2>/dev/null && [ $i -lt 100 ]; do i=$((i + 1)); sleep 0.1; done
+if kill -0 $PID 2>/dev/null; then
+    echo "FAIL: the editor did not quit on Ctrl+Q"
+    kill $PID
+    exit 1
+fi
+wait $PID
+INNER
+mkdir -p "$OUT"
+rm -f "$OUT/editor_window.bmp"
+SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
+    sh "$WORK/drive.sh" "$WORK" "$EDITOR" $BEAT "$OUT"
+STATUS=$?
+cat "$WORK/editor.txt"
+[ $STATUS -eq 0 ] || { echo "FAIL: the scripted session failed ($STATUS)"; exit 1; }
+if command -v convert >/dev/null 2>&1 && [ -s "$OUT/editor_window.bmp" ]; then
+    convert "$OUT/editor_window.bmp" "$OUT/editor_window.png" && rm -f "$OUT/editor_window.bmp"
+fi
+ls "$OUT"/editor_window.* >/dev/null 2>&1 || { echo "FAIL: no picture of the editor window"; exit 1; }
+
+# The logo layer's element, and in it the track of one property.
+logo() { grep -o '<COmzLayerSprite><Prop4 [^>]*defaultValue="logo"/>.*' "$1" | sed 's#</COmzLayerSprite>.*##'; }
+track() { logo "$1" | sed "s#.*<Prop$2 #<Prop$2 #; s#</Prop$2>.*##"; }
+haskey() { track "$1" "$2" | grep -q "<key frame=\"$BEAT\" "; }
+for p in 2 3; do
+    if haskey "$DEMO/demo.xml" $p; then echo "FAIL: the original already has a key at $BEAT"; exit 1; fi
+    haskey "$WORK/undone.xml" $p || { echo "FAIL: the drag left no key of Prop$p at beat $BEAT"; exit 1; }
+    haskey "$WORK/demo/demo.xml" $p || { echo "FAIL: Prop$p lost its key at beat $BEAT"; exit 1; }
+done
+# K keyed the angle too; undone in the first save, redone in the second.
+haskey "$WORK/undone.xml" 18 && { echo "FAIL: undo left the key K set"; exit 1; }
+haskey "$WORK/demo/demo.xml" 18 || { echo "FAIL: redo did not bring back the key K set"; exit 1; }
+echo "keys: Center X/Y keyed at beat $BEAT by the drag; K's keys undone and redone"
+echo "      Center X: $(track "$WORK/demo/demo.xml" 2 | grep -o "<key frame=\"$BEAT\" [^>]*>")"
+
+# The picture at that beat, before and after, as the player renders it.
+FPS=2.3 # 138 BPM / 60: frame n is beat n
+"$PLAYER" --render "$WORK/before" --from $BEAT --to $((BEAT + 1)) --fps $FPS "$DEMO/demo.xml" > /dev/null 2>&1
+"$PLAYER" --render "$WORK/after" --from $BEAT --to $((BEAT + 1)) --fps $FPS "$WORK/demo/demo.xml" > /dev/null 2>&1
+A=$(ls "$WORK/before" | head -n 1); B=$(ls "$WORK/after" | head -n 1)
+if [ -z "$A" ] || [ -z "$B" ]; then echo "FAIL: omzplay rendered nothing"; exit 1; fi
+if ! command -v compare >/dev/null 2>&1; then
+    cmp -s "$WORK/before/$A" "$WORK/after/$B" && { echo "FAIL: the picture did not change"; exit 1; }
+    echo "ok  : the editor set, undid and redid keys and saved them (picture changed)"
+    exit 0
+fi
+# Pixels that differ around the logo's new centre (about 313, 168).
+convert "$WORK/before/$A" -crop 200x140+213+98 +repage "$WORK/a.png"
+convert "$WORK/after/$B" -crop 200x140+213+98 +repage "$WORK/b.png"
+NEAR=$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1 | cut -d' ' -f1)
+echo "picture: $NEAR pixels changed around the logo's new centre"
+if [ "${NEAR%.*}" -lt 200 ]; then echo "FAIL: the picture did not change where the logo went"; exit 1; fi
+echo "ok  : the editor set, undid and redid keys by mouse and keys, and saved them"
