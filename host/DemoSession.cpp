@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,9 @@
 #include "anim/OmzPropString.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
+#include "layers/OmzLayer.h"
 #include "object3d/OmzResObject3D.h"
+#include "platform/AudioStream.h"
 #include "platform/XmlText.h"
 #include "resources/OmzResPicture.h"
 #include "resources/OmzResource.h"
@@ -78,6 +81,10 @@ bool DemoSession::Open(const std::string& path, std::string& error)
         return false;
     }
     absolute = absolute.lexically_normal();
+    if (std::filesystem::is_directory(absolute, failure)) {
+        error = path + ": is a directory, not a demo document (give the .xml file in it)";
+        return false;
+    }
     m_path = absolute.string();
     m_folder = absolute.parent_path().string();
     if (chdir(m_folder.c_str()) != 0) {
@@ -176,12 +183,14 @@ void DemoSession::WatchNamedFiles()
 
 std::vector<std::string> DemoSession::MediaProblems()
 {
+    // "demo.xml: picture \"sky\": pictures/sky.jpg: file not found"
+    const std::string document = std::filesystem::path(m_path).filename().string() + ": ";
     std::vector<std::string> problems;
     COmzMusic* music = m_pDemo->GetMusic();
     const std::string musicName = MusicFilename();
     if (!musicName.empty() && !music->GetStream())
-        problems.push_back(musicName + (FileExists(musicName) ? ": not a playable music file"
-                                                               : ": music file not found"));
+        problems.push_back(document + "music \"" + music->GetName() + "\": " + musicName +
+                           (FileExists(musicName) ? ": not a playable music file" : ": file not found"));
     for (const COmzResource* resource : m_pDemo->GetResources()) {
         const std::string name = ResourceFilename(resource);
         if (name.empty())
@@ -196,10 +205,28 @@ std::vector<std::string> DemoSession::MediaProblems()
             kind = "3D object";
         }
         if (!loaded)
-            problems.push_back(name + (FileExists(name) ? std::string(": cannot be read as a ") + kind
-                                                        : std::string(": ") + kind + " file not found"));
+            problems.push_back(document + kind + " \"" + resource->GetName() + "\": " + name +
+                               (FileExists(name) ? std::string(": cannot be read as a ") + kind
+                                                 : std::string(": file not found")));
     }
     return problems;
+}
+
+float DemoSession::EndBeat()
+{
+    if (OMZ_AudioStream* stream = m_pDemo->GetMusic()->GetStream())
+        return float(OMZ_AudioStream::BytesToSeconds(stream->GetLength()) * Bpm() / 60.0);
+    int last = 0;
+    auto lastKeyOf = [&last](const COmzModifiable* object) {
+        for (const COmzPropBase* property : object->GetProperties())
+            for (const COmzKey& key : property->GetTrack())
+                last = std::max(last, int(key.m_iFrame));
+    };
+    for (const COmzLayer* layer : m_pDemo->GetLayers())
+        lastKeyOf(layer);
+    for (const COmzResource* resource : m_pDemo->GetResources())
+        lastKeyOf(resource);
+    return float(last);
 }
 
 float DemoSession::Bpm()

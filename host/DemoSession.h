@@ -24,7 +24,8 @@ public:
     DemoSession& operator=(const DemoSession&) = delete;
 
     // Loads the document at path (made absolute) after changing to its
-    // folder. False with a one-line reason ("file: reason") when it cannot.
+    // folder. False with a one-line reason ("file: reason") when it cannot,
+    // a directory included.
     bool Open(const std::string& path, std::string& error);
 
     enum class Reload { Unchanged, Reloaded, Failed };
@@ -38,10 +39,14 @@ public:
     // and it is stopped: the caller puts it back where it was).
     bool MusicReopened() const { return m_bMusicReopened; }
 
-    // One line per file the demo names that is missing or unreadable
-    // ("pictures/sky.jpg: no such file"). Meaningful after a DrawFrame has
+    // One line per file the demo names that is missing or unreadable, with
+    // the document and the object that name it ("demo.xml: picture \"sky\":
+    // pictures/sky.jpg: file not found"). Meaningful after a DrawFrame has
     // let the resources load.
     std::vector<std::string> MediaProblems();
+    // Where the demo ends, in beats: the length of its music when it has
+    // one, otherwise its last key; 0 when neither tells.
+    float EndBeat();
 
     COmzDemo& Demo() { return *m_pDemo; }
     const std::string& Path() const { return m_path; }

@@ -18,10 +18,14 @@ bool PlaybackClock::FollowsMusic() { return m_session.Demo().GetMusic()->GetStre
 
 float PlaybackClock::Beat()
 {
-    if (FollowsMusic())
-        return m_session.Demo().BassGetTime();
+    // Paused, the beat is the one asked for (by Seek) or stopped at: read
+    // back from the music it would come through a byte position and two
+    // conversions, a hair before it, and a key at exactly that beat would
+    // not show.
     if (m_bPaused)
         return float(m_dAnchorBeat);
+    if (FollowsMusic())
+        return m_session.Demo().BassGetTime();
     return float(m_dAnchorBeat + (Seconds() - m_dAnchorTime) * m_session.Bpm() / 60.0);
 }
 

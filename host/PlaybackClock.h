@@ -12,6 +12,8 @@ public:
     void Pause();
     bool IsPaused() const { return m_bPaused; }
     void Seek(float beats);
+    // Playing: the music's position (or the fallback clock). Paused: exactly
+    // the beat of the last Seek, or where Pause stopped.
     float Beat();
     // After the music was reopened (its position is then 0): puts it back
     // at beat and playing again unless paused.

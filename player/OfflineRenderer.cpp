@@ -10,7 +10,8 @@
 #include <functional>
 
 #include "DemoSession.h"
-#include "PngWriter.h"
+#include "PngWriterPool.h"
+#include "RenderProgress.h"
 #include "VideoEncoder.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
@@ -19,43 +20,31 @@
 
 namespace {
 
-// "[#######.............]  35%  123/350 frames" redrawn in place.
-class ProgressBar {
-public:
-    ProgressBar(bool enabled, int64_t total) : m_enabled(enabled), m_total(total) {}
-    void Show(int64_t done)
-    {
-        if (!m_enabled || m_total <= 0)
-            return;
-        const int percent = int(done * 100 / m_total);
-        if (percent == m_lastPercent && done != m_total)
-            return;
-        m_lastPercent = percent;
-        const int width = 30, filled = int(done * width / m_total);
-        std::string bar(size_t(filled), '#');
-        bar.append(size_t(width - filled), '.');
-        std::fprintf(stderr, "\r[%s] %3d%%  %lld/%lld frames", bar.c_str(), percent, (long long)done,
-                     (long long)m_total);
-        if (done == m_total)
-            std::fprintf(stderr, "\n");
-        std::fflush(stderr);
-    }
-
-private:
-    bool m_enabled;
-    int64_t m_total;
-    int m_lastPercent = -1;
-};
-
 bool ResolveSpan(DemoSession& session, const RenderRequest& request, FrameSpan& span, std::string& error)
 {
+    // Past the end of the music there is nothing to show but black.
+    const float musicEnd = MusicEndBeat(session);
     float to = request.toBeat;
     if (to < 0.0f) {
-        to = MusicEndBeat(session);
+        to = musicEnd > 0.0f ? musicEnd : session.EndBeat();
         if (to <= 0.0f) {
-            error = "the demo has no music to tell where it ends: give --to BEAT";
+            error = "the demo has no music or keys to tell where it ends: give --to BEAT";
             return false;
         }
+    } else if (musicEnd > 0.0f && to > musicEnd) {
+        char note[160];
+        std::snprintf(note, sizeof note, "--to %g is past the end of the music (beat %.2f): stopping there",
+                      double(to), double(musicEnd));
+        if (request.note)
+            request.note(note);
+        to = musicEnd;
+    }
+    if (musicEnd > 0.0f && request.fromBeat >= musicEnd) {
+        char reason[160];
+        std::snprintf(reason, sizeof reason, "--from %g is past the end of the music (beat %.2f)",
+                      double(request.fromBeat), double(musicEnd));
+        error = reason;
+        return false;
     }
     span = FramesForBeats(request.fromBeat, to, request.fps, session.Bpm());
     if (span.Count() == 0) {
@@ -68,7 +57,7 @@ bool ResolveSpan(DemoSession& session, const RenderRequest& request, FrameSpan& 
 bool RenderSpan(DemoSession& session, const RenderRequest& request, const FrameSpan& span,
                 const std::function<bool(int64_t, const OMZ_Surface&, std::string&)>& sink, std::string& error)
 {
-    ProgressBar progress(request.progress, span.Count());
+    RenderProgress progress(request.progress, span.Count());
     progress.Show(0);
     const float bpm = session.Bpm();
     for (int64_t n = span.first; n < span.end; ++n) {
@@ -136,15 +125,21 @@ bool RenderPngFrames(DemoSession& session, const RenderRequest& request, const s
         error = dir + ": " + failure.message();
         return false;
     }
-    return RenderSpan(session, request, span,
-                      [&](int64_t n, const OMZ_Surface& frame, std::string& why) {
-                          const std::string path = (std::filesystem::path(dir) / FrameFileName(n)).string();
-                          if (WriteSurfacePng(frame, path, why))
-                              return true;
-                          why = path + ": " + why;
-                          return false;
-                      },
-                      error);
+    // Frames are drawn here, in order; their files are compressed and
+    // written on every core meanwhile.
+    PngWriterPool writers(request.workers);
+    RenderProgress progress(request.progress, span.Count());
+    progress.Show(0);
+    const float bpm = session.Bpm();
+    std::string path = dir;
+    for (int64_t n = span.first; n < span.end; ++n) {
+        session.Demo().DrawFrame(FrameBeat(n, request.fps, bpm));
+        path.assign(dir).append("/").append(FrameFileName(n));
+        if (!writers.Submit(*session.Demo().GetSurfaceOut(), path))
+            break;
+        progress.Show(n + 1 - span.first);
+    }
+    return writers.Finish(error);
 }
 
 bool WriteMusicWav(DemoSession& session, double fromSeconds, double toSeconds, const std::string& path,

@@ -8,7 +8,10 @@
 // into the same sequence. A range [A, B) of beats gives the frames whose beat
 // is at least A and less than B.
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "RenderProgress.h"
 
 class DemoSession;
 
@@ -27,13 +30,18 @@ struct RenderRequest {
     float fromBeat = 0.0f;
     float toBeat = -1.0f; // negative: the end of the music
     double fps = 60.0;
-    bool progress = true; // a progress bar on standard error
+    ProgressStyle progress = ProgressStyle::None;
+    int workers = 0; // threads compressing PNG files, 0: one per core
+    // Told what the render changed of the request (a range cut at the end
+    // of the music), one line without a newline.
+    std::function<void(const std::string&)> note;
 };
 
 // The end of the music in beats; 0 without a music stream.
 float MusicEndBeat(DemoSession& session);
 
-// Writes DIR/frame_NNNNNN.png for the requested frames (creating DIR).
+// Writes DIR/frame_NNNNNN.png for the requested frames (creating DIR). A
+// range past the end of the music stops at its end.
 bool RenderPngFrames(DemoSession& session, const RenderRequest& request, const std::string& dir, std::string& error);
 // Writes a video with the matching part of the music as its sound.
 bool RenderVideo(DemoSession& session, const RenderRequest& request, const std::string& file, std::string& error);

@@ -10,6 +10,7 @@
 
 #include "BundledDemo.h"
 #include "DemoSession.h"
+#include "DisplayCheck.h"
 #include "OfflineRenderer.h"
 #include "PlayerOptions.h"
 #include "WindowPlayer.h"
@@ -25,8 +26,10 @@ std::string Absolute(const std::string& path)
     return failure ? path : absolute.string();
 }
 
-void ReportMedia(DemoSession& session)
+void ReportProblems(DemoSession& session)
 {
+    for (const std::string& warning : session.Demo().GetLoadWarnings())
+        std::fprintf(stderr, "omzplay: %s\n", warning.c_str());
     // Resources load on the first frame.
     session.Demo().DrawFrame(0.0f);
     for (const std::string& problem : session.MediaProblems())
@@ -40,7 +43,7 @@ int main(int argc, char** argv)
     PlayerOptions options;
     std::string error;
     if (!ParsePlayerOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "omzplay: %s\n%s", error.c_str(), PlayerUsage());
+        std::fprintf(stderr, "omzplay: %s (omzplay --help shows how to use it)\n", error.c_str());
         return 2;
     }
     if (options.help) {
@@ -57,6 +60,17 @@ int main(int argc, char** argv)
     }
     // Opening the demo changes to its folder: output paths first.
     const bool offline = !options.renderDir.empty() || !options.videoFile.empty();
+    // Without a display SDL would pick a driver that shows nothing, and the
+    // player would run unseen until killed.
+    if (!offline) {
+        const std::string noDisplay = MissingDisplayReason();
+        if (!noDisplay.empty()) {
+            std::fprintf(stderr,
+                         "omzplay: %s; render without one with --render DIR or --video FILE (omzplay --help)\n",
+                         noDisplay.c_str());
+            return 1;
+        }
+    }
     const std::string renderDir = options.renderDir.empty() ? "" : Absolute(options.renderDir);
     const std::string videoFile = options.videoFile.empty() ? "" : Absolute(options.videoFile);
     const std::string screenshot = options.screenshot.empty() ? "" : Absolute(options.screenshot);
@@ -69,11 +83,12 @@ int main(int argc, char** argv)
         openError = error;
         std::fprintf(stderr, "omzplay: %s\n", error.c_str());
         // A window still opens on an empty demo, so a fixed file loads by
-        // itself; a render has nothing to do.
-        if (offline)
+        // itself; a render has nothing to do, nor has a directory.
+        std::error_code ignored;
+        if (offline || std::filesystem::is_directory(demo, ignored))
             return 1;
-    } else {
-        ReportMedia(session);
+    } else if (offline) {
+        ReportProblems(session);
     }
 
     if (offline) {
@@ -82,7 +97,8 @@ int main(int argc, char** argv)
         request.toBeat = options.toBeat;
         request.fps = options.fps;
         // The bar redraws one line in place: only on a terminal.
-        request.progress = isatty(2) != 0;
+        request.progress = isatty(2) != 0 ? ProgressStyle::Bar : ProgressStyle::Lines;
+        request.note = [](const std::string& note) { std::fprintf(stderr, "omzplay: %s\n", note.c_str()); };
         const bool ok = renderDir.empty() ? RenderVideo(session, request, videoFile, error)
                                           : RenderPngFrames(session, request, renderDir, error);
         if (!ok) {
@@ -97,6 +113,10 @@ int main(int argc, char** argv)
     windowOptions.quitAfter = options.quitAfter;
     windowOptions.screenshot = screenshot;
     windowOptions.message = openError;
+    windowOptions.fps = options.fps;
+    windowOptions.loop = options.loop;
+    windowOptions.fromBeat = options.fromBeat;
+    windowOptions.toBeat = options.toBeat;
     WindowPlayer player(session, windowOptions);
     const int status = player.Run();
     SDL_Quit();

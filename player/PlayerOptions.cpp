@@ -17,12 +17,18 @@ bool ReadNumber(const char* text, double& value)
 
 const char* PlayerUsage()
 {
-    return "usage: omzplay [DEMO.xml]\n"
+    return "usage: omzplay [--loop] [--from BEAT] [--to BEAT] [--fps N] [DEMO.xml]\n"
            "       omzplay --render DIR [--from BEAT] [--to BEAT] [--fps N] [DEMO.xml]\n"
            "       omzplay --video FILE.mp4 [--from BEAT] [--to BEAT] [--fps N] [DEMO.xml]\n"
            "Without DEMO.xml the bundled demo is played.\n"
+           "In a window: playing starts at --from and quits at --to or the end of the\n"
+           "demo (of its music, or its last key); with --loop it starts again there\n"
+           "instead. --fps caps the frames shown a second (60).\n"
+           "--render writes DIR/frame_NNNNNN.png, --video a video with the music\n"
+           "(through ffmpeg), from beat --from to beat --to (default: the end of the\n"
+           "music) at --fps frames a second (60). Both work without a display.\n"
            "Keys: Space pause, Left/Right one beat (Shift: sixteen), Home restart,\n"
-           "      F full screen, S status line, Escape quit.\n";
+           "      F full screen, S status line (bar, beat, time, tempo, rate), Escape quit.\n";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
@@ -33,6 +39,10 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
                                 arg == "--fps" || arg == "--quit-after" || arg == "--screenshot";
         if (arg == "-h" || arg == "--help") {
             options.help = true;
+            continue;
+        }
+        if (arg == "--loop") {
+            options.loop = true;
             continue;
         }
         if (takesValue) {
@@ -78,10 +88,16 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
         }
         options.demoPath = arg;
     }
+    const bool offline = !options.renderDir.empty() || !options.videoFile.empty();
     if (!options.renderDir.empty() && !options.videoFile.empty()) {
         error = "--render and --video cannot be combined";
         return false;
     }
+    if (offline && options.loop) {
+        error = "--loop is for the window: a render ends at --to";
+        return false;
+    }
+
     if (options.toBeat >= 0.0f && options.toBeat < options.fromBeat) {
         error = "--to comes before --from";
         return false;

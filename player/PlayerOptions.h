@@ -1,6 +1,6 @@
 #pragma once
 // The command line of omzplay:
-//   omzplay [DEMO.xml]                      play in a window
+//   omzplay [--loop] [--from A] [--to B] [--fps N] [DEMO.xml]  play in a window
 //   omzplay --render DIR [--from A] [--to B] [--fps N] [DEMO.xml]
 //   omzplay --video FILE.mp4 [--from A] [--to B] [--fps N] [DEMO.xml]
 // Window test hooks: --quit-after SECONDS, --screenshot FILE.bmp.
@@ -12,12 +12,15 @@ struct PlayerOptions {
     std::string videoFile;  // --video
     float fromBeat = 0.0f;
     float toBeat = -1.0f;   // negative: the end of the music
-    double fps = 60.0;
+    double fps = 60.0;      // frames per second rendered, or at most shown
+    bool loop = false;      // the window starts again at the end instead of quitting
     double quitAfter = -1.0; // seconds of playing, negative: never
     std::string screenshot; // window picture saved when quitting
     bool help = false;
 };
 
-// False with a one-line reason on a malformed command line.
+// False with a one-line reason on a malformed command line (options that
+// only apply to rendering, or only to the window, given to the other are
+// refused).
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error);
 const char* PlayerUsage();

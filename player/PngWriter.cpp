@@ -1,20 +1,39 @@
 #include "PngWriter.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "surface/OmzSurface.h"
 
 bool WriteSurfacePng(const OMZ_Surface& surface, const std::string& path, std::string& error)
 {
-    if (surface.width <= 0 || surface.height <= 0 || !surface.pixels) {
+    std::vector<uint8_t> rows;
+    return WritePixelsPng(surface.pixels, surface.width, surface.height, path, rows, error);
+}
+
+bool WritePixelsPng(const uint32_t* pixels, int width, int height, const std::string& path,
+                    std::vector<uint8_t>& rows, std::string& error)
+{
+    if (width <= 0 || height <= 0 || !pixels) {
         error = "empty frame";
         return false;
+    }
+    // The whole picture as RGB bytes, row after row.
+    const size_t rowBytes = size_t(width) * 3;
+    rows.resize(rowBytes * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* source = pixels + size_t(y) * size_t(width);
+        uint8_t* target = rows.data() + size_t(y) * rowBytes;
+        for (int x = 0; x < width; ++x) {
+            target[3 * x + 0] = uint8_t(source[x] >> 16);
+            target[3 * x + 1] = uint8_t(source[x] >> 8);
+            target[3 * x + 2] = uint8_t(source[x]);
+        }
     }
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -23,8 +42,6 @@ bool WriteSurfacePng(const OMZ_Surface& surface, const std::string& path, std::s
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    // Everything that setjmp may come back to is created before it.
-    std::vector<png_byte> row(size_t(surface.width) * 3);
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
@@ -32,20 +49,14 @@ bool WriteSurfacePng(const OMZ_Surface& surface, const std::string& path, std::s
         return false;
     }
     png_init_io(png, file);
-    // Fast compression: frames are many and large files are cheap.
-    png_set_compression_level(png, 3);
-    png_set_IHDR(png, info, png_uint_32(surface.width), png_uint_32(surface.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < surface.height; ++y) {
-        const uint32_t* source = surface.pixels + size_t(y) * size_t(surface.width);
-        for (int x = 0; x < surface.width; ++x) {
-            row[size_t(x) * 3 + 0] = png_byte(source[x] >> 16);
-            row[size_t(x) * 3 + 1] = png_byte(source[x] >> 8);
-            row[size_t(x) * 3 + 2] = png_byte(source[x]);
-        }
-        png_write_row(png, row.data());
-    }
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, rows.data() + size_t(y) * rowBytes);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fclose(file) != 0) {

@@ -7,7 +7,9 @@
 
 #include "DemoSession.h"
 #include "FramePacer.h"
+#include "OfflineRenderer.h"
 #include "PlaybackClock.h"
+#include "StatusLine.h"
 #include "StatusText.h"
 #include "demo/OmzDemo.h"
 #include "foundation/OmzChrono.h"
@@ -15,10 +17,24 @@
 
 namespace {
 
-const double kFramesPerSecond = 60.0;
 const double kWatchSeconds = 0.5;
+const float kEndTolerance = 0.001f; // beats
+const size_t kProblemLinesShown = 6;
 
 } // namespace
+
+EndAction ActionAtBeat(float beat, float endBeat, bool paused, bool loop)
+{
+    if (paused || !(endBeat > 0.0f) || beat < endBeat - kEndTolerance)
+        return EndAction::None;
+    return loop ? EndAction::Restart : EndAction::Quit;
+}
+
+float PausedFrameBeat(float beat, double fps, float bpm)
+{
+    const FrameSpan span = FramesForBeats(beat, beat + 1.0f, fps, bpm);
+    return span.Count() > 0 ? FrameBeat(span.first, fps, bpm) : beat;
+}
 
 SDL_Rect FitFrame(int frameW, int frameH, int windowW, int windowH)
 {
@@ -68,6 +84,8 @@ int WindowPlayer::Run()
         return 1;
     m_clock = std::make_unique<PlaybackClock>(m_session);
     PlaybackClock& clock = *m_clock;
+    if (m_options.fromBeat > 0.0f)
+        clock.Seek(m_options.fromBeat);
     clock.Play();
     struct rusage start;
     getrusage(RUSAGE_SELF, &start);
@@ -76,7 +94,7 @@ int WindowPlayer::Run()
 
     OMZ_Chrono running, watch, fpsWindow;
     long fpsFrames = 0;
-    FramePacer pacer(kFramesPerSecond);
+    FramePacer pacer(m_options.fps);
     bool quit = false;
     while (!quit) {
         SDL_Event event;
@@ -91,10 +109,23 @@ int WindowPlayer::Run()
             CheckReload();
         }
         m_beat = clock.Beat();
+        switch (ActionAtBeat(m_beat, EndBeat(), clock.IsPaused(), m_options.loop)) {
+        case EndAction::None:
+            break;
+        case EndAction::Quit:
+            quit = true;
+            break;
+        case EndAction::Restart:
+            clock.Seek(m_options.fromBeat);
+            m_beat = clock.Beat();
+            break;
+        }
+        if (clock.IsPaused())
+            m_beat = PausedFrameBeat(m_beat, m_options.fps, m_session.Bpm());
         m_session.Demo().DrawFrame(m_beat);
-        if (m_bReportMedia) {
-            ReportMedia();
-            m_bReportMedia = false;
+        if (m_bCollectProblems) {
+            CollectProblems();
+            m_bCollectProblems = false;
         }
         Present(*m_session.Demo().GetSurfaceOut());
         ++m_framesShown;
@@ -142,11 +173,15 @@ void WindowPlayer::HandleKey(const SDL_KeyboardEvent& key, bool& quit)
     case SDLK_LEFT:
         clock.Seek(clock.Beat() - step);
         break;
-    case SDLK_RIGHT:
-        clock.Seek(clock.Beat() + step);
+    case SDLK_RIGHT: {
+        // Not past the end, where playing would stop at once.
+        const float end = EndBeat();
+        const float target = clock.Beat() + step;
+        clock.Seek(end > 0.0f && target > end ? end : target);
         break;
+    }
     case SDLK_HOME:
-        clock.Seek(0.0f);
+        clock.Seek(m_options.fromBeat);
         break;
     case SDLK_f: {
         const bool full = (SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -173,7 +208,7 @@ void WindowPlayer::CheckReload()
         m_message.clear();
         if (m_session.MusicReopened())
             m_clock->Restore(beat);
-        m_bReportMedia = true;
+        m_bCollectProblems = true;
         break;
     case DemoSession::Reload::Failed:
         std::fprintf(stderr, "omzplay: %s (still playing the last good version)\n", error.c_str());
@@ -182,10 +217,40 @@ void WindowPlayer::CheckReload()
     }
 }
 
-void WindowPlayer::ReportMedia()
+float WindowPlayer::EndBeat()
 {
-    for (const std::string& problem : m_session.MediaProblems())
+    const float end = m_endBeat;
+    if (m_options.toBeat >= 0.0f && (end <= 0.0f || m_options.toBeat < end))
+        return m_options.toBeat;
+    return end;
+}
+
+void WindowPlayer::CollectProblems()
+{
+    m_endBeat = m_session.EndBeat();
+    m_problems = m_session.Demo().GetLoadWarnings();
+    for (std::string& problem : m_session.MediaProblems())
+        m_problems.push_back(std::move(problem));
+    for (const std::string& problem : m_problems)
         std::fprintf(stderr, "omzplay: %s\n", problem.c_str());
+}
+
+void WindowPlayer::DrawProblems(SDL_Surface* target)
+{
+    // Why the document on disk is not the one playing, until it loads; then
+    // what the demo playing lacks.
+    int y = 4;
+    if (!m_message.empty()) {
+        DrawStatusText(target, 4, y, m_message, 2, 0xFF6060);
+        y += 14;
+    }
+    for (size_t i = 0; i < m_problems.size() && i < kProblemLinesShown; ++i, y += 14)
+        DrawStatusText(target, 4, y, m_problems[i], 2, 0xFFC040);
+    if (m_problems.size() > kProblemLinesShown)
+        DrawStatusText(target, 4, y,
+                       "and " + std::to_string(m_problems.size() - kProblemLinesShown) +
+                           " more problems (see the terminal)",
+                       2, 0xFFC040);
 }
 
 void WindowPlayer::Present(const OMZ_Surface& frame)
@@ -205,15 +270,18 @@ void WindowPlayer::Present(const OMZ_Surface& frame)
         SDL_BlitScaled(source, nullptr, target, &view);
     SDL_FreeSurface(source);
     if (m_bStatus) {
-        char status[96];
-        std::snprintf(status, sizeof status, "BEAT %.2f  %.0f FPS%s", m_beat, m_fps,
-                      m_clock->IsPaused() ? "  PAUSED" : "");
-        const int scale = target->w >= 800 ? 3 : 2;
-        DrawStatusText(target, 2 * scale, target->h - 7 * scale, status, scale, 0xFFFFFF);
+        PlayerStatus status;
+        status.beat = m_beat;
+        status.bpm = m_session.Bpm();
+        status.endBeat = EndBeat();
+        status.fps = m_fps;
+        status.paused = m_clock->IsPaused();
+        status.loop = m_options.loop;
+        const std::string text = StatusLine(status);
+        const int scale = target->w >= StatusTextWidth(text, 3) + 12 ? 3 : 2;
+        DrawStatusText(target, 2 * scale, target->h - 7 * scale, text, scale, 0xFFFFFF);
     }
-    // Why the document on disk is not the one playing, until it loads.
-    if (!m_message.empty())
-        DrawStatusText(target, 4, 4, m_message, 2, 0xFF6060);
+    DrawProblems(target);
     SDL_UpdateWindowSurface(m_pWindow);
 }
 

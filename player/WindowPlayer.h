@@ -8,8 +8,14 @@
 // sixteen), Home restart, F full screen, S status line, Escape quit. The
 // document and the files it names are watched and reloaded at the same beat
 // when they change.
+//
+// Playing ends as a demo does: at the end of the music (or, without music,
+// at the demo's last key) the player quits, or with loop starts again.
+// Problems of the document (load warnings, missing pictures, meshes or
+// music) are listed at the top of the window and once on standard error.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -22,7 +28,24 @@ struct WindowPlayerOptions {
     std::string screenshot;  // BMP of the window saved when quitting
     bool showStatus = true;
     std::string message;    // shown from the start (a document that failed to load)
+    double fps = 60.0;      // frames shown a second, at most
+    bool loop = false;      // start again at the end instead of quitting
+    float fromBeat = 0.0f;  // where playing starts (and starts again)
+    float toBeat = -1.0f;   // where it ends; negative: the end of the demo
 };
+
+// What the player does at a beat: go on, quit, or start again. Playing
+// reaches the end at endBeat (within a thousandth of a beat: the music
+// reports its end through a conversion from bytes); endBeat 0 means the end
+// is unknown, and a paused player stays where it is.
+enum class EndAction { None, Quit, Restart };
+EndAction ActionAtBeat(float beat, float endBeat, bool paused, bool loop);
+
+// The beat a paused window draws for beat: that of the frame a render at
+// fps writes for it (the first frame at or after it), so that both show the
+// same picture. It matters on keys: at exactly a key's beat a held value is
+// still the previous key's, from just after it the key's own.
+float PausedFrameBeat(float beat, double fps, float bpm);
 
 // Where a frame of frameW x frameH goes in a window of windowW x windowH:
 // as large as fits with the frame's aspect, centred.
@@ -47,7 +70,10 @@ private:
     void HandleKey(const SDL_KeyboardEvent& key, bool& quit);
     void Present(const OMZ_Surface& frame);
     void CheckReload();
-    void ReportMedia();
+    // After a load: the demo's end, and its problems (shown and printed).
+    void CollectProblems();
+    void DrawProblems(SDL_Surface* target);
+    float EndBeat();
     bool SaveScreenshot();
 
     DemoSession& m_session;
@@ -58,7 +84,9 @@ private:
     long m_framesShown = 0;
     double m_fps = 0.0;
     std::string m_message; // the last reload failure, shown until the next good load
+    std::vector<std::string> m_problems; // of the demo playing: warnings, missing media
     float m_beat = 0.0f;
-    bool m_bReportMedia = true;
+    float m_endBeat = 0.0f; // of the demo playing, 0: unknown
+    bool m_bCollectProblems = true; // after a load, once its resources have loaded
     double m_dCpuAtStart = 0.0; // processor seconds used before playing
 };

@@ -3,14 +3,19 @@
 // ffmpeg.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include <png.h>
+
 #include "DemoSession.h"
 #include "OfflineRenderer.h"
+#include "PngWriter.h"
+#include "RenderProgress.h"
 #include "VideoEncoder.h"
 #include "demo/OmzDemo.h"
 #include "platform/AudioOutput.h"
@@ -70,6 +75,25 @@ std::vector<std::string> Listing(const std::string& dir)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The pixels of a PNG file as 0x00RRGGBB words, read with libpng.
+std::vector<uint32_t> DecodePng(const std::string& path, int& width, int& height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+        return {};
+    width = int(image.width);
+    height = int(image.height);
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    return pixels;
 }
 
 } // namespace
@@ -154,7 +178,7 @@ TEST(PlayerRender, RangeRenderedInTwoHalvesEqualsOnePiece)
     std::string error;
     RenderRequest request;
     request.fps = 12.0;
-    request.progress = false;
+    request.progress = ProgressStyle::None;
     {
         DemoSession session;
         ASSERT_TRUE(session.Open(SilentCopy(), error)) << error;
@@ -187,10 +211,10 @@ TEST(PlayerRender, WholeMusicIsTheDefaultRangeAndItsPartsBecomeWavFiles)
     ASSERT_TRUE(session.Open(kBundled, error)) << error;
     EXPECT_NEAR(MusicEndBeat(session), 136.0f, 0.01f);
     RenderRequest request;
-    request.progress = false;
+    request.progress = ProgressStyle::None;
     request.fromBeat = 200.0f;
     EXPECT_FALSE(RenderPngFrames(session, request, omztest::ScratchPath("none"), error));
-    EXPECT_NE(error.find("no frame"), std::string::npos) << error;
+    EXPECT_NE(error.find("--from 200 is past the end of the music (beat 136.00)"), std::string::npos) << error;
     // The part of the music a video of a range carries.
     const std::string wav = omztest::ScratchPath("part.wav");
     ASSERT_TRUE(WriteMusicWav(session, 1.0, 2.0, wav, error)) << error;
@@ -210,7 +234,7 @@ TEST(PlayerRender, VideoWithoutFfmpegSaysSoInOneLine)
     const std::string saved = old ? old : "";
     setenv("PATH", omztest::ScratchDir().c_str(), 1);
     RenderRequest request;
-    request.progress = false;
+    request.progress = ProgressStyle::None;
     request.toBeat = 1.0f;
     EXPECT_FALSE(RenderVideo(session, request, omztest::ScratchPath("out.mp4"), error));
     setenv("PATH", saved.c_str(), 1);
@@ -229,11 +253,109 @@ TEST(PlayerRender, VideoThroughFfmpegWhenInstalled)
     std::string error;
     ASSERT_TRUE(session.Open(SilentCopy(), error)) << error;
     RenderRequest request;
-    request.progress = false;
+    request.progress = ProgressStyle::None;
     request.fromBeat = 30.0f;
     request.toBeat = 32.0f;
     request.fps = 10.0;
     const std::string video = omztest::ScratchPath("part.mp4");
     ASSERT_TRUE(RenderVideo(session, request, video, error)) << error;
     EXPECT_GT(std::filesystem::file_size(video), 1000u);
+}
+
+// Files compressed on several threads hold exactly the frames drawn, in
+// order, and do not depend on the number of threads.
+TEST(PlayerRender, PngFilesHoldTheDrawnFramesWhateverTheThreads)
+{
+    const std::string one = omztest::ScratchPath("one-thread"), three = omztest::ScratchPath("three-threads");
+    std::string error;
+    RenderRequest request;
+    request.fps = 20.0;
+    request.fromBeat = 78.0f;
+    request.toBeat = 82.0f;
+    for (const auto& run : {std::make_pair(1, one), std::make_pair(3, three)}) {
+        DemoSession session;
+        ASSERT_TRUE(session.Open(SilentCopy(), error)) << error;
+        request.workers = run.first;
+        ASSERT_TRUE(RenderPngFrames(session, request, run.second, error)) << error;
+    }
+    DemoSession session;
+    ASSERT_TRUE(session.Open(SilentCopy(), error)) << error;
+    const FrameSpan span = FramesForBeats(request.fromBeat, request.toBeat, request.fps, session.Bpm());
+    ASSERT_EQ(int64_t(Listing(three).size()), span.Count());
+    for (int64_t n = span.first; n < span.end; ++n) {
+        const std::string name = FrameFileName(n);
+        session.Demo().DrawFrame(FrameBeat(n, request.fps, session.Bpm()));
+        const OMZ_Surface& frame = *session.Demo().GetSurfaceOut();
+        int width = 0, height = 0;
+        const std::vector<uint32_t> decoded = DecodePng((std::filesystem::path(three) / name).string(), width, height);
+        ASSERT_EQ(width, frame.width) << name;
+        ASSERT_EQ(height, frame.height) << name;
+        size_t differing = 0;
+        for (size_t i = 0; i < decoded.size(); ++i)
+            differing += decoded[i] != (frame.pixels[i] & 0xFFFFFFu);
+        EXPECT_EQ(differing, 0u) << name;
+        EXPECT_EQ(ReadBytes(std::filesystem::path(one) / name), ReadBytes(std::filesystem::path(three) / name))
+            << name;
+    }
+}
+
+TEST(PlayerRender, AFileThatCannotBeWrittenStopsTheRenderAndIsNamed)
+{
+    const std::string dir = omztest::ScratchPath("blocked");
+    std::filesystem::create_directories(std::filesystem::path(dir) / FrameFileName(3));
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(SilentCopy(), error)) << error;
+    RenderRequest request;
+    request.fps = 10.0;
+    request.toBeat = 20.0f;
+    EXPECT_FALSE(RenderPngFrames(session, request, dir, error));
+    EXPECT_NE(error.find(FrameFileName(3)), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+TEST(PlayerRender, ARangePastTheEndOfTheMusicStopsThereWithANote)
+{
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(kBundled, error)) << error;
+    const float end = MusicEndBeat(session);
+    RenderRequest request;
+    request.fps = 10.0;
+    request.fromBeat = 135.0f;
+    request.toBeat = 200.0f;
+    std::vector<std::string> notes;
+    request.note = [&](const std::string& note) { notes.push_back(note); };
+    const std::string dir = omztest::ScratchPath("past-the-end");
+    ASSERT_TRUE(RenderPngFrames(session, request, dir, error)) << error;
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "--to 200 is past the end of the music (beat 136.00): stopping there");
+    EXPECT_EQ(int64_t(Listing(dir).size()), FramesForBeats(135.0f, end, 10.0, session.Bpm()).Count());
+}
+
+// On a terminal a bar redrawn in place; in a log one line per tenth.
+TEST(PlayerRender, ProgressIsABarOnATerminalAndTenLinesOtherwise)
+{
+    std::vector<std::string> lines;
+    RenderProgress tenths(ProgressStyle::Lines, 50, [&](const std::string& text) { lines.push_back(text); });
+    for (int64_t done = 0; done <= 50; ++done)
+        tenths.Show(done);
+    ASSERT_EQ(lines.size(), 10u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string start =
+            "omzplay: " + std::to_string((i + 1) * 10) + "% (" + std::to_string((i + 1) * 5) + "/50 frames, ";
+        EXPECT_EQ(lines[i].substr(0, start.size()), start) << lines[i];
+        EXPECT_NE(lines[i].find(" frames/s)\n"), std::string::npos) << lines[i];
+    }
+    std::string shown;
+    RenderProgress bar(ProgressStyle::Bar, 4, [&](const std::string& text) { shown += text; });
+    for (int64_t done = 0; done <= 4; ++done)
+        bar.Show(done);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\r'), 5);
+    EXPECT_NE(shown.find("[##############################] 100%  4/4 frames  "), std::string::npos) << shown;
+    EXPECT_EQ(shown.back(), '\n');
+    std::string nothing;
+    RenderProgress none(ProgressStyle::None, 4, [&](const std::string& text) { nothing += text; });
+    none.Show(4);
+    EXPECT_TRUE(nothing.empty());
 }

@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "DemoSession.h"
+#include "OfflineRenderer.h"
+#include "PlaybackClock.h"
 #include "PlayerOptions.h"
+#include "StatusLine.h"
 #include "WindowPlayer.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
@@ -51,10 +55,10 @@ void Rewrite(const std::string& path, const std::string& text)
     utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-// Half a second of silence as a 16-bit stereo WAV file.
-void WriteSilentWav(const std::string& path)
+// Silence (half a second unless told) as a 16-bit stereo WAV file.
+void WriteSilentWav(const std::string& path, double seconds = 0.5)
 {
-    const uint32_t frames = 22050, data = frames * 4;
+    const uint32_t frames = uint32_t(seconds * 44100), data = frames * 4;
     std::vector<unsigned char> bytes(44 + data, 0);
     auto put = [&](size_t at, uint32_t v, int n) {
         for (int i = 0; i < n; ++i)
@@ -185,10 +189,10 @@ TEST(PlayerSession, MissingDocumentAndMediaAreReportedOneLineEach)
     ASSERT_TRUE(session.Open(path, error)) << error;
     session.Demo().DrawFrame(1.0f);
     const std::vector<std::string> problems = session.MediaProblems();
-    const std::vector<std::string> expected = {"nothing.ogg: music file not found",
-                                               "pictures/none.jpg: picture file not found",
-                                               "broken.jpg: cannot be read as a picture",
-                                               "none.lwo: 3D object file not found"};
+    const std::vector<std::string> expected = {"media.xml: music \"Music\": nothing.ogg: file not found",
+                                               "media.xml: picture \"a\": pictures/none.jpg: file not found",
+                                               "media.xml: picture \"b\": broken.jpg: cannot be read as a picture",
+                                               "media.xml: 3D object \"c\": none.lwo: file not found"};
     EXPECT_EQ(problems, expected);
 }
 
@@ -201,9 +205,13 @@ TEST(PlayerOptions, CommandLines)
         const char* render;
         float from, to;
         double fps;
+        bool loop = false;
     };
     const Case cases[] = {
         {{"omzplay"}, true, "", "", 0, -1, 60},
+        {{"omzplay", "--loop", "--fps", "30", "a.xml"}, true, "a.xml", "", 0, -1, 30, true},
+        {{"omzplay", "--from", "16", "--to", "32"}, true, "", "", 16, 32, 60},
+        {{"omzplay", "--render", "out", "--loop"}, false, "", "", 0, -1, 60},
         {{"omzplay", "a.xml"}, true, "a.xml", "", 0, -1, 60},
         {{"omzplay", "--render", "out", "--from", "4", "--to", "8.5", "--fps", "25", "a.xml"}, true, "a.xml", "out",
          4, 8.5f, 25},
@@ -229,7 +237,135 @@ TEST(PlayerOptions, CommandLines)
         EXPECT_FLOAT_EQ(options.fromBeat, c.from);
         EXPECT_FLOAT_EQ(options.toBeat, c.to);
         EXPECT_DOUBLE_EQ(options.fps, c.fps);
+        EXPECT_EQ(options.loop, c.loop);
     }
+}
+
+// A mistake is told in one line, without the usage.
+TEST(PlayerOptions, ErrorsAreOneLine)
+{
+    const std::vector<std::vector<const char*>> mistakes = {
+        {"omzplay", "--fps"}, {"omzplay", "--fps", "x"}, {"omzplay", "--fps", "0"},
+        {"omzplay", "--bogus"}, {"omzplay", "--render", "a", "--loop"}, {"omzplay", "a.xml", "b.xml"}};
+    for (const auto& args : mistakes) {
+        PlayerOptions options;
+        std::string error;
+        EXPECT_FALSE(ParsePlayerOptions(int(args.size()), args.data(), options, error)) << args[1];
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(error.find("usage"), std::string::npos) << error;
+    }
+    const std::string usage = PlayerUsage();
+    EXPECT_NE(usage.find("--loop"), std::string::npos);
+    EXPECT_NE(usage.find("quits at --to or the end"), std::string::npos);
+}
+
+TEST(PlayerStatus, BarBeatTimeAgainstTheLengthTempoRateAndTheEnd)
+{
+    struct Case {
+        PlayerStatus status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{0.0f, 138.0f, 136.0f, 60.0, false, false}, "BAR 1  BEAT 0.00  00:00 / 00:59  138 BPM  60 FPS  END: QUIT"},
+        {{80.0f, 138.0f, 136.0f, 59.6, true, false},
+         "BAR 21  BEAT 80.00  00:34 / 00:59  138 BPM  60 FPS  PAUSED  END: QUIT"},
+        {{3.99f, 120.0f, 480.0f, 30.0, false, true}, "BAR 1  BEAT 3.99  00:01 / 04:00  120 BPM  30 FPS  END: LOOP"},
+        {{4.0f, 120.0f, 0.0f, 60.0, false, true}, "BAR 2  BEAT 4.00  00:02 / --:--  120 BPM  60 FPS"},
+        {{300.0f, 137.5f, 400.0f, 0.0, false, false},
+         "BAR 76  BEAT 300.00  02:10 / 02:54  137.5 BPM  0 FPS  END: QUIT"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StatusLine(c.status), c.line);
+}
+
+TEST(PlayerWindow, AtTheEndPlayingQuitsOrStartsAgain)
+{
+    struct Case {
+        float beat, end;
+        bool paused, loop;
+        EndAction action;
+    };
+    const Case cases[] = {
+        {10.0f, 136.0f, false, false, EndAction::None},     {135.99f, 136.0f, false, false, EndAction::None},
+        {135.9995f, 136.0f, false, false, EndAction::Quit}, {136.0f, 136.0f, false, false, EndAction::Quit},
+        {140.0f, 136.0f, false, true, EndAction::Restart},  {136.0f, 136.0f, true, false, EndAction::None},
+        {136.0f, 136.0f, true, true, EndAction::None},      {500.0f, 0.0f, false, false, EndAction::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(int(ActionAtBeat(c.beat, c.end, c.paused, c.loop)), int(c.action))
+            << c.beat << " " << c.end << " " << c.paused << " " << c.loop;
+}
+
+// The end: the music's length, else the last key, else unknown.
+TEST(PlayerSession, TheDemoEndsWithItsMusicOrItsLastKey)
+{
+    std::string error;
+    const std::string path = omztest::ScratchPath("end.xml");
+    WriteSilentWav(omztest::ScratchPath("half.wav"));
+    Rewrite(path, Document(0, "half.wav", 120));
+    {
+        DemoSession session;
+        ASSERT_TRUE(session.Open(path, error)) << error;
+        EXPECT_FLOAT_EQ(session.EndBeat(), 1.0f); // half a second at 120 beats a minute
+    }
+    DemoSession session;
+    Rewrite(path, "<OmzDemo version=\"1\"><Resources/><Layers><COmzLayerWhite>"
+                  "<Prop1 defaultValue=\"1\" bAnimable=\"1\"><track><key frame=\"0\" value=\"0\"/>"
+                  "<key frame=\"96\" value=\"1\"/><key frame=\"40\" value=\"0\"/></track></Prop1>"
+                  "</COmzLayerWhite></Layers></OmzDemo>");
+    ASSERT_TRUE(session.Open(path, error)) << error;
+    EXPECT_EQ(session.EndBeat(), 96.0f);
+    DemoSession still;
+    Rewrite(path, Document(0));
+    ASSERT_TRUE(still.Open(path, error)) << error;
+    EXPECT_EQ(still.EndBeat(), 0.0f);
+}
+
+// Paused and moved to a beat, the picture is the frame of that beat: a
+// flash keyed at beat 80 shows at beat 80.
+TEST(PlayerSession, APausedClockStaysExactlyOnTheBeatItWasMovedTo)
+{
+    DemoSession session;
+    std::string error;
+    const std::string path = omztest::ScratchPath("flash.xml");
+    WriteSilentWav(omztest::ScratchPath("forty.wav"), 40.0);
+    Rewrite(path, "<OmzDemo version=\"1\"><music><Prop5 bAnimable=\"0\" defaultValue=\"forty.wav\"/></music>"
+                  "<Resources/><Layers><COmzLayerWhite>"
+                  "<Prop1 defaultValue=\"1\" bAnimable=\"1\"><track><key frame=\"0\" value=\"0\"/>"
+                  "<key frame=\"80\" value=\"1\"/><key frame=\"82\" value=\"0\"/></track></Prop1>"
+                  "<Prop12 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"255\"/>"
+                  "</COmzLayerWhite></Layers></OmzDemo>");
+    ASSERT_TRUE(session.Open(path, error)) << error;
+    ASSERT_TRUE(session.Demo().GetMusic()->GetStream() != nullptr);
+    PlaybackClock clock(session);
+    clock.Play();
+    clock.Pause();
+    for (const float beat : {80.0f, 33.3f, 1.1f, 100.25f}) {
+        clock.Seek(beat);
+        EXPECT_EQ(clock.Beat(), beat);
+    }
+    // The window draws the frame a render writes for that beat: the first
+    // at or after it (at exactly a key's beat a held value is still the
+    // previous key's).
+    clock.Seek(80.0f);
+    const float shown = PausedFrameBeat(clock.Beat(), 60.0, session.Bpm());
+    EXPECT_EQ(shown, FrameBeat(FramesForBeats(80.0f, 81.0f, 60.0, session.Bpm()).first, 60.0, session.Bpm()));
+    session.Demo().DrawFrame(shown);
+    EXPECT_EQ(session.Demo().GetSurfaceOut()->pixels[0] & 0xFFFFFFu, 0xFFFFFFu) << "the flash at beat 80";
+    clock.Seek(79.0f);
+    session.Demo().DrawFrame(PausedFrameBeat(clock.Beat(), 60.0, session.Bpm()));
+    EXPECT_EQ(session.Demo().GetSurfaceOut()->pixels[0] & 0xFFFFFFu, 0u);
+}
+
+TEST(PlayerSession, ADirectoryIsNotADocument)
+{
+    DemoSession session;
+    std::string error;
+    const std::string dir = omztest::ScratchPath("a-folder");
+    std::filesystem::create_directories(dir);
+    EXPECT_FALSE(session.Open(dir, error));
+    EXPECT_EQ(error, dir + ": is a directory, not a demo document (give the .xml file in it)");
 }
 
 TEST(PlayerWindow, FrameFitsTheWindowWithItsAspect)

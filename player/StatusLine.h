@@ -1,0 +1,18 @@
+#pragma once
+// The text of the player's status line: where playing is (bar, beat, time
+// against the length), the tempo, the frame rate, and what happens at the
+// end, e.g. "BAR 21  BEAT 80.00  00:34 / 00:59  138 BPM  60 FPS  PAUSED  END: QUIT".
+// Bars are of four beats; a demo whose end is unknown shows "--:--" and no
+// end action.
+#include <string>
+
+struct PlayerStatus {
+    float beat = 0.0f;
+    float bpm = 138.0f;
+    float endBeat = 0.0f; // 0: unknown
+    double fps = 0.0;
+    bool paused = false;
+    bool loop = false;
+};
+
+std::string StatusLine(const PlayerStatus& status);
