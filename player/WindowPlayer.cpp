@@ -113,9 +113,12 @@ int WindowPlayer::Run()
         case EndAction::None:
             break;
         case EndAction::Quit:
+            std::fprintf(stderr, "omzplay: the end (beat %.2f)\n", EndBeat());
             quit = true;
             break;
         case EndAction::Restart:
+            std::fprintf(stderr, "omzplay: the end (beat %.2f): starting again at beat %.2f\n", EndBeat(),
+                         m_options.fromBeat);
             clock.Seek(m_options.fromBeat);
             m_beat = clock.Beat();
             break;
