@@ -44,6 +44,20 @@ TEST(XmlText, AtofFollowsTheClassicRules)
     EXPECT_TRUE(std::isnan(OMZ_XmlAtof("nan")));
 }
 
+TEST(XmlText, WholeTextNumbersAndIntegers)
+{
+    struct Case {
+        const char* text;
+        bool number, integer;
+    } cases[] = {{"1.5", true, false}, {" -2e3 ", true, false}, {"42", true, true}, {"+7", true, true},
+                 {"abc", false, false}, {"", false, false},   {"12abc", false, false}, {"--1", false, false},
+                 {"4.9", true, false},  {"inf", true, false}, {"1e400", true, false}, {"- 3", false, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(OMZ_XmlIsNumber(c.text), c.number) << '"' << c.text << '"';
+        EXPECT_EQ(OMZ_XmlIsInteger(c.text), c.integer) << '"' << c.text << '"';
+    }
+}
+
 TEST(XmlText, NarrowingNeverOverflows)
 {
     EXPECT_EQ(OMZ_XmlTruncToInt(2.9), 2);

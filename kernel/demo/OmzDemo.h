@@ -79,12 +79,15 @@ public:
     bool Load(const std::string& path);
     // The same from document text; name is used in messages.
     bool LoadFromText(const std::string& text, const std::string& name);
-    // What the last Load or LoadFromText found mistyped in a document that
-    // still loaded (unknown classes, elements or attributes, text where a
-    // number belongs, names of objects that do not exist, ...), one line
-    // each: "<name>:<line>:<column>: <what is wrong> (<element or attribute>)".
-    // Each load clears them first, so after a load that failed they hold
-    // nothing for the document that failed. The kernel only traces them;
+    // What the last successful Load or LoadFromText found mistyped in its
+    // document (unknown classes, elements or attributes, text where a
+    // number or a flag belongs, keys without a frame or value, names of
+    // resources or layers that do not exist, a tempo of 0 or below), in
+    // document order, one line each:
+    // "<name>:<line>:<column>: <what is wrong> (<element or attribute>): <what
+    // happens or what to do>". The document loads the same with or without
+    // them. A load that fails changes nothing, these included: they keep
+    // describing the document the demo holds. The kernel only traces them;
     // hosts show them.
     const std::vector<std::string>& GetLoadWarnings() const { return m_LoadWarnings; }
     // Fills text with the whole document (UTF-8, no declaration).

@@ -8,6 +8,7 @@
 
 #include "demo/OmzClassRegistry.h"
 #include "demo/OmzDemo.h"
+#include "demo/OmzDocumentCheck.h"
 #include "demo/OmzMusic.h"
 #include "layers/OmzLayer.h"
 #include "platform/XmlDocument.h"
@@ -50,7 +51,6 @@ bool COmzDemo::Save(std::string& text)
 
 bool COmzDemo::Load(const std::string& path)
 {
-    m_LoadWarnings.clear();
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::printf("%s: cannot open the demo file\n", path.c_str());
@@ -67,7 +67,6 @@ bool COmzDemo::Load(const std::string& path)
 
 bool COmzDemo::LoadFromText(const std::string& text, const std::string& name)
 {
-    m_LoadWarnings.clear();
     OMZ_XmlDocument doc;
     if (!doc.LoadXml(text)) {
         std::printf("%s: not a well-formed XML document: %s\n", name.c_str(), doc.GetLoadError().c_str());
@@ -90,6 +89,9 @@ bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name)
         return false;
     }
 
+    // The check only looks at what the reader below does; it changes nothing.
+    std::vector<std::string> warnings;
+    OMZ_DocumentCheck check(doc, name, warnings);
     ReleaseLists();
     for (const OMZ_XmlNode& section : root.GetChildElements()) {
         const std::string sectionName = section.GetName();
@@ -98,12 +100,16 @@ bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name)
                 m_pMusic->BassStop();
             m_pMusic->Load(section);
             m_pMusic->BassInit();
+            check.Object(section, *m_pMusic, "the music");
         } else if (sectionName == "Resources" || sectionName == "Layers") {
             const OMZ_ClassKind kind = sectionName == "Layers" ? OMZ_ClassKind::Layer : OMZ_ClassKind::Resource;
+            const OMZ_ClassKind other = sectionName == "Layers" ? OMZ_ClassKind::Resource : OMZ_ClassKind::Layer;
             for (const OMZ_XmlNode& child : section.GetChildElements()) {
                 OMZ_ClassEntry* entry = OMZ_ClassRegistry::FindClass(child.GetName(), kind);
-                if (!entry)
+                if (!entry) {
+                    check.UnknownClass(child, sectionName, OMZ_ClassRegistry::FindClass(child.GetName(), other));
                     continue;
+                }
                 COmzModifiable* object = entry->create(this);
                 object->AddRef();
                 if (kind == OMZ_ClassKind::Layer)
@@ -111,8 +117,14 @@ bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name)
                 else
                     m_Resources.push_back(static_cast<COmzResource*>(object));
                 object->Load(child);
+                check.Object(child, *object, child.GetName() + " \"" + object->GetName() + "\"");
             }
+        } else {
+            check.UnknownSection(section);
         }
     }
+    check.References(*this);
+    check.Finish();
+    m_LoadWarnings.swap(warnings);
     return true;
 }

@@ -15,6 +15,7 @@ struct OMZ_XmlDocument::Impl {
     pugi::xml_document doc;
     pugi::xml_node staging;
     std::string loadError;
+    std::string text; // what LoadXml parsed, for positions
 
     void MakeStaging() { staging = doc.prepend_child(kStagingName); }
 };
@@ -57,6 +58,14 @@ bool OMZ_XmlNode::GetAttribute(const char* name, std::string& value) const
         return false;
     value = a.value();
     return true;
+}
+
+std::vector<std::string> OMZ_XmlNode::GetAttributeNames() const
+{
+    std::vector<std::string> names;
+    for (pugi::xml_attribute a : Node(m_pNode).attributes())
+        names.push_back(a.name());
+    return names;
 }
 
 OMZ_XmlNode OMZ_XmlNode::FirstChild() const
@@ -160,6 +169,7 @@ bool OMZ_XmlDocument::LoadFile(const std::string& path)
 {
     // The default parse options skip a DOCTYPE without reading it and
     // expand only the predefined and numeric character references.
+    m_pImpl->text.clear();
     pugi::xml_parse_result r = m_pImpl->doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
     m_pImpl->loadError = r ? std::string() : std::string(r.description());
     if (!r)
@@ -170,6 +180,7 @@ bool OMZ_XmlDocument::LoadFile(const std::string& path)
 
 bool OMZ_XmlDocument::LoadXml(const std::string& text)
 {
+    m_pImpl->text = text;
     pugi::xml_parse_result r =
         m_pImpl->doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
     m_pImpl->loadError.clear();
@@ -185,6 +196,58 @@ bool OMZ_XmlDocument::LoadXml(const std::string& text)
 const std::string& OMZ_XmlDocument::GetLoadError() const
 {
     return m_pImpl->loadError;
+}
+
+const std::string& OMZ_XmlDocument::GetText() const
+{
+    return m_pImpl->text;
+}
+
+long long OMZ_XmlDocument::GetOffset(const OMZ_XmlNode& node) const
+{
+    if (m_pImpl->text.empty() || !node)
+        return -1;
+    const ptrdiff_t offset = Node(node.Raw()).offset_debug();
+    return offset >= 0 && size_t(offset) < m_pImpl->text.size() ? offset : -1;
+}
+
+static bool IsXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+long long OMZ_XmlDocument::GetAttributeOffset(const OMZ_XmlNode& node, const char* name) const
+{
+    const long long start = GetOffset(node);
+    if (start < 0 || !name || !node.IsElement())
+        return -1;
+    // Walk the start tag of a well-formed document: the element's name,
+    // then name="value" pairs up to ">" or "/>".
+    const std::string& t = m_pImpl->text;
+    size_t i = size_t(start);
+    while (i < t.size() && !IsXmlSpace(t[i]) && t[i] != '>' && t[i] != '/')
+        ++i;
+    const size_t length = std::strlen(name);
+    while (i < t.size()) {
+        while (i < t.size() && IsXmlSpace(t[i]))
+            ++i;
+        if (i >= t.size() || t[i] == '>' || t[i] == '/')
+            return -1;
+        const size_t nameStart = i;
+        while (i < t.size() && t[i] != '=' && !IsXmlSpace(t[i]))
+            ++i;
+        if (i - nameStart == length && t.compare(nameStart, length, name) == 0)
+            return (long long)nameStart;
+        while (i < t.size() && t[i] != '"' && t[i] != '\'')
+            ++i;
+        if (i >= t.size())
+            return -1;
+        const size_t close = t.find(t[i], i + 1);
+        if (close == std::string::npos)
+            return -1;
+        i = close + 1;
+    }
+    return -1;
 }
 
 OMZ_XmlElement OMZ_XmlDocument::GetDocumentElement() const

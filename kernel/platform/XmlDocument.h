@@ -36,6 +36,9 @@ public:
     // false and leaves value alone when the attribute is missing.
     bool GetAttribute(const char* name, std::string& value) const;
 
+    // Names of the element's attributes in document order.
+    std::vector<std::string> GetAttributeNames() const;
+
     // Children in document order: every node, or the elements only.
     OMZ_XmlNode FirstChild() const;
     OMZ_XmlNode NextSibling() const;
@@ -92,6 +95,16 @@ public:
     bool LoadXml(const std::string& text);
     // Parser's description of the last load failure (empty after success).
     const std::string& GetLoadError() const;
+
+    // Where a node of a document loaded by LoadXml starts in its text: the
+    // byte offset of an element's name (just after its "<"), of an
+    // attribute's name in its element's start tag; -1 when unknown (built
+    // documents, LoadFile, missing attributes). Line and column follow from
+    // OMZ_XmlLineColumn on GetText().
+    long long GetOffset(const OMZ_XmlNode& node) const;
+    long long GetAttributeOffset(const OMZ_XmlNode& node, const char* name) const;
+    // The text last given to LoadXml (empty otherwise).
+    const std::string& GetText() const;
 
     // First top-level element, or an empty handle.
     OMZ_XmlElement GetDocumentElement() const;

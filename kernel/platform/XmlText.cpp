@@ -150,14 +150,46 @@ std::string OMZ_XmlFormatFloat(float value)
     return negative ? "-" + text : text;
 }
 
-std::string OMZ_XmlTextPosition(const std::string& text, long long offset)
+static const char* SkipSign(const char* p)
+{
+    return (*p == '+' || *p == '-') ? p + 1 : p;
+}
+
+bool OMZ_XmlIsNumber(const char* text)
+{
+    if (!text)
+        return false;
+    const char* p = SkipSign(SkipSpace(text));
+    if (*p == '+' || *p == '-')
+        return false; // a second sign is not a number
+    const char* end = p + std::strlen(p);
+    double value = 0.0;
+    const std::from_chars_result r = std::from_chars(p, end, value, std::chars_format::general);
+    if (r.ptr == p || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
+        return false;
+    return *SkipSpace(r.ptr) == '\0';
+}
+
+bool OMZ_XmlIsInteger(const char* text)
+{
+    if (!text)
+        return false;
+    const char* p = SkipSign(SkipSpace(text));
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    return p != digits && *SkipSpace(p) == '\0';
+}
+
+void OMZ_XmlLineColumn(const std::string& text, long long offset, long long& line, long long& column)
 {
     size_t stop = text.size();
     if (offset < 0)
         stop = 0;
     else if (static_cast<unsigned long long>(offset) < text.size())
         stop = size_t(offset);
-    size_t line = 1, column = 1;
+    line = 1;
+    column = 1;
     for (size_t i = 0; i < stop; ++i) {
         if (text[i] == '\n') {
             ++line;
@@ -166,5 +198,11 @@ std::string OMZ_XmlTextPosition(const std::string& text, long long offset)
             ++column;
         }
     }
+}
+
+std::string OMZ_XmlTextPosition(const std::string& text, long long offset)
+{
+    long long line = 0, column = 0;
+    OMZ_XmlLineColumn(text, offset, line, column);
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }

@@ -26,6 +26,15 @@ std::string OMZ_XmlFormatInt(int32_t value);
 // 128 -> "128", 10 -> "10", 0.1f -> "0.1", 1e20 -> "1e+20".
 std::string OMZ_XmlFormatFloat(float value);
 
+// Whether the whole text (white space around it allowed) is a number as
+// OMZ_XmlAtof reads it, or an integer as OMZ_XmlAtoi reads it: what a
+// document's reader would take without dropping anything.
+bool OMZ_XmlIsNumber(const char* text);
+bool OMZ_XmlIsInteger(const char* text);
+
+// Line and column (both from 1, columns in bytes) of a byte offset into a
+// text; offsets outside the text are clamped to it.
+void OMZ_XmlLineColumn(const std::string& text, long long offset, long long& line, long long& column);
 // "line L, column C" of a byte offset into a text, for messages about where
 // a parser stopped (offsets outside the text are clamped to it).
 std::string OMZ_XmlTextPosition(const std::string& text, long long offset);

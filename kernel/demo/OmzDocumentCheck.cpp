@@ -1,0 +1,233 @@
+#include "demo/OmzDocumentCheck.h"
+
+#include <algorithm>
+
+#include "anim/OmzModifiable.h"
+#include "anim/OmzProp.h"
+#include "anim/OmzPropBool.h"
+#include "anim/OmzPropString.h"
+#include "demo/OmzDemo.h"
+#include "foundation/OmzSniffer.h"
+#include "layers/OmzLayer.h"
+#include "platform/XmlText.h"
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Properties whose text names the resource or layer an object draws from.
+bool NamesASource(OMZ_PROP_ID id)
+{
+    return id == PROP_IMAGE_NAME || id == PROP_VIDEO_NAME || id == PROP_MASK_NAME || id == PROP_OBJECT_NAME ||
+           id == PROP_TEXTURE_NAME;
+}
+
+std::string List(const std::vector<const char*>& names, const char* last)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? last : ", ";
+        text += Quoted(names[i]);
+    }
+    return text;
+}
+
+} // namespace
+
+OMZ_DocumentCheck::OMZ_DocumentCheck(const OMZ_XmlDocument& doc, const std::string& name,
+                                     std::vector<std::string>& warnings)
+    : m_doc(doc), m_name(name), m_warnings(warnings)
+{
+}
+
+// The attribute's name, or the "<" that opens the element.
+long long OMZ_DocumentCheck::At(const OMZ_XmlNode& element, const char* attribute) const
+{
+    const long long offset = attribute ? m_doc.GetAttributeOffset(element, attribute) : -1;
+    if (offset >= 0)
+        return offset;
+    const long long name = m_doc.GetOffset(element);
+    return name > 0 ? name - 1 : name;
+}
+
+void OMZ_DocumentCheck::Warn(long long offset, const std::string& text)
+{
+    long long line = 0, column = 0;
+    OMZ_XmlLineColumn(m_doc.GetText(), offset, line, column);
+    m_found.emplace_back(offset, m_name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + text);
+}
+
+void OMZ_DocumentCheck::Finish()
+{
+    std::stable_sort(m_found.begin(), m_found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& found : m_found) {
+        OMZ_Sniffer::Message(found.second.c_str());
+        m_warnings.push_back(found.second);
+    }
+    m_found.clear();
+}
+
+void OMZ_DocumentCheck::UnknownSection(const OMZ_XmlNode& element)
+{
+    Warn(At(element, nullptr), "unknown element " + Quoted(element.GetName()) +
+                                   " under \"OmzDemo\": skipped; expected \"music\", \"Resources\" or \"Layers\"");
+}
+
+void OMZ_DocumentCheck::UnknownClass(const OMZ_XmlNode& element, const std::string& section, bool otherKind)
+{
+    const std::string name = element.GetName();
+    if (otherKind) {
+        const bool layer = section == "Resources";
+        Warn(At(element, nullptr), std::string(layer ? "layer" : "resource") + " class " + Quoted(name) + " under " +
+                                       Quoted(section) + ": element skipped; it belongs under " +
+                                       (layer ? "\"Layers\"" : "\"Resources\""));
+        return;
+    }
+    Warn(At(element, nullptr), "unknown class " + Quoted(name) + ": element skipped");
+}
+
+void OMZ_DocumentCheck::Object(const OMZ_XmlNode& element, const COmzModifiable& object, const std::string& what)
+{
+    // The reader's own rule: the number after the name's first four
+    // characters picks the first property with that identifier.
+    for (const OMZ_XmlNode& child : element.GetChildElements()) {
+        const std::string name = child.GetName();
+        const int32_t id = OMZ_XmlAtoi(name.size() > 4 ? name.c_str() + 4 : "");
+        const COmzPropBase* property = nullptr;
+        for (const COmzPropBase* p : object.GetProperties()) {
+            if (p->GetPropId() == id) {
+                property = p;
+                break;
+            }
+        }
+        if (!property) {
+            Warn(At(child, nullptr), "unknown property element " + Quoted(name) + " (in " + what + "): ignored");
+            continue;
+        }
+        Property(child, *property, name + " " + Quoted(property->GetPropIdString()) + " of " + what);
+        if (NamesASource(property->GetPropId()) && child.HasAttribute("defaultValue"))
+            m_names[property] = NameSource{what, child};
+    }
+}
+
+void OMZ_DocumentCheck::Property(const OMZ_XmlNode& element, const COmzPropBase& property, const std::string& what)
+{
+    const bool isFloat = dynamic_cast<const COmzProp<float>*>(&property) != nullptr;
+    const bool isInt = dynamic_cast<const COmzProp<int>*>(&property) != nullptr;
+    const bool isBool = dynamic_cast<const COmzPropBool*>(&property) != nullptr;
+    if (isFloat || isInt) {
+        Attributes(element, {"bAnimable", "bInterpolate", "defaultValue"}, what);
+        Flag(element, "bAnimable", what);
+        Flag(element, "bInterpolate", what);
+        Number(element, "defaultValue", false, what);
+    } else if (isBool) {
+        Attributes(element, {"defaultValue", "bAnimable"}, what);
+        Flag(element, "defaultValue", what);
+        Flag(element, "bAnimable", what);
+    } else {
+        Attributes(element, {"bAnimable", "defaultValue"}, what);
+        Flag(element, "bAnimable", what);
+    }
+    if (property.GetPropId() == PROP_MUSIC_BPM)
+        Tempo(element, "defaultValue", what);
+
+    for (const OMZ_XmlNode& child : element.GetChildElements()) {
+        const std::string name = child.GetName();
+        if (name == "track" && (isFloat || isInt || isBool)) {
+            Keys(child, property, what);
+            continue;
+        }
+        Warn(At(child, nullptr), "unknown element " + Quoted(name) + " (in " + what + "): ignored" +
+                                     (isFloat || isInt || isBool ? "; keys go in \"track\"" : ""));
+    }
+}
+
+void OMZ_DocumentCheck::Keys(const OMZ_XmlNode& track, const COmzPropBase& property, const std::string& what)
+{
+    const bool isBool = dynamic_cast<const COmzPropBool*>(&property) != nullptr;
+    const std::string keyWhat = "a key of " + what;
+    // Every element under "track" is read as a key, whatever its name.
+    for (const OMZ_XmlNode& key : track.GetChildElements()) {
+        Attributes(key, {"frame", "value"}, keyWhat, true);
+        for (const char* needed : {"frame", "value"}) {
+            if (!key.HasAttribute(needed)) {
+                Warn(At(key, nullptr), "key without " + Quoted(needed) + " (in " + what + "): skipped");
+                break;
+            }
+        }
+        if (!key.HasAttribute("frame") || !key.HasAttribute("value"))
+            continue;
+        Number(key, "frame", true, keyWhat);
+        if (isBool)
+            Flag(key, "value", keyWhat);
+        else
+            Number(key, "value", false, keyWhat);
+        if (property.GetPropId() == PROP_MUSIC_BPM)
+            Tempo(key, "value", keyWhat);
+    }
+}
+
+void OMZ_DocumentCheck::Attributes(const OMZ_XmlNode& element, const std::vector<const char*>& known,
+                                   const std::string& what, bool all)
+{
+    for (const std::string& name : element.GetAttributeNames()) {
+        if (std::find(known.begin(), known.end(), name) != known.end())
+            continue;
+        Warn(At(element, name.c_str()),
+             "unknown attribute " + Quoted(name) + " (on " + what + "): ignored; expected " + List(known, all ? " and " : " or "));
+    }
+}
+
+void OMZ_DocumentCheck::Flag(const OMZ_XmlNode& element, const char* attribute, const std::string& what)
+{
+    std::string text;
+    if (!element.GetAttribute(attribute, text) || text == "0" || text == "1")
+        return;
+    Warn(At(element, attribute), Quoted(text) + " is neither 1 nor 0 (attribute " + Quoted(attribute) + " of " +
+                                     what + "): read as 0");
+}
+
+void OMZ_DocumentCheck::Number(const OMZ_XmlNode& element, const char* attribute, bool integer,
+                               const std::string& what)
+{
+    std::string text;
+    if (!element.GetAttribute(attribute, text))
+        return;
+    if (integer ? OMZ_XmlIsInteger(text.c_str()) : OMZ_XmlIsNumber(text.c_str()))
+        return;
+    const std::string readAs =
+        integer ? OMZ_XmlFormatInt(OMZ_XmlAtoi(text.c_str()))
+                : OMZ_XmlFormatFloat(OMZ_XmlToFloat(OMZ_XmlAtof(text.c_str())));
+    Warn(At(element, attribute), Quoted(text) + (integer ? " is not a whole number" : " is not a number") +
+                                     " (attribute " + Quoted(attribute) + " of " + what + "): read as " + readAs);
+}
+
+void OMZ_DocumentCheck::Tempo(const OMZ_XmlNode& element, const char* attribute, const std::string& what)
+{
+    std::string text;
+    if (!element.GetAttribute(attribute, text) || !OMZ_XmlIsNumber(text.c_str()))
+        return;
+    if (OMZ_XmlAtof(text.c_str()) > 0.0)
+        return;
+    Warn(At(element, attribute), "tempo " + Quoted(text) + " is not above 0 (attribute " + Quoted(attribute) +
+                                     " of " + what + "): the demo stands still; give the music's beats per minute");
+}
+
+void OMZ_DocumentCheck::References(const COmzDemo& demo)
+{
+    for (const auto& entry : m_names) {
+        const auto* text = dynamic_cast<const COmzPropString*>(entry.first);
+        if (!text)
+            continue;
+        const std::string name = text->GetValue();
+        if (name.empty() || demo.GetResourceByName(name) || demo.GetLayerByName(name))
+            continue;
+        const OMZ_XmlNode& element = entry.second.element;
+        Warn(At(element, "defaultValue"), "no resource or layer is named " + Quoted(name) +
+                                              " (attribute \"defaultValue\" of " + element.GetName() + " " +
+                                              Quoted(entry.first->GetPropIdString()) + " of " + entry.second.what +
+                                              "): nothing is drawn from it");
+    }
+}

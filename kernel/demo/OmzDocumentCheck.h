@@ -1,0 +1,59 @@
+#pragma once
+// Finds what a user most likely mistyped in a demo document that still
+// loads: elements and attributes the reader skips, text where a number or a
+// flag belongs, keys it drops, names of resources or layers that do not
+// exist, a tempo of 0 or below. It only looks: the reader loads the same
+// objects and values with or without it. Each finding is one line
+// "<name>:<line>:<column>: <what is wrong> (<element or attribute>): <what
+// happens or what to do>", also written to the trace log.
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/XmlDocument.h"
+
+class COmzDemo;
+class COmzModifiable;
+class COmzPropBase;
+
+class OMZ_DocumentCheck {
+public:
+    OMZ_DocumentCheck(const OMZ_XmlDocument& doc, const std::string& name, std::vector<std::string>& warnings);
+
+    // An element under the root that is not "music", "Resources" or "Layers".
+    void UnknownSection(const OMZ_XmlNode& element);
+    // An element under "Resources" or "Layers" that names no class of that
+    // section; otherKind tells that it names one of the other section.
+    void UnknownClass(const OMZ_XmlNode& element, const std::string& section, bool otherKind);
+    // The element an object was just loaded from, against that object.
+    void Object(const OMZ_XmlNode& element, const COmzModifiable& object, const std::string& what);
+    // Once every object is loaded: the names objects give of resources and
+    // layers they draw from.
+    void References(const COmzDemo& demo);
+    // Hands the findings over in document order.
+    void Finish();
+
+private:
+    void Property(const OMZ_XmlNode& element, const COmzPropBase& property, const std::string& what);
+    void Keys(const OMZ_XmlNode& track, const COmzPropBase& property, const std::string& what);
+    // Attributes not in known; all tells that each of them is needed.
+    void Attributes(const OMZ_XmlNode& element, const std::vector<const char*>& known, const std::string& what,
+                    bool all = false);
+    void Flag(const OMZ_XmlNode& element, const char* attribute, const std::string& what);
+    void Number(const OMZ_XmlNode& element, const char* attribute, bool integer, const std::string& what);
+    void Tempo(const OMZ_XmlNode& element, const char* attribute, const std::string& what);
+    void Warn(long long offset, const std::string& text);
+    long long At(const OMZ_XmlNode& element, const char* attribute) const;
+
+    const OMZ_XmlDocument& m_doc;
+    std::string m_name;
+    std::vector<std::string>& m_warnings;
+    std::vector<std::pair<long long, std::string>> m_found;
+    // Where each name property took its text from, for References.
+    struct NameSource {
+        std::string what;
+        OMZ_XmlNode element;
+    };
+    std::map<const COmzPropBase*, NameSource> m_names;
+};

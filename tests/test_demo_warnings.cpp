@@ -1,0 +1,155 @@
+// What a demo's reader notices of a user's typing mistakes: one warning per
+// mistake, with the document's line and column, while the document loads as
+// it always did.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OmzKernel.h"
+#include "support/TestFiles.h"
+#include "support/TestObjects.h"
+
+namespace {
+
+using omztest::DemoPtr;
+
+// Line 3 of the document is the case's own text.
+std::string Document(const std::string& line3)
+{
+    return "<OmzDemo version=\"1\">\n"
+           "<Resources><COmzResImage><Prop4 bAnimable=\"0\" defaultValue=\"sky\"/></COmzResImage></Resources>\n" +
+           line3 + "\n</OmzDemo>\n";
+}
+
+TEST(DemoWarnings, EachMistakeGivesOneWarningWhereItIs)
+{
+    const std::string white = "COmzLayerWhite \"Mon nom\"";
+    const std::string level = "Prop12 \"White Level\" of " + white;
+    struct Case {
+        std::string line; // line 3 of the document
+        std::string at;   // where the warning points: the first occurrence of this text
+        std::string what; // the warning after "doc.xml:3:<column>: "
+    } cases[] = {
+        {"<Layers><COmzLayerFoo/></Layers>", "<COmzLayerFoo", "unknown class \"COmzLayerFoo\": element skipped"},
+        {"<Resources><COmzLayerWhite/></Resources>", "<COmzLayerWhite",
+         "layer class \"COmzLayerWhite\" under \"Resources\": element skipped; it belongs under \"Layers\""},
+        {"<Layer><COmzLayerWhite/></Layer>", "<Layer>",
+         "unknown element \"Layer\" under \"OmzDemo\": skipped; expected \"music\", \"Resources\" or \"Layers\""},
+        {"<Layers><COmzLayerWhite><Prop99 defaultValue=\"1\"/></COmzLayerWhite></Layers>", "<Prop99",
+         "unknown property element \"Prop99\" (in " + white + "): ignored"},
+        {"<Layers><COmzLayerWhite><Prop12 valeu=\"3\"/></COmzLayerWhite></Layers>", "valeu",
+         "unknown attribute \"valeu\" (on " + level +
+             "): ignored; expected \"bAnimable\", \"bInterpolate\" or \"defaultValue\""},
+        {"<Layers><COmzLayerWhite><Prop12 defaultValue=\"abc\"/></COmzLayerWhite></Layers>", "defaultValue",
+         "\"abc\" is not a number (attribute \"defaultValue\" of " + level + "): read as 0"},
+        {"<Layers><COmzLayerWhite><Prop12 bAnimable=\"yes\"/></COmzLayerWhite></Layers>", "bAnimable",
+         "\"yes\" is neither 1 nor 0 (attribute \"bAnimable\" of " + level + "): read as 0"},
+        {"<Layers><COmzLayerWhite><Prop12><track><key frame=\"0\" value=\"abc\"/></track></Prop12></COmzLayerWhite>"
+         "</Layers>",
+         "value=", "\"abc\" is not a number (attribute \"value\" of a key of " + level + "): read as 0"},
+        {"<Layers><COmzLayerWhite><Prop12><track><key frame=\"abc\" value=\"2\"/></track></Prop12></COmzLayerWhite>"
+         "</Layers>",
+         "frame=", "\"abc\" is not a whole number (attribute \"frame\" of a key of " + level + "): read as 0"},
+        {"<Layers><COmzLayerWhite><Prop12><track><key frame=\"1\"/></track></Prop12></COmzLayerWhite>"
+         "</Layers>",
+         "<key", "key without \"value\" (in " + level + "): skipped"},
+        {"<Layers><COmzLayerWhite><Prop12><trak/></Prop12></COmzLayerWhite></Layers>", "<trak",
+         "unknown element \"trak\" (in " + level + "): ignored; keys go in \"track\""},
+        {"<Layers><COmzLayerSprite><Prop6 bAnimable=\"0\" defaultValue=\"logo\"/></COmzLayerSprite></Layers>",
+         "defaultValue",
+         "no resource or layer is named \"logo\" (attribute \"defaultValue\" of Prop6 \"Image name\" of "
+         "COmzLayerSprite \"Mon nom\"): nothing is drawn from it"},
+        {"<Layers><COmzLayerSprite><Prop10 bAnimable=\"0\" defaultValue=\"glow\"/></COmzLayerSprite></Layers>",
+         "defaultValue",
+         "no resource or layer is named \"glow\" (attribute \"defaultValue\" of Prop10 \"Mask name\" of "
+         "COmzLayerSprite \"Mon nom\"): nothing is drawn from it"},
+        {"<music><Prop15 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"0\"/></music>", "defaultValue",
+         "tempo \"0\" is not above 0 (attribute \"defaultValue\" of Prop15 \"Music BPM\" of the music): the demo "
+         "stands still; give the music's beats per minute"},
+        {"<music><Prop15><track><key frame=\"8\" value=\"-5\"/></track></Prop15></music>", "value=",
+         "tempo \"-5\" is not above 0 (attribute \"value\" of a key of Prop15 \"Music BPM\" of the music): the demo "
+         "stands still; give the music's beats per minute"},
+    };
+    for (const Case& c : cases) {
+        DemoPtr demo;
+        ASSERT_TRUE(demo->LoadFromText(Document(c.line), "doc.xml")) << c.line;
+        const size_t column = c.line.find(c.at) + 1;
+        EXPECT_EQ(demo->GetLoadWarnings(),
+                  std::vector<std::string>{"doc.xml:3:" + std::to_string(column) + ": " + c.what})
+            << c.line;
+    }
+}
+
+TEST(DemoWarnings, MistakesLoadAsTheyAlwaysDid)
+{
+    // The flagged values are read by the classic rules all the same.
+    DemoPtr demo;
+    ASSERT_TRUE(demo->LoadFromText(
+        Document("<Layers><COmzLayerFoo/><COmzLayerWhite><Prop12 bAnimable=\"1\" valeu=\"3\" defaultValue=\"7abc\">"
+                 "<track><key frame=\"4.9\" value=\"x\"/><key frame=\"9\"/></track></Prop12></COmzLayerWhite>"
+                 "</Layers>"),
+        "doc.xml"));
+    EXPECT_EQ(demo->GetLoadWarnings().size(), 6u); // class, attribute, 7abc, 4.9, x, the key without value
+    ASSERT_EQ(demo->GetLayers().size(), 1u);
+    auto* level = omztest::Prop<COmzProp<float>>(demo->GetLayers().front(), 2);
+    ASSERT_EQ(level->GetPropId(), PROP_WHITE_LEVEL);
+    EXPECT_EQ(level->GetDefaultValue(), 7.0f);
+    ASSERT_EQ(level->GetTrack().size(), 1u);
+    EXPECT_EQ(level->GetTrack()[0].m_iFrame, 4);
+    EXPECT_EQ(OMZ_WordToFloat(level->GetTrack()[0].m_ulValue), 0.0f);
+}
+
+TEST(DemoWarnings, WellWrittenDocumentsHaveNone)
+{
+    DemoPtr demo;
+    ASSERT_TRUE(demo->Load(std::string(OMZ_SOURCE_DIR) + "/data/demo/demo.xml"));
+    EXPECT_TRUE(demo->GetLoadWarnings().empty()) << demo->GetLoadWarnings().front();
+
+    // Whatever the writer saves reads back without a word, every class and
+    // every property included.
+    DemoPtr full;
+    for (auto add : {&COmzDemo::AddResImage, &COmzDemo::AddResVideo, &COmzDemo::AddResObject3D,
+                     &COmzDemo::AddLayerSprite, &COmzDemo::AddLayerObject3D, &COmzDemo::AddLayerVideo,
+                     &COmzDemo::AddLayerParasitize, &COmzDemo::AddLayerWhite, &COmzDemo::AddLayerBlack,
+                     &COmzDemo::AddLayerRadialBlur, &COmzDemo::AddLayerMinMax, &COmzDemo::AddLayerRotozoomTV,
+                     &COmzDemo::AddLayerBlurX, &COmzDemo::AddLayerBlurY, &COmzDemo::AddLayerDispersion,
+                     &COmzDemo::AddLayerParticles})
+        ((*full.demo).*add)();
+    std::string text;
+    ASSERT_TRUE(full->Save(text));
+    DemoPtr back;
+    ASSERT_TRUE(back->LoadFromText(text, "saved.xml"));
+    EXPECT_TRUE(back->GetLoadWarnings().empty()) << back->GetLoadWarnings().front();
+}
+
+TEST(DemoWarnings, EachLoadReplacesThemAndAFailedLoadKeepsThem)
+{
+    DemoPtr demo;
+    ASSERT_TRUE(demo->LoadFromText(Document("<Layers><COmzLayerFoo/></Layers>"), "a.xml"));
+    ASSERT_EQ(demo->GetLoadWarnings().size(), 1u);
+    // A failed load changes nothing: layers, resources and warnings stay.
+    EXPECT_FALSE(demo->LoadFromText("<OmzDemo version=\"1\">", "broken.xml"));
+    EXPECT_FALSE(demo->LoadFromText("<OmzDemo version=\"0\"/>", "old.xml"));
+    EXPECT_FALSE(demo->Load(omztest::ScratchPath("missing.xml")));
+    ASSERT_EQ(demo->GetLoadWarnings().size(), 1u);
+    EXPECT_EQ(demo->GetLoadWarnings()[0].rfind("a.xml:3:9: ", 0), 0u);
+    ASSERT_TRUE(demo->LoadFromText(Document("<Layers/>"), "b.xml"));
+    EXPECT_TRUE(demo->GetLoadWarnings().empty());
+}
+
+TEST(DemoWarnings, GoToTheTraceLogToo)
+{
+    const std::string trace = omztest::ScratchPath("warnings.trace.txt");
+    OMZ_Sniffer::Open(trace);
+    DemoPtr demo;
+    const std::string path = omztest::ScratchPath("typo.xml");
+    omztest::WriteText(path, Document("<Layers>\n  <COmzLayerFoo/></Layers>"));
+    ASSERT_TRUE(demo->Load(path));
+    const std::string expected = path + ":4:3: unknown class \"COmzLayerFoo\": element skipped";
+    EXPECT_EQ(demo->GetLoadWarnings(), std::vector<std::string>{expected});
+    EXPECT_NE(omztest::ReadText(trace).find(expected + "\n"), std::string::npos);
+    OMZ_Sniffer::Open("");
+}
+
+} // namespace
