@@ -35,3 +35,11 @@ OMZ_ClassEntry* OMZ_ClassRegistry::FindFactory(const std::string& factoryName)
             return &e;
     return nullptr;
 }
+
+std::vector<const OMZ_ClassEntry*> OMZ_ClassRegistry::GetClasses()
+{
+    std::vector<const OMZ_ClassEntry*> classes;
+    for (const OMZ_ClassEntry& e : Store())
+        classes.push_back(&e);
+    return classes;
+}

@@ -6,6 +6,7 @@
 // default names the factory gives (numbered by a process-wide counter per
 // factory).
 #include <string>
+#include <vector>
 
 class COmzDemo;
 class COmzModifiable;
@@ -27,6 +28,8 @@ public:
     // Null when no class of that name and kind is registered.
     static OMZ_ClassEntry* FindClass(const std::string& className, OMZ_ClassKind kind);
     static OMZ_ClassEntry* FindFactory(const std::string& factoryName);
+    // Every registered class, in the order of registration.
+    static std::vector<const OMZ_ClassEntry*> GetClasses();
 };
 
 template <class T> COmzModifiable* OMZ_CreateLayer(COmzDemo* demo) { return new T(demo); }
