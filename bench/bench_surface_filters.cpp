@@ -7,6 +7,7 @@
 #include <random>
 
 #include "OmzKernel.h"
+#include "surface/FilterVectorPath.h"
 
 namespace {
 
@@ -64,9 +65,17 @@ void BM_RadialBlur(benchmark::State& state)
 }
 BENCHMARK(BM_RadialBlur);
 
+// Runs the neighbourhood filters in their plain form while it lives.
+struct PlainForm {
+    explicit PlainForm(bool plain) { OMZ_FilterForcePlain(plain); }
+    ~PlainForm() { OMZ_FilterForcePlain(false); }
+};
+
+// Arguments: the radius, then 1 for the plain form, 0 for the best one.
 void BM_Max(benchmark::State& state)
 {
     const int r = int(state.range(0));
+    const PlainForm form(state.range(1) != 0);
     auto src = Picture(1), dst = Picture(2);
     for (auto _ : state) {
         dst->Max(src.get(), r, r);
@@ -74,11 +83,13 @@ void BM_Max(benchmark::State& state)
     }
     PerPixel(state);
 }
-BENCHMARK(BM_Max)->Arg(5)->Arg(100);
+BENCHMARK(BM_Max)->ArgsProduct({{5, 100}, {0, 1}});
 
+// Arguments: the radius, then 1 for the plain form, 0 for the best one.
 void BM_Min(benchmark::State& state)
 {
     const int r = int(state.range(0));
+    const PlainForm form(state.range(1) != 0);
     auto src = Picture(1), dst = Picture(2);
     for (auto _ : state) {
         dst->Min(src.get(), r, r);
@@ -86,7 +97,7 @@ void BM_Min(benchmark::State& state)
     }
     PerPixel(state);
 }
-BENCHMARK(BM_Min)->Arg(5)->Arg(100);
+BENCHMARK(BM_Min)->ArgsProduct({{5, 100}, {0, 1}});
 
 void BM_Dispersion(benchmark::State& state)
 {

@@ -9,11 +9,20 @@
 #include <vector>
 
 #include "OmzKernel.h"
+#include "surface/FilterVectorPath.h"
 #include "support/TestFiles.h"
 
 namespace {
 
 using Surface = std::unique_ptr<OMZ_Surface>;
+
+// Runs the neighbourhood filters in their plain form (or their best form)
+// while it lives.
+struct FilterPath {
+    explicit FilterPath(bool plain) { OMZ_FilterForcePlain(plain); }
+    ~FilterPath() { OMZ_FilterForcePlain(false); }
+};
+
 Surface Make(int w, int h, uint32_t fill = 0) { return Surface(omztest::MakeSurface(w, h, fill)); }
 
 uint32_t& At(OMZ_Surface& s, int x, int y) { return s.pixels[y * s.width + x]; }
@@ -309,14 +318,21 @@ TEST(MaxMin, MatchTheRingModel)
         {512, 256, 512, 256, 1, 1, true},   {512, 256, 512, 256, 5, 5, true},   {512, 256, 512, 256, 3, 9, false},
         {512, 256, 512, 256, 100, 100, true}, {512, 256, 512, 256, 17, 60, true}, {600, 30, 600, 30, 7, 4, true},
         {100, 20, 512, 40, 6, 3, true},     {700, 50, 300, 60, 9, 2, true},     {3, 2, 20, 9, 4, 4, true},
+        {1, 1, 1, 1, 1, 1, true},           {1, 7, 5, 3, 2, 2, true},           {13, 9, 13, 9, 2, 3, true},
+        {517, 261, 517, 261, 3, 4, true},   {1030, 300, 1030, 300, 8, 5, true}, {512, 256, 509, 251, 100, 1, true},
     };
-    for (const Case& c : cases) {
-        Surface src = Noise(c.sw, c.sh, unsigned(c.rx * 7 + c.ry), c.few);
-        Surface dst = Make(c.w, c.h, 0xDEADBEEF);
-        dst->Max(src.get(), c.rx, c.ry);
-        EXPECT_EQ(Pixels(*dst), ModelExtreme<true>(*src, c.w, c.h, c.rx, c.ry)) << "Max " << c.rx << "," << c.ry;
-        dst->Min(src.get(), c.rx, c.ry);
-        EXPECT_EQ(Pixels(*dst), ModelExtreme<false>(*src, c.w, c.h, c.rx, c.ry)) << "Min " << c.rx << "," << c.ry;
+    for (bool plain : {true, false}) {
+        FilterPath path(plain);
+        for (const Case& c : cases) {
+            Surface src = Noise(c.sw, c.sh, unsigned(c.rx * 7 + c.ry), c.few);
+            Surface dst = Make(c.w, c.h, 0xDEADBEEF);
+            dst->Max(src.get(), c.rx, c.ry);
+            EXPECT_EQ(Pixels(*dst), ModelExtreme<true>(*src, c.w, c.h, c.rx, c.ry))
+                << "Max " << c.sw << "x" << c.sh << " " << c.rx << "," << c.ry << (plain ? " plain" : "");
+            dst->Min(src.get(), c.rx, c.ry);
+            EXPECT_EQ(Pixels(*dst), ModelExtreme<false>(*src, c.w, c.h, c.rx, c.ry))
+                << "Min " << c.sw << "x" << c.sh << " " << c.rx << "," << c.ry << (plain ? " plain" : "");
+        }
     }
 }
 

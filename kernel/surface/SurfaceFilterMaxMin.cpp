@@ -18,152 +18,224 @@
 // former is kept as the block goes, and when a block starts the previous
 // block's slots 1..L-1 are turned in place into "first best from this slot
 // on". The first best in slot order is then one comparison away, so every
-// step costs O(1) with no loop that depends on the pixels.
+// step costs O(1) with selects instead of branches on the pixels.
+//
+// Several windows run side by side in the lanes of one vector, all at the
+// same slot: first a group of source columns sliding down their rows, giving
+// the column answers stored column by column; then a group of target rows
+// sliding along those answers. The lane code is written once with vector
+// extensions and compiled twice: eight lanes for AVX2, four for the plain
+// instruction set.
+#include "surface/FilterVectorPath.h"
 #include "surface/OmzSurface.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
-struct Entry {
-    int32_t bright;
-    uint32_t pixel;
-};
+// Lane vectors: eight lanes for AVX2, four for the plain instruction set.
+typedef int32_t Vec8 __attribute__((vector_size(32)));
+typedef int32_t Vec4 __attribute__((vector_size(16)));
+const int kMaxLanes = 8;
 
-// A ring slot: the entry of sequence index `index` (slot = index mod L), or,
-// for slots of the previous block, the first best entry from that slot on.
-struct Slot {
-    int32_t index;
-    Entry entry;
-};
+#define OMZ_LANES_INLINE inline __attribute__((always_inline))
 
-struct Window {
-    int32_t bestIndex;   // the current extreme
-    Entry best;
-    int32_t blockIndex;  // first best entry of the current block so far
-    Entry blockBest;
-};
+template <class V>
+OMZ_LANES_INLINE V Splat(int32_t v);
+template <>
+OMZ_LANES_INLINE Vec8 Splat<Vec8>(int32_t v)
+{
+    return Vec8{v, v, v, v, v, v, v, v};
+}
+template <>
+OMZ_LANES_INLINE Vec4 Splat<Vec4>(int32_t v)
+{
+    return Vec4{v, v, v, v};
+}
+template <class V>
+OMZ_LANES_INLINE V Select(V mask, V a, V b)
+{
+    return (a & mask) | (b & ~mask);
+}
+template <class V>
+OMZ_LANES_INLINE V Load(const void* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V>
+OMZ_LANES_INLINE void Store(void* p, V v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Turns a square tile of lane vectors (row i lane j) into its transpose.
+OMZ_LANES_INLINE void Transpose(Vec8* r)
+{
+    Vec8 t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shuffle(r[i], r[i + 1], Vec8{0, 8, 1, 9, 4, 12, 5, 13});
+        t[i + 1] = __builtin_shuffle(r[i], r[i + 1], Vec8{2, 10, 3, 11, 6, 14, 7, 15});
+    }
+    for (int i = 0; i < 8; i += 4)
+        for (int j = 0; j < 2; ++j) {
+            u[i + 2 * j] = __builtin_shuffle(t[i + j], t[i + j + 2], Vec8{0, 1, 8, 9, 4, 5, 12, 13});
+            u[i + 2 * j + 1] = __builtin_shuffle(t[i + j], t[i + j + 2], Vec8{2, 3, 10, 11, 6, 7, 14, 15});
+        }
+    for (int i = 0; i < 4; ++i) {
+        r[i] = __builtin_shuffle(u[i], u[i + 4], Vec8{0, 1, 2, 3, 8, 9, 10, 11});
+        r[i + 4] = __builtin_shuffle(u[i], u[i + 4], Vec8{4, 5, 6, 7, 12, 13, 14, 15});
+    }
+}
+OMZ_LANES_INLINE void Transpose(Vec4* r)
+{
+    const Vec4 t0 = __builtin_shuffle(r[0], r[1], Vec4{0, 4, 1, 5});
+    const Vec4 t1 = __builtin_shuffle(r[0], r[1], Vec4{2, 6, 3, 7});
+    const Vec4 t2 = __builtin_shuffle(r[2], r[3], Vec4{0, 4, 1, 5});
+    const Vec4 t3 = __builtin_shuffle(r[2], r[3], Vec4{2, 6, 3, 7});
+    r[0] = __builtin_shuffle(t0, t2, Vec4{0, 1, 4, 5});
+    r[1] = __builtin_shuffle(t0, t2, Vec4{2, 3, 6, 7});
+    r[2] = __builtin_shuffle(t1, t3, Vec4{0, 1, 4, 5});
+    r[3] = __builtin_shuffle(t1, t3, Vec4{2, 3, 6, 7});
+}
 
 const int kMaxRadius = 100;
 const int kMaxRing = 2 * kMaxRadius;
-const int kFrameColumns = 512;
-
-// Scratch state shared by Max and Min, rebuilt by every call: one window and
-// one ring per source column, rings stored slot by slot (slot s of column c
-// at s * columns + c) so that a row of updates walks memory in order.
-// Sources wider than the frame use the growable buffers instead.
-Slot sFrameRings[kMaxRing * kFrameColumns];
-Window sFrameWindows[kFrameColumns];
-std::vector<Slot> sWideRings;
-std::vector<Window> sWideWindows;
-
-struct ColumnState {
-    Slot* rings;
-    Window* windows;
-};
-
-ColumnState StateFor(int columns)
-{
-    if (columns <= kFrameColumns)
-        return {sFrameRings, sFrameWindows};
-    const size_t ringSize = size_t(kMaxRing) * size_t(columns);
-    if (sWideRings.size() < ringSize)
-        sWideRings.resize(ringSize);
-    if (sWideWindows.size() < size_t(columns))
-        sWideWindows.resize(size_t(columns));
-    return {sWideRings.data(), sWideWindows.data()};
-}
-
-inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-inline Entry MakeEntry(uint32_t p)
-{
-    return {int32_t(((p >> 16) & 0xFFu) + ((p >> 8) & 0xFFu) + (p & 0xFFu)), p};
-}
 
 // Brighter for Max, darker for Min; kOutside is what lies off the source.
 struct Brighter {
     static constexpr int32_t kOutside = -1;
-    static bool Better(int32_t a, int32_t b) { return a > b; }
+    template <class V>
+    static OMZ_LANES_INLINE V Better(V a, V b) { return a > b; }
 };
 struct Darker {
     static constexpr int32_t kOutside = 768;
-    static bool Better(int32_t a, int32_t b) { return a < b; }
+    template <class V>
+    static OMZ_LANES_INLINE V Better(V a, V b) { return a < b; }
 };
 
-// A window's ring: slot s at ring[s * stride].
+// Scratch state shared by Max and Min, rebuilt by every call: the ring of
+// the windows in flight, the column answers (column c's rows at c * rows),
+// and the finished target rows in flight, pixel x of row k at x * lanes + k.
+template <class V>
 struct Ring {
-    Slot* slots;
-    ptrdiff_t stride;
-    Slot& operator[](int s) const { return slots[s * stride]; }
+    V index[kMaxRing];
+    V bright[kMaxRing];
+    V pixel[kMaxRing];
+};
+Ring<Vec8> sRing8;
+Ring<Vec4> sRing4;
+Ring<Vec8>& RingFor(Vec8) { return sRing8; }
+Ring<Vec4>& RingFor(Vec4) { return sRing4; }
+std::vector<int32_t> sAnswerBright, sAnswerPixel, sRows;
+
+// The windows' state: the current extreme and the first best of the
+// current block so far.
+template <class V>
+struct Windows {
+    V bestIndex, bestBright, bestPixel;
+    V blockIndex, blockBright, blockPixel;
 };
 
-// Fills a window with its first len entries (indices 0..len-1, one block).
-template <class Order, class EntryAt>
-inline void Start(const Ring& ring, int len, Window& w, EntryAt entryAt)
+template <class V>
+OMZ_LANES_INLINE V BrightnessOf(V p)
 {
-    for (int i = 0; i < len; ++i) {
-        const Entry e = entryAt(i);
-        ring[i] = {i, e};
-        if (i == 0 || Order::Better(e.bright, w.blockBest.bright)) {
-            w.blockBest = e;
-            w.blockIndex = i;
-        }
+    return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+}
+
+// Fills the windows with their first len entries (indices 0..len-1), of
+// which the first `off` lie off the source.
+template <class Order, class V, class EntryAt>
+OMZ_LANES_INLINE void Start(Ring<V>& r, int len, int off, Windows<V>& w, EntryAt entryAt)
+{
+    const V outsideBright = Splat<V>(Order::kOutside), outsidePixel = Splat<V>(0);
+    // Off-source entries never beat the first one.
+    int i = 0;
+    for (; i < off && i < len; ++i) {
+        r.index[i] = Splat<V>(i);
+        r.bright[i] = outsideBright;
+        r.pixel[i] = outsidePixel;
     }
-    w.best = w.blockBest;
+    if (i > 0) {
+        w.blockIndex = Splat<V>(0);
+        w.blockBright = outsideBright;
+        w.blockPixel = outsidePixel;
+    }
+    for (; i < len; ++i) {
+        V bright, pixel;
+        entryAt(i, bright, pixel);
+        r.index[i] = Splat<V>(i);
+        r.bright[i] = bright;
+        r.pixel[i] = pixel;
+        const V leads = i == 0 ? Splat<V>(-1) : Order::Better(bright, w.blockBright);
+        w.blockBright = Select(leads, bright, w.blockBright);
+        w.blockPixel = Select(leads, pixel, w.blockPixel);
+        w.blockIndex = Select(leads, Splat<V>(i), w.blockIndex);
+    }
     w.bestIndex = w.blockIndex;
+    w.bestBright = w.blockBright;
+    w.bestPixel = w.blockPixel;
 }
 
 // Turns slots 1..len-1 of the block just finished into suffix bests; ties
 // keep the lower slot.
-template <class Order>
-inline void CloseBlock(const Ring& ring, int len)
+template <class Order, class V>
+OMZ_LANES_INLINE void CloseBlock(Ring<V>& r, int len)
 {
-    Slot run = ring[len - 1];
+    V index = r.index[len - 1], bright = r.bright[len - 1], pixel = r.pixel[len - 1];
     for (int s = len - 2; s >= 1; --s) {
-        const Slot here = ring[s];
-        const bool keep = !Order::Better(run.entry.bright, here.entry.bright);
-        run.index = keep ? here.index : run.index;
-        run.entry.bright = keep ? here.entry.bright : run.entry.bright;
-        run.entry.pixel = keep ? here.entry.pixel : run.entry.pixel;
-        ring[s] = run;
+        const V keep = ~Order::Better(bright, r.bright[s]);
+        index = Select(keep, r.index[s], index);
+        bright = Select(keep, r.bright[s], bright);
+        pixel = Select(keep, r.pixel[s], pixel);
+        r.index[s] = index;
+        r.bright[s] = bright;
+        r.pixel[s] = pixel;
     }
 }
 
-// Entry e of index t enters slot s = t mod len, over the entry of t - len
-// (CloseBlock must have run first when s is 0).
-template <class Order>
-inline void Slide(const Ring& ring, int len, Window& w, int32_t t, int s, Entry e)
+// Entry (bright, pixel) of index t (tv, in every lane) enters slot s =
+// t mod len, over the entry of t - len (CloseBlock must have run first when s is 0).
+template <class Order, class V>
+OMZ_LANES_INLINE void Slide(Ring<V>& r, int len, Windows<V>& w, V tv, int s, V bright, V pixel)
 {
-    // Selects rather than branches: which way they go depends on the pixels.
-    const bool leadsBlock = s == 0 || Order::Better(e.bright, w.blockBest.bright);
-    w.blockBest.bright = leadsBlock ? e.bright : w.blockBest.bright;
-    w.blockBest.pixel = leadsBlock ? e.pixel : w.blockBest.pixel;
-    w.blockIndex = leadsBlock ? t : w.blockIndex;
-    ring[s] = {t, e};
-    if (w.bestIndex == t - len) {
-        // The first best in slot order: the current block's unless the rest
-        // of the previous block holds a strictly better one.
-        if (s + 1 < len && Order::Better(ring[s + 1].entry.bright, w.blockBest.bright)) {
-            w.best = ring[s + 1].entry;
-            w.bestIndex = ring[s + 1].index;
-        } else {
-            w.best = w.blockBest;
-            w.bestIndex = w.blockIndex;
-        }
-    } else {
-        const bool takesOver = Order::Better(e.bright, w.best.bright);
-        w.best.bright = takesOver ? e.bright : w.best.bright;
-        w.best.pixel = takesOver ? e.pixel : w.best.pixel;
-        w.bestIndex = takesOver ? t : w.bestIndex;
+    const V leads = s == 0 ? Splat<V>(-1) : Order::Better(bright, w.blockBright);
+    w.blockBright = Select(leads, bright, w.blockBright);
+    w.blockPixel = Select(leads, pixel, w.blockPixel);
+    w.blockIndex = Select(leads, tv, w.blockIndex);
+    r.index[s] = tv;
+    r.bright[s] = bright;
+    r.pixel[s] = pixel;
+
+    // If the extreme left: the current block's first best unless the rest of
+    // the previous block holds a strictly better one.
+    V nextIndex = w.blockIndex, nextBright = w.blockBright, nextPixel = w.blockPixel;
+    if (s + 1 < len) {
+        const V older = Order::Better(r.bright[s + 1], w.blockBright);
+        nextIndex = Select(older, r.index[s + 1], nextIndex);
+        nextBright = Select(older, r.bright[s + 1], nextBright);
+        nextPixel = Select(older, r.pixel[s + 1], nextPixel);
     }
+    // Otherwise the new entry takes over when strictly better.
+    const V takes = Order::Better(bright, w.bestBright);
+    const V left = w.bestIndex == tv - len;
+    w.bestIndex = Select(left, nextIndex, Select(takes, tv, w.bestIndex));
+    w.bestBright = Select(left, nextBright, Select(takes, bright, w.bestBright));
+    w.bestPixel = Select(left, nextPixel, Select(takes, pixel, w.bestPixel));
 }
 
-template <class Order>
-void ExtremeFilter(OMZ_Surface& target, const OMZ_Surface& src, int rx, int ry)
+inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+template <class Order, class V>
+OMZ_LANES_INLINE void ExtremeFilter(OMZ_Surface& target, const OMZ_Surface& src, int rx, int ry)
 {
+    const int kLanes = int(sizeof(V) / sizeof(int32_t));
     rx = Clamp(rx, 1, kMaxRadius);
     ry = Clamp(ry, 1, kMaxRadius);
     const int colLen = 2 * ry;
@@ -171,68 +243,142 @@ void ExtremeFilter(OMZ_Surface& target, const OMZ_Surface& src, int rx, int ry)
     const int width = target.width, height = target.height;
     const int srcWidth = src.PixelCount() ? src.width : 0;
     const int srcHeight = src.PixelCount() ? src.height : 0;
-    const Entry outside = {Order::kOutside, 0u};
+    // Rows of column answers, a whole number of lane groups.
+    const int rows = (height + kLanes - 1) / kLanes * kLanes;
 
-    // Only columns some target pixel looks at need a state.
+    // Only columns some target pixel looks at need an answer.
     int columns = rx + width - 1;
     if (columns > srcWidth)
         columns = srcWidth;
-    const ColumnState st = StateFor(columns);
+    const size_t answers = size_t(columns) * size_t(rows);
+    if (sAnswerBright.size() < answers) {
+        sAnswerBright.resize(answers);
+        sAnswerPixel.resize(answers);
+    }
+    const size_t rowsInFlight = size_t(width + kLanes) * kLanes;
+    if (sRows.size() < rowsInFlight)
+        sRows.resize(rowsInFlight);
+    int32_t* const answerBright = sAnswerBright.data();
+    int32_t* const answerPixel = sAnswerPixel.data();
+    int32_t* const finished = sRows.data();
+    const V outsideBright = Splat<V>(Order::kOutside), outsidePixel = Splat<V>(0);
+    Ring<V>& ring = RingFor(V{});
+    Windows<V> w = {};
 
-    // Column c starts with source rows -ry .. ry-1 as entries 0 .. 2ry-1.
-    for (int c = 0; c < columns; ++c)
-        Start<Order>(Ring{st.rings + c, columns}, colLen, st.windows[c], [&](int i) {
-            const int row = i - ry;
-            return row >= 0 && row < srcHeight ? MakeEntry(src.pixels[ptrdiff_t(row) * srcWidth + c]) : outside;
-        });
-
-    Slot rowSlots[kMaxRing];
-    const Ring rowRing{rowSlots, 1};
-    Window rowWindow;
-    int phase = 0;
-    for (int y = 0; y < height; ++y) {
-        // Every column slides down to source row y + ry - 1 (entry 2ry + y).
-        // All columns share their slot numbers, so their blocks close together,
-        // slot by slot across the row of columns.
-        if (phase == 0)
-            for (int s = colLen - 2; s >= 1; --s) {
-                Slot* slot = st.rings + ptrdiff_t(s) * columns;
-                const Slot* next = slot + columns;
-                for (int c = 0; c < columns; ++c) {
-                    const Slot here = slot[c], after = next[c];
-                    const bool keep = !Order::Better(after.entry.bright, here.entry.bright);
-                    slot[c].index = keep ? here.index : after.index;
-                    slot[c].entry.bright = keep ? here.entry.bright : after.entry.bright;
-                    slot[c].entry.pixel = keep ? here.entry.pixel : after.entry.pixel;
+    // Columns c0 .. c0 + lanes - 1 slide down their rows; column c starts
+    // with source rows -ry .. ry-1 as entries 0 .. 2ry-1, and answers row y
+    // after taking source row y + ry - 1 as entry 2ry + y. The answers of a
+    // tile of rows go out transposed, each column's rows in one store.
+    for (int c0 = 0; c0 < columns; c0 += kLanes) {
+        const int lanes = columns - c0 < kLanes ? columns - c0 : kLanes;
+        auto sourceRow = [&](int row, V& bright, V& pixel) {
+            if (row < 0 || row >= srcHeight) {
+                bright = outsideBright;
+                pixel = outsidePixel;
+                return;
+            }
+            const uint32_t* in = src.pixels + ptrdiff_t(row) * srcWidth + c0;
+            if (lanes == kLanes) {
+                pixel = Load<V>(in);
+            } else {
+                int32_t part[kMaxLanes] = {};
+                std::memcpy(part, in, size_t(lanes) * sizeof(uint32_t));
+                pixel = Load<V>(part);
+            }
+            bright = BrightnessOf(pixel);
+        };
+        Start<Order>(ring, colLen, ry, w, [&](int i, V& b, V& p) { sourceRow(i - ry, b, p); });
+        V tileBright[kMaxLanes], tilePixel[kMaxLanes];
+        int phase = 0;
+        V t = Splat<V>(colLen);
+        for (int y = 0; y < rows; ++y) {
+            if (phase == 0)
+                CloseBlock<Order>(ring, colLen);
+            V bright, pixel;
+            sourceRow(y + ry - 1, bright, pixel);
+            Slide<Order>(ring, colLen, w, t, phase, bright, pixel);
+            t += 1;
+            if (++phase == colLen)
+                phase = 0;
+            const int k = y % kLanes;
+            tileBright[k] = w.bestBright;
+            tilePixel[k] = w.bestPixel;
+            if (k == kLanes - 1) {
+                Transpose(tileBright);
+                Transpose(tilePixel);
+                const size_t at = size_t(c0) * size_t(rows) + size_t(y + 1 - kLanes);
+                for (int c = 0; c < lanes; ++c) {
+                    Store(answerBright + at + size_t(c) * size_t(rows), tileBright[c]);
+                    Store(answerPixel + at + size_t(c) * size_t(rows), tilePixel[c]);
                 }
             }
-        const int srcRow = y + ry - 1;
-        const uint32_t* in = srcRow < srcHeight ? src.pixels + ptrdiff_t(srcRow) * srcWidth : nullptr;
-        const int32_t t = colLen + y;
-        for (int c = 0; c < columns; ++c)
-            Slide<Order>(Ring{st.rings + c, columns}, colLen, st.windows[c], t, phase,
-                         in ? MakeEntry(in[c]) : outside);
-        if (++phase == colLen)
-            phase = 0;
+        }
+    }
 
-        // The row slides over the column answers: column c is entry c + rx.
-        auto answer = [&](int c) { return c >= 0 && c < columns ? st.windows[c].best : outside; };
-        uint32_t* out = target.pixels + ptrdiff_t(y) * width;
-        Start<Order>(rowRing, rowLen, rowWindow, [&](int i) { return answer(i - rx); });
-        out[0] = rowWindow.best.pixel;
-        // Column rx + x - 1 lies on the source for x < inside.
-        const int inside = columns - rx + 1;
+    // Target rows y0 .. y0 + lanes - 1 slide along the column answers:
+    // column c is entry c + rx.
+    for (int y0 = 0; y0 < height; y0 += kLanes) {
+        auto answer = [&](int c, V& bright, V& pixel) {
+            if (c < 0 || c >= columns) {
+                bright = outsideBright;
+                pixel = outsidePixel;
+                return;
+            }
+            bright = Load<V>(answerBright + size_t(c) * size_t(rows) + size_t(y0));
+            pixel = Load<V>(answerPixel + size_t(c) * size_t(rows) + size_t(y0));
+        };
+        Start<Order>(ring, rowLen, rx, w, [&](int i, V& b, V& p) { answer(i - rx, b, p); });
+        Store(finished, w.bestPixel);
         int slot = 0;
+        V t = Splat<V>(rowLen);
         for (int x = 1; x < width; ++x) {
             if (slot == 0)
-                CloseBlock<Order>(rowRing, rowLen);
-            const Entry e = x < inside ? st.windows[rx + x - 1].best : outside;
-            Slide<Order>(rowRing, rowLen, rowWindow, rowLen + x - 1, slot, e);
-            out[x] = rowWindow.best.pixel;
+                CloseBlock<Order>(ring, rowLen);
+            V bright, pixel;
+            answer(rx + x - 1, bright, pixel);
+            Slide<Order>(ring, rowLen, w, t, slot, bright, pixel);
+            t += 1;
+            Store(finished + size_t(x) * kLanes, w.bestPixel);
             if (++slot == rowLen)
                 slot = 0;
         }
+        // Back to rows: whole tiles transposed, the rest pixel by pixel.
+        const int lanes = height - y0 < kLanes ? height - y0 : kLanes;
+        uint32_t* const out = target.pixels + ptrdiff_t(y0) * width;
+        int x0 = 0;
+        for (; x0 + kLanes <= width; x0 += kLanes) {
+            V tile[kMaxLanes];
+            for (int i = 0; i < kLanes; ++i)
+                tile[i] = Load<V>(finished + size_t(x0 + i) * kLanes);
+            Transpose(tile);
+            for (int k = 0; k < lanes; ++k)
+                Store(out + ptrdiff_t(k) * width + x0, tile[k]);
+        }
+        for (int k = 0; k < lanes; ++k)
+            for (int x = x0; x < width; ++x)
+                out[ptrdiff_t(k) * width + x] = uint32_t(finished[size_t(x) * kLanes + size_t(k)]);
     }
+}
+
+template <class Order>
+void ExtremeFilterPlain(OMZ_Surface& target, const OMZ_Surface& src, int rx, int ry)
+{
+    ExtremeFilter<Order, Vec4>(target, src, rx, ry);
+}
+
+template <class Order>
+__attribute__((target("avx2"))) void ExtremeFilterAvx2(OMZ_Surface& target, const OMZ_Surface& src, int rx, int ry)
+{
+    ExtremeFilter<Order, Vec8>(target, src, rx, ry);
+}
+
+template <class Order>
+void RunExtremeFilter(OMZ_Surface& target, const OMZ_Surface& src, int rx, int ry)
+{
+    if (OMZ_FilterUseAvx2())
+        ExtremeFilterAvx2<Order>(target, src, rx, ry);
+    else
+        ExtremeFilterPlain<Order>(target, src, rx, ry);
 }
 
 } // namespace
@@ -240,11 +386,11 @@ void ExtremeFilter(OMZ_Surface& target, const OMZ_Surface& src, int rx, int ry)
 void OMZ_Surface::Max(OMZ_Surface* src, int rx, int ry)
 {
     if (src && PixelCount())
-        ExtremeFilter<Brighter>(*this, *src, rx, ry);
+        RunExtremeFilter<Brighter>(*this, *src, rx, ry);
 }
 
 void OMZ_Surface::Min(OMZ_Surface* src, int rx, int ry)
 {
     if (src && PixelCount())
-        ExtremeFilter<Darker>(*this, *src, rx, ry);
+        RunExtremeFilter<Darker>(*this, *src, rx, ry);
 }
