@@ -51,8 +51,15 @@ void BM_MemcpyFrame(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyFrame);
 
+// Runs the neighbourhood filters in their plain form while it lives.
+struct PlainForm {
+    explicit PlainForm(bool plain) { OMZ_FilterForcePlain(plain); }
+    ~PlainForm() { OMZ_FilterForcePlain(false); }
+};
+
 void BM_RadialBlur(benchmark::State& state)
 {
+    const PlainForm form(state.range(0) != 0);
     auto a = Picture(1), frame = Picture(1);
     for (auto _ : state) {
         state.PauseTiming();
@@ -63,13 +70,7 @@ void BM_RadialBlur(benchmark::State& state)
     }
     PerPixel(state);
 }
-BENCHMARK(BM_RadialBlur);
-
-// Runs the neighbourhood filters in their plain form while it lives.
-struct PlainForm {
-    explicit PlainForm(bool plain) { OMZ_FilterForcePlain(plain); }
-    ~PlainForm() { OMZ_FilterForcePlain(false); }
-};
+BENCHMARK(BM_RadialBlur)->Arg(0)->Arg(1); // 1: the plain form
 
 // Arguments: the radius, then 1 for the plain form, 0 for the best one.
 void BM_Max(benchmark::State& state)

@@ -228,13 +228,19 @@ TEST(RadialBlur, MatchesThePixelByPixelModel)
     } cases[] = {
         {512, 256, 256, 128, 1.0f}, {512, 256, 37, 201, 0.35f}, {512, 256, 500, 10, 0.8f},
         {512, 256, 3, 3, 1.7f},     {512, 256, 128, 250, 0.05f}, {64, 40, 50, 7, 0.9f},
+        {4, 4, 2, 2, 1.0f},         {13, 9, 6, 5, 0.6f},         {21, 300, 10, 150, 0.7f},
+        {517, 261, 100, 30, 0.45f}, {700, 300, 300, 150, 1.0f},  {600, 20, 300, 10, 3.0f},
     };
-    for (const Case& c : cases) {
-        Surface s = Noise(c.w, c.h, unsigned(c.cx + c.cy), false);
-        std::vector<uint32_t> model = Pixels(*s);
-        ModelRadialBlur(model, c.w, c.h, c.cx, c.cy, c.level);
-        s->RadialBlur(c.cx, c.cy, c.level);
-        EXPECT_EQ(Pixels(*s), model) << c.w << "x" << c.h << " at " << c.cx << "," << c.cy << " level " << c.level;
+    for (bool plain : {true, false}) {
+        FilterPath path(plain);
+        for (const Case& c : cases) {
+            Surface s = Noise(c.w, c.h, unsigned(c.cx + c.cy), false);
+            std::vector<uint32_t> model = Pixels(*s);
+            ModelRadialBlur(model, c.w, c.h, c.cx, c.cy, c.level);
+            s->RadialBlur(c.cx, c.cy, c.level);
+            EXPECT_EQ(Pixels(*s), model) << c.w << "x" << c.h << " at " << c.cx << "," << c.cy << " level " << c.level
+                                         << (plain ? " plain" : "");
+        }
     }
 }
 

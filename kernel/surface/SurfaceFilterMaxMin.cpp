@@ -27,6 +27,7 @@
 // extensions and compiled twice: eight lanes for AVX2, four for the plain
 // instruction set.
 #include "surface/FilterVectorPath.h"
+#include "surface/LaneVectors.h"
 #include "surface/OmzSurface.h"
 
 #include <cstddef>
@@ -34,76 +35,9 @@
 #include <cstring>
 #include <vector>
 
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace {
 
-// Lane vectors: eight lanes for AVX2, four for the plain instruction set.
-typedef int32_t Vec8 __attribute__((vector_size(32)));
-typedef int32_t Vec4 __attribute__((vector_size(16)));
-const int kMaxLanes = 8;
-
-#define OMZ_LANES_INLINE inline __attribute__((always_inline))
-
-template <class V>
-OMZ_LANES_INLINE V Splat(int32_t v);
-template <>
-OMZ_LANES_INLINE Vec8 Splat<Vec8>(int32_t v)
-{
-    return Vec8{v, v, v, v, v, v, v, v};
-}
-template <>
-OMZ_LANES_INLINE Vec4 Splat<Vec4>(int32_t v)
-{
-    return Vec4{v, v, v, v};
-}
-template <class V>
-OMZ_LANES_INLINE V Select(V mask, V a, V b)
-{
-    return (a & mask) | (b & ~mask);
-}
-template <class V>
-OMZ_LANES_INLINE V Load(const void* p)
-{
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <class V>
-OMZ_LANES_INLINE void Store(void* p, V v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-// Turns a square tile of lane vectors (row i lane j) into its transpose.
-OMZ_LANES_INLINE void Transpose(Vec8* r)
-{
-    Vec8 t[8], u[8];
-    for (int i = 0; i < 8; i += 2) {
-        t[i] = __builtin_shuffle(r[i], r[i + 1], Vec8{0, 8, 1, 9, 4, 12, 5, 13});
-        t[i + 1] = __builtin_shuffle(r[i], r[i + 1], Vec8{2, 10, 3, 11, 6, 14, 7, 15});
-    }
-    for (int i = 0; i < 8; i += 4)
-        for (int j = 0; j < 2; ++j) {
-            u[i + 2 * j] = __builtin_shuffle(t[i + j], t[i + j + 2], Vec8{0, 1, 8, 9, 4, 5, 12, 13});
-            u[i + 2 * j + 1] = __builtin_shuffle(t[i + j], t[i + j + 2], Vec8{2, 3, 10, 11, 6, 7, 14, 15});
-        }
-    for (int i = 0; i < 4; ++i) {
-        r[i] = __builtin_shuffle(u[i], u[i + 4], Vec8{0, 1, 2, 3, 8, 9, 10, 11});
-        r[i + 4] = __builtin_shuffle(u[i], u[i + 4], Vec8{4, 5, 6, 7, 12, 13, 14, 15});
-    }
-}
-OMZ_LANES_INLINE void Transpose(Vec4* r)
-{
-    const Vec4 t0 = __builtin_shuffle(r[0], r[1], Vec4{0, 4, 1, 5});
-    const Vec4 t1 = __builtin_shuffle(r[0], r[1], Vec4{2, 6, 3, 7});
-    const Vec4 t2 = __builtin_shuffle(r[2], r[3], Vec4{0, 4, 1, 5});
-    const Vec4 t3 = __builtin_shuffle(r[2], r[3], Vec4{2, 6, 3, 7});
-    r[0] = __builtin_shuffle(t0, t2, Vec4{0, 1, 4, 5});
-    r[1] = __builtin_shuffle(t0, t2, Vec4{2, 3, 6, 7});
-    r[2] = __builtin_shuffle(t1, t3, Vec4{0, 1, 4, 5});
-    r[3] = __builtin_shuffle(t1, t3, Vec4{2, 3, 6, 7});
-}
+using namespace omz_lanes;
 
 const int kMaxRadius = 100;
 const int kMaxRing = 2 * kMaxRadius;
