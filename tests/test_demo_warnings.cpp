@@ -109,12 +109,12 @@ TEST(DemoWarnings, WellWrittenDocumentsHaveNone)
     // Whatever the writer saves reads back without a word, every class and
     // every property included.
     DemoPtr full;
-    for (auto add : {&COmzDemo::AddResImage, &COmzDemo::AddResVideo, &COmzDemo::AddResObject3D,
-                     &COmzDemo::AddLayerSprite, &COmzDemo::AddLayerObject3D, &COmzDemo::AddLayerVideo,
-                     &COmzDemo::AddLayerParasitize, &COmzDemo::AddLayerWhite, &COmzDemo::AddLayerBlack,
-                     &COmzDemo::AddLayerRadialBlur, &COmzDemo::AddLayerMinMax, &COmzDemo::AddLayerRotozoomTV,
-                     &COmzDemo::AddLayerBlurX, &COmzDemo::AddLayerBlurY, &COmzDemo::AddLayerDispersion,
-                     &COmzDemo::AddLayerParticles})
+    for (auto add :
+         {&COmzDemo::AddResImage, &COmzDemo::AddResVideo, &COmzDemo::AddResObject3D, &COmzDemo::AddLayerSprite,
+          &COmzDemo::AddLayerObject3D, &COmzDemo::AddLayerVideo, &COmzDemo::AddLayerParasitize,
+          &COmzDemo::AddLayerWhite, &COmzDemo::AddLayerBlack, &COmzDemo::AddLayerRadialBlur, &COmzDemo::AddLayerMinMax,
+          &COmzDemo::AddLayerRotozoomTV, &COmzDemo::AddLayerBlurX, &COmzDemo::AddLayerBlurY,
+          &COmzDemo::AddLayerDispersion, &COmzDemo::AddLayerParticles})
         ((*full.demo).*add)();
     std::string text;
     ASSERT_TRUE(full->Save(text));
@@ -136,6 +136,20 @@ TEST(DemoWarnings, EachLoadReplacesThemAndAFailedLoadKeepsThem)
     EXPECT_EQ(demo->GetLoadWarnings()[0].rfind("a.xml:3:9: ", 0), 0u);
     ASSERT_TRUE(demo->LoadFromText(Document("<Layers/>"), "b.xml"));
     EXPECT_TRUE(demo->GetLoadWarnings().empty());
+}
+
+TEST(DemoWarnings, AHundredAreListedThenCounted)
+{
+    std::string layers = "<Layers>";
+    for (int i = 0; i < 150; ++i)
+        layers += "<COmzLayerFoo/>";
+    DemoPtr demo;
+    ASSERT_TRUE(demo->LoadFromText(Document(layers + "</Layers>"), "doc.xml"));
+    ASSERT_EQ(demo->GetLoadWarnings().size(), 101u);
+    EXPECT_EQ(demo->GetLoadWarnings()[0], "doc.xml:3:9: unknown class \"COmzLayerFoo\": element skipped");
+    EXPECT_EQ(demo->GetLoadWarnings()[99],
+              "doc.xml:3:" + std::to_string(9 + 99 * 15) + ": unknown class \"COmzLayerFoo\": element skipped");
+    EXPECT_EQ(demo->GetLoadWarnings()[100], "doc.xml: 50 more mistakes not listed");
 }
 
 TEST(DemoWarnings, GoToTheTraceLogToo)

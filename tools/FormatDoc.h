@@ -82,10 +82,10 @@ inline std::string PropertyTable(const COmzModifiable& object)
 inline std::vector<const OMZ_ClassEntry*> OrderedClasses()
 {
     static const char* const kFactories[] = {
-        "AddResImage",        "AddResVideo",         "AddResObject3D",     "AddLayerSprite",
-        "AddLayerObject3D",   "AddLayerVideo",       "AddLayerParasitize", "AddLayerWhite",
-        "AddLayerBlack",      "AddLayerRadialBlur",  "AddLayerMinMax",     "AddLayerRotozoomTV",
-        "AddLayerBlurX",      "AddLayerBlurY",       "AddLayerDispersion", "AddLayerParticles"};
+        "AddResImage",      "AddResVideo",        "AddResObject3D",     "AddLayerSprite",
+        "AddLayerObject3D", "AddLayerVideo",      "AddLayerParasitize", "AddLayerWhite",
+        "AddLayerBlack",    "AddLayerRadialBlur", "AddLayerMinMax",     "AddLayerRotozoomTV",
+        "AddLayerBlurX",    "AddLayerBlurY",      "AddLayerDispersion", "AddLayerParticles"};
     std::vector<const OMZ_ClassEntry*> classes = OMZ_ClassRegistry::GetClasses();
     auto rank = [](const OMZ_ClassEntry* e) {
         const size_t n = sizeof kFactories / sizeof kFactories[0];

@@ -85,10 +85,11 @@ public:
     // resources or layers that do not exist, a tempo of 0 or below), in
     // document order, one line each:
     // "<name>:<line>:<column>: <what is wrong> (<element or attribute>): <what
-    // happens or what to do>". The document loads the same with or without
-    // them. A load that fails changes nothing, these included: they keep
-    // describing the document the demo holds. The kernel only traces them;
-    // hosts show them.
+    // happens or what to do>"; after the first 100, one last line
+    // "<name>: N more mistakes not listed". The document loads the same with
+    // or without them. A load that fails changes nothing, these included:
+    // they keep describing the document the demo holds. The kernel only
+    // traces them; hosts show them.
     const std::vector<std::string>& GetLoadWarnings() const { return m_LoadWarnings; }
     // Fills text with the whole document (UTF-8, no declaration).
     bool Save(std::string& text);

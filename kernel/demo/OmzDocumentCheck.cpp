@@ -37,7 +37,7 @@ std::string List(const std::vector<const char*>& names, const char* last)
 
 OMZ_DocumentCheck::OMZ_DocumentCheck(const OMZ_XmlDocument& doc, const std::string& name,
                                      std::vector<std::string>& warnings)
-    : m_doc(doc), m_name(name), m_warnings(warnings)
+    : m_doc(doc), m_name(name), m_warnings(warnings), m_notListed(0)
 {
 }
 
@@ -51,28 +51,55 @@ long long OMZ_DocumentCheck::At(const OMZ_XmlNode& element, const char* attribut
     return name > 0 ? name - 1 : name;
 }
 
-void OMZ_DocumentCheck::Warn(long long offset, const std::string& text)
+void OMZ_DocumentCheck::Warn(const OMZ_XmlNode& element, const char* attribute, const std::string& text)
 {
-    long long line = 0, column = 0;
-    OMZ_XmlLineColumn(m_doc.GetText(), offset, line, column);
-    m_found.emplace_back(offset, m_name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + text);
+    // A file of thousands of mistakes is more likely not a demo at all: the
+    // first ones say enough, and the list stays cheap to make and to show.
+    if (m_found.size() >= kMaxWarnings) {
+        ++m_notListed;
+        return;
+    }
+    m_found.emplace_back(At(element, attribute), text);
 }
 
 void OMZ_DocumentCheck::Finish()
 {
-    std::stable_sort(m_found.begin(), m_found.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(m_found.begin(), m_found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Lines and columns in one pass over the text, in offset order.
+    const std::string& text = m_doc.GetText();
+    size_t at = 0;
+    long long line = 1, column = 1;
     for (const auto& found : m_found) {
-        OMZ_Sniffer::Message(found.second.c_str());
-        m_warnings.push_back(found.second);
+        const size_t stop = found.first < 0 ? 0 : std::min(size_t(found.first), text.size());
+        for (; at < stop; ++at) {
+            if (text[at] == '\n') {
+                ++line;
+                column = 1;
+            }
+            else {
+                ++column;
+            }
+        }
+        const long long shownLine = found.first < 0 ? 1 : line, shownColumn = found.first < 0 ? 1 : column;
+        const std::string warning =
+            m_name + ":" + std::to_string(shownLine) + ":" + std::to_string(shownColumn) + ": " + found.second;
+        OMZ_Sniffer::Message(warning.c_str());
+        m_warnings.push_back(warning);
+    }
+    if (m_notListed > 0) {
+        const std::string more = m_name + ": " + std::to_string(m_notListed) + " more mistakes not listed";
+        OMZ_Sniffer::Message(more.c_str());
+        m_warnings.push_back(more);
     }
     m_found.clear();
+    m_notListed = 0;
 }
 
 void OMZ_DocumentCheck::UnknownSection(const OMZ_XmlNode& element)
 {
-    Warn(At(element, nullptr), "unknown element " + Quoted(element.GetName()) +
-                                   " under \"OmzDemo\": skipped; expected \"music\", \"Resources\" or \"Layers\"");
+    Warn(element, nullptr,
+         "unknown element " + Quoted(element.GetName()) +
+             " under \"OmzDemo\": skipped; expected \"music\", \"Resources\" or \"Layers\"");
 }
 
 void OMZ_DocumentCheck::UnknownClass(const OMZ_XmlNode& element, const std::string& section, bool otherKind)
@@ -80,12 +107,12 @@ void OMZ_DocumentCheck::UnknownClass(const OMZ_XmlNode& element, const std::stri
     const std::string name = element.GetName();
     if (otherKind) {
         const bool layer = section == "Resources";
-        Warn(At(element, nullptr), std::string(layer ? "layer" : "resource") + " class " + Quoted(name) + " under " +
-                                       Quoted(section) + ": element skipped; it belongs under " +
-                                       (layer ? "\"Layers\"" : "\"Resources\""));
+        Warn(element, nullptr,
+             std::string(layer ? "layer" : "resource") + " class " + Quoted(name) + " under " + Quoted(section) +
+                 ": element skipped; it belongs under " + (layer ? "\"Layers\"" : "\"Resources\""));
         return;
     }
-    Warn(At(element, nullptr), "unknown class " + Quoted(name) + ": element skipped");
+    Warn(element, nullptr, "unknown class " + Quoted(name) + ": element skipped");
 }
 
 void OMZ_DocumentCheck::Object(const OMZ_XmlNode& element, const COmzModifiable& object, const std::string& what)
@@ -103,7 +130,7 @@ void OMZ_DocumentCheck::Object(const OMZ_XmlNode& element, const COmzModifiable&
             }
         }
         if (!property) {
-            Warn(At(child, nullptr), "unknown property element " + Quoted(name) + " (in " + what + "): ignored");
+            Warn(child, nullptr, "unknown property element " + Quoted(name) + " (in " + what + "): ignored");
             continue;
         }
         Property(child, *property, name + " " + Quoted(property->GetPropIdString()) + " of " + what);
@@ -122,11 +149,13 @@ void OMZ_DocumentCheck::Property(const OMZ_XmlNode& element, const COmzPropBase&
         Flag(element, "bAnimable", what);
         Flag(element, "bInterpolate", what);
         Number(element, "defaultValue", false, what);
-    } else if (isBool) {
+    }
+    else if (isBool) {
         Attributes(element, {"defaultValue", "bAnimable"}, what);
         Flag(element, "defaultValue", what);
         Flag(element, "bAnimable", what);
-    } else {
+    }
+    else {
         Attributes(element, {"bAnimable", "defaultValue"}, what);
         Flag(element, "bAnimable", what);
     }
@@ -139,8 +168,9 @@ void OMZ_DocumentCheck::Property(const OMZ_XmlNode& element, const COmzPropBase&
             Keys(child, property, what);
             continue;
         }
-        Warn(At(child, nullptr), "unknown element " + Quoted(name) + " (in " + what + "): ignored" +
-                                     (isFloat || isInt || isBool ? "; keys go in \"track\"" : ""));
+        Warn(child, nullptr,
+             "unknown element " + Quoted(name) + " (in " + what + "): ignored" +
+                 (isFloat || isInt || isBool ? "; keys go in \"track\"" : ""));
     }
 }
 
@@ -153,7 +183,7 @@ void OMZ_DocumentCheck::Keys(const OMZ_XmlNode& track, const COmzPropBase& prope
         Attributes(key, {"frame", "value"}, keyWhat, true);
         for (const char* needed : {"frame", "value"}) {
             if (!key.HasAttribute(needed)) {
-                Warn(At(key, nullptr), "key without " + Quoted(needed) + " (in " + what + "): skipped");
+                Warn(key, nullptr, "key without " + Quoted(needed) + " (in " + what + "): skipped");
                 break;
             }
         }
@@ -175,8 +205,9 @@ void OMZ_DocumentCheck::Attributes(const OMZ_XmlNode& element, const std::vector
     for (const std::string& name : element.GetAttributeNames()) {
         if (std::find(known.begin(), known.end(), name) != known.end())
             continue;
-        Warn(At(element, name.c_str()),
-             "unknown attribute " + Quoted(name) + " (on " + what + "): ignored; expected " + List(known, all ? " and " : " or "));
+        Warn(element, name.c_str(),
+             "unknown attribute " + Quoted(name) + " (on " + what + "): ignored; expected " +
+                 List(known, all ? " and " : " or "));
     }
 }
 
@@ -185,23 +216,22 @@ void OMZ_DocumentCheck::Flag(const OMZ_XmlNode& element, const char* attribute, 
     std::string text;
     if (!element.GetAttribute(attribute, text) || text == "0" || text == "1")
         return;
-    Warn(At(element, attribute), Quoted(text) + " is neither 1 nor 0 (attribute " + Quoted(attribute) + " of " +
-                                     what + "): read as 0");
+    Warn(element, attribute,
+         Quoted(text) + " is neither 1 nor 0 (attribute " + Quoted(attribute) + " of " + what + "): read as 0");
 }
 
-void OMZ_DocumentCheck::Number(const OMZ_XmlNode& element, const char* attribute, bool integer,
-                               const std::string& what)
+void OMZ_DocumentCheck::Number(const OMZ_XmlNode& element, const char* attribute, bool integer, const std::string& what)
 {
     std::string text;
     if (!element.GetAttribute(attribute, text))
         return;
     if (integer ? OMZ_XmlIsInteger(text.c_str()) : OMZ_XmlIsNumber(text.c_str()))
         return;
-    const std::string readAs =
-        integer ? OMZ_XmlFormatInt(OMZ_XmlAtoi(text.c_str()))
-                : OMZ_XmlFormatFloat(OMZ_XmlToFloat(OMZ_XmlAtof(text.c_str())));
-    Warn(At(element, attribute), Quoted(text) + (integer ? " is not a whole number" : " is not a number") +
-                                     " (attribute " + Quoted(attribute) + " of " + what + "): read as " + readAs);
+    const std::string readAs = integer ? OMZ_XmlFormatInt(OMZ_XmlAtoi(text.c_str()))
+                                       : OMZ_XmlFormatFloat(OMZ_XmlToFloat(OMZ_XmlAtof(text.c_str())));
+    Warn(element, attribute,
+         Quoted(text) + (integer ? " is not a whole number" : " is not a number") + " (attribute " + Quoted(attribute) +
+             " of " + what + "): read as " + readAs);
 }
 
 void OMZ_DocumentCheck::Tempo(const OMZ_XmlNode& element, const char* attribute, const std::string& what)
@@ -211,8 +241,9 @@ void OMZ_DocumentCheck::Tempo(const OMZ_XmlNode& element, const char* attribute,
         return;
     if (OMZ_XmlAtof(text.c_str()) > 0.0)
         return;
-    Warn(At(element, attribute), "tempo " + Quoted(text) + " is not above 0 (attribute " + Quoted(attribute) +
-                                     " of " + what + "): the demo stands still; give the music's beats per minute");
+    Warn(element, attribute,
+         "tempo " + Quoted(text) + " is not above 0 (attribute " + Quoted(attribute) + " of " + what +
+             "): the demo stands still; give the music's beats per minute");
 }
 
 void OMZ_DocumentCheck::References(const COmzDemo& demo)
@@ -225,9 +256,9 @@ void OMZ_DocumentCheck::References(const COmzDemo& demo)
         if (name.empty() || demo.GetResourceByName(name) || demo.GetLayerByName(name))
             continue;
         const OMZ_XmlNode& element = entry.second.element;
-        Warn(At(element, "defaultValue"), "no resource or layer is named " + Quoted(name) +
-                                              " (attribute \"defaultValue\" of " + element.GetName() + " " +
-                                              Quoted(entry.first->GetPropIdString()) + " of " + entry.second.what +
-                                              "): nothing is drawn from it");
+        Warn(element, "defaultValue",
+             "no resource or layer is named " + Quoted(name) + " (attribute \"defaultValue\" of " + element.GetName() +
+                 " " + Quoted(entry.first->GetPropIdString()) + " of " + entry.second.what +
+                 "): nothing is drawn from it");
     }
 }

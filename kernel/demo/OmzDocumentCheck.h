@@ -31,7 +31,8 @@ public:
     // Once every object is loaded: the names objects give of resources and
     // layers they draw from.
     void References(const COmzDemo& demo);
-    // Hands the findings over in document order.
+    // Hands the findings over in document order: at most 100, then one line
+    // "<name>: N more mistakes not listed".
     void Finish();
 
 private:
@@ -43,13 +44,17 @@ private:
     void Flag(const OMZ_XmlNode& element, const char* attribute, const std::string& what);
     void Number(const OMZ_XmlNode& element, const char* attribute, bool integer, const std::string& what);
     void Tempo(const OMZ_XmlNode& element, const char* attribute, const std::string& what);
-    void Warn(long long offset, const std::string& text);
+    // A finding at the attribute of element (the element itself when
+    // attribute is null).
+    void Warn(const OMZ_XmlNode& element, const char* attribute, const std::string& text);
     long long At(const OMZ_XmlNode& element, const char* attribute) const;
 
     const OMZ_XmlDocument& m_doc;
     std::string m_name;
     std::vector<std::string>& m_warnings;
-    std::vector<std::pair<long long, std::string>> m_found;
+    static const size_t kMaxWarnings = 100;
+    std::vector<std::pair<long long, std::string>> m_found; // offset, text after the position
+    size_t m_notListed;
     // Where each name property took its text from, for References.
     struct NameSource {
         std::string what;
