@@ -123,7 +123,7 @@ void EditorApp::Continue(Pending action, bool& quit)
         break;
     case Pending::Open: {
         std::string folder = m_doc.Path().empty() ? Absolute(".") : FolderOf(m_doc.Path());
-        m_fileDialog.Open("Open a document", FileDialog::Mode::Open, "/", folder, {".xml"});
+        m_fileDialog.Open("Open a document", FileDialog::Mode::Open, "", folder, {".xml"});
         m_fileDialog.purpose = kOpenDocument;
         break;
     }
@@ -156,7 +156,7 @@ void EditorApp::StartSaveAs()
 {
     std::string folder = m_doc.Path().empty() ? Absolute(".") : FolderOf(m_doc.Path());
     std::string name = m_doc.Path().empty() ? "demo.xml" : m_doc.DisplayName();
-    m_fileDialog.Open("Save the document as", FileDialog::Mode::Save, "/", folder, {".xml"}, name);
+    m_fileDialog.Open("Save the document as", FileDialog::Mode::Save, "", folder, {".xml"}, name);
     m_fileDialog.purpose = kSaveDocument;
 }
 
@@ -422,11 +422,11 @@ void EditorApp::DrawProblems()
 void EditorApp::DrawPanels()
 {
     // Default places, as fractions of the window below the menu bar.
-    PlaceWindow("Layers", 0.0f, 0.0f, 0.2f, 0.42f);
+    PlaceWindow("Layers", 0.0f, 0.0f, 0.2f, 0.37f);
     if (ImGui::Begin("Layers"))
         m_objects.DrawLayers(m_ctx);
     ImGui::End();
-    PlaceWindow("Resources", 0.0f, 0.42f, 0.2f, 0.24f);
+    PlaceWindow("Resources", 0.0f, 0.37f, 0.2f, 0.23f);
     if (ImGui::Begin("Resources"))
         m_objects.DrawResources(m_ctx);
     ImGui::End();
@@ -434,19 +434,19 @@ void EditorApp::DrawPanels()
     if (ImGui::Begin("Preview", nullptr, ImGuiWindowFlags_NoScrollbar))
         m_pPreview->Draw(m_ctx);
     ImGui::End();
-    PlaceWindow("Transport", 0.2f, 0.44f, 0.46f, 0.22f);
+    PlaceWindow("Transport", 0.2f, 0.44f, 0.46f, 0.16f);
     if (ImGui::Begin("Transport"))
         m_transportPanel.Draw(m_ctx);
     ImGui::End();
-    PlaceWindow("Inspector", 0.66f, 0.0f, 0.34f, 0.5f);
+    PlaceWindow("Inspector", 0.66f, 0.0f, 0.34f, 0.46f);
     if (ImGui::Begin("Inspector"))
         m_inspector.Draw(m_ctx);
     ImGui::End();
-    PlaceWindow("Problems", 0.66f, 0.5f, 0.34f, 0.16f);
+    PlaceWindow("Problems", 0.66f, 0.46f, 0.34f, 0.14f);
     if (ImGui::Begin("Problems"))
         DrawProblems();
     ImGui::End();
-    PlaceWindow("Timeline", 0.0f, 0.66f, 1.0f, 0.34f);
+    PlaceWindow("Timeline", 0.0f, 0.6f, 1.0f, 0.4f);
     if (ImGui::Begin("Timeline"))
         m_timeline.Draw(m_ctx);
     ImGui::End();

@@ -137,7 +137,7 @@ bool FileDialog::Choose(const std::string& name)
         m_error = full + ": no such file";
         return false;
     }
-    m_result = RelativeTo(Normalise(m_base), full);
+    m_result = m_base.empty() ? full : RelativeTo(Normalise(m_base), full);
     m_bOpen = false;
     ImGui::CloseCurrentPopup();
     return true;

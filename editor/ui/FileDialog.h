@@ -15,7 +15,8 @@ public:
     enum class Mode { Open, Save };
 
     // title is the modal's title and identifier; endings such as ".xml"
-    // (empty: every file). The listing starts in startFolder.
+    // (empty: every file). The listing starts in startFolder. With an empty
+    // baseFolder results are absolute paths.
     void Open(const std::string& title, Mode mode, const std::string& baseFolder, const std::string& startFolder,
               const std::vector<std::string>& endings, const std::string& name = "");
     bool Draw();

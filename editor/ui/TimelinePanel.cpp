@@ -14,7 +14,7 @@
 namespace {
 const float kLabelWidth = 150.0f;
 const float kRulerHeight = 20.0f;
-const float kCurveHeight = 120.0f;
+const float kCurveHeight = 110.0f;
 const float kKeyRadius = 4.5f;
 
 void Diamond(ImDrawList* draw, ImVec2 c, float r, ImU32 colour)
@@ -153,10 +153,12 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
         m_firstBeat -= io.MouseWheelH * 40.0f / m_pixelsPerBeat;
     if (m_firstBeat < 0.0f)
         m_firstBeat = 0.0f;
-    // Keep the current beat in view while playing.
+    // Keep the current beat in view when it moves (playing, stepping,
+    // jumping); scrolling away from it by hand stays where it was put.
     float beat = ctx.Beat();
-    if (ctx.transport.IsPlaying() && (beat < m_firstBeat || BeatToX(beat) > x1 - 20.0f))
+    if (beat != m_lastBeat && m_mouse != Mouse::Scrub && (beat < m_firstBeat || BeatToX(beat) > x1 - 20.0f))
         m_firstBeat = std::max(0.0f, beat - 4.0f);
+    m_lastBeat = beat;
 
     // The rows.
     m_rows.clear();
@@ -267,7 +269,6 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     draw->AddText(ImVec2(origin.x + 4.0f, rulerTop + 2.0f), IM_COL32(160, 160, 160, 255),
                   (FormatBarBeat(beat) + "  " + FormatTime(beat, bpm)).c_str());
     UiProbe::Rect("ruler", m_x0, rulerTop, x1 - m_x0, kRulerHeight);
-    UiProbe::Rect("timeline-origin", m_x0, m_firstBeat, m_pixelsPerBeat, rowHeight);
     // The current beat.
     float bx = BeatToX(beat);
     if (bx >= m_x0 && bx <= x1)

@@ -37,6 +37,7 @@ private:
     float m_pixelsPerBeat = 14.0f;
     float m_firstBeat = 0.0f;
     float m_x0 = 0.0f;
+    float m_lastBeat = -1.0f;
     std::set<int> m_expanded; // layer indices shown with their property rows
     std::vector<Row> m_rows;
 
