@@ -17,6 +17,7 @@
 
 #include "EditorDocument.h"
 #include "anim/OmzModifiable.h"
+#include "anim/OmzProp.h"
 #include "anim/OmzPropBase.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
@@ -275,6 +276,82 @@ TEST_F(EditorModel, AnEditAfterUndoDropsTheRedoSteps)
     EXPECT_EQ(doc.ObjectName(kSprite), "one");
 }
 
+// Any sequence of edits, with arguments in range or not, keeps the model's
+// text equal to the demo's, and undoes to the start and redoes to the end.
+TEST_F(EditorModel, ARandomSessionUndoesToTheStartAndRedoesToTheEnd)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const std::string start = doc.Text();
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    const char* texts[] = {"", "sky", "a <b> & \"c\"", "\xc3\xa9t\xc3\xa9", "pictures/x.jpg", "tab\tand\nline"};
+    const ObjectRef::Kind kinds[] = {ObjectRef::Kind::Layer, ObjectRef::Kind::Resource, ObjectRef::Kind::Music,
+                                     ObjectRef::Kind::None};
+    for (int step = 0; step < 400; ++step) {
+        const ObjectRef::Kind kind = kinds[next(4)];
+        const int count = kind == ObjectRef::Kind::Layer ? doc.LayerCount() : doc.ResourceCount();
+        const ObjectRef ref{kind, next(count + 2) - 1};
+        const int prop = next(doc.PropertyCount(ref) + 2) - 1;
+        const int frame = next(40) - 5;
+        SCOPED_TRACE(step);
+        switch (next(22)) {
+        case 0: doc.Add(EditorDocument::Factories()[static_cast<size_t>(next(16))].factoryName); break;
+        case 1: doc.Rename(ref, texts[next(6)]); break;
+        case 2: doc.SetVisible(ref, next(2) != 0); break;
+        case 3: doc.Cut(ref); break;
+        case 4: doc.Copy(ref); break;
+        case 5: doc.PasteBefore(ref); break;
+        case 6: doc.Duplicate(ref); break;
+        case 7: doc.Delete(ref); break;
+        case 8: doc.Move(ref, next(7) - 3); break;
+        case 9: doc.SetNumber(ref, prop, next(1000) / 4.0 - 50.0); break;
+        case 10: doc.SetString(ref, prop, texts[next(6)]); break;
+        case 11: doc.SetFlags(ref, prop, next(2) != 0, next(2) != 0); break;
+        case 12: doc.AddKeyHere(ref, prop); break;
+        case 13: doc.SetKeyValue(KeyRef{ref, prop, frame}, next(100)); break;
+        case 14: doc.MoveKeys({KeyRef{ref, prop, frame}, KeyRef{ref, prop, frame + 1}}, next(9) - 4); break;
+        case 15: doc.DeleteKeys({KeyRef{ref, prop, frame}}); break;
+        case 16:
+            doc.CopyKeys({KeyRef{ref, prop, frame}, KeyRef{ref, prop, frame + 4}});
+            doc.PasteKeys(next(40), next(2) ? ref : ObjectRef());
+            break;
+        case 17: doc.CopyObjectKeys(ref, frame, frame + next(10), next(60) - 10); break;
+        case 18: doc.DeleteObjectKeys(ref, frame, frame + next(10)); break;
+        case 19:
+            if (doc.BeginDrag(ref, static_cast<float>(next(512)), static_cast<float>(next(256)), 0x1u << next(5))) {
+                for (int i = 0; i < 3; ++i)
+                    doc.Drag(static_cast<float>(next(512)), static_cast<float>(next(256)), 0x13u);
+                doc.EndDrag();
+            }
+            break;
+        case 20: doc.SetBeat(next(200) / 4.0f - 5.0f); break;
+        default:
+            if (next(2))
+                doc.Undo();
+            else
+                doc.Redo();
+            break;
+        }
+        ASSERT_EQ(doc.Text(), DemoText(doc));
+        if (step % 50 == 0)
+            doc.Demo().DrawFrame(doc.Beat());
+    }
+    const std::string end = doc.Text();
+    int steps = 0;
+    while (doc.Undo())
+        ++steps;
+    EXPECT_GT(steps, 50);
+    EXPECT_EQ(DemoText(doc), start);
+    while (doc.Redo())
+        --steps;
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(DemoText(doc), end);
+}
+
 // ---- Objects ---------------------------------------------------------------------
 
 TEST_F(EditorModel, EveryFactoryAddsItsClassWithItsNumberedName)
@@ -410,9 +487,30 @@ TEST_F(EditorModel, TheVideoLayersSecondZoomIsShadowedAndNotEditable)
     doc.Property(video, zooms[1], second);
     EXPECT_FALSE(first.shadowed);
     EXPECT_TRUE(second.shadowed);
-    EXPECT_TRUE(doc.SetFloat(video, zooms[0], 2.0f));
     EXPECT_FALSE(doc.SetFloat(video, zooms[1], 2.0f));
     EXPECT_FALSE(doc.SetFlags(video, zooms[1], false, false));
+
+    // The first one's own values survive saving and reading again, in the
+    // editor and in any other reader of the file.
+    ASSERT_TRUE(doc.SetFlags(video, zooms[0], false, false));
+    ASSERT_TRUE(doc.SetFloat(video, zooms[0], 2.5f));
+    const std::string text = doc.Text();
+    ASSERT_TRUE(doc.Undo());
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(DemoText(doc), text);
+    std::string error;
+    ASSERT_TRUE(doc.SaveAs(path, error)) << error;
+    EditorDocument again;
+    ASSERT_TRUE(again.Open(path, error)) << error;
+    EXPECT_EQ(again.Text(), text);
+    EXPECT_EQ(again.GetNumber(ObjectRef::Layer(0), zooms[0]), 2.5);
+    COmzDemo* plain = new COmzDemo();
+    plain->AddRef();
+    ASSERT_TRUE(plain->Load(path));
+    auto* zoom = static_cast<COmzProp<float>*>(plain->GetLayers().front()->GetProperties()[static_cast<size_t>(zooms[0])]);
+    EXPECT_EQ(zoom->GetDefaultValue(), 2.5f);
+    EXPECT_FALSE(zoom->GetAnimable());
+    plain->Release();
 }
 
 TEST_F(EditorModel, SettingAValueWritesAKeyAtTheWholeBeatWhenAnimated)

@@ -51,6 +51,45 @@ std::string AbsolutePath(const std::string& path)
 
 std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
+// Documents name a property's element by its identifier, and reading gives
+// every element of a name to the first property of that identifier: the
+// later element's flags and default value win. A later property of the same
+// identifier (the video layer's second "Zoom") therefore mirrors the first
+// one's flags and default value before saving, so that reading the document
+// gives the first property back exactly its own values. It never has keys
+// (the model refuses to edit it).
+template <class P> bool MirrorValue(COmzPropBase* from, COmzPropBase* to)
+{
+    auto* source = dynamic_cast<P*>(from);
+    auto* target = dynamic_cast<P*>(to);
+    if (!source || !target)
+        return false;
+    target->SetDefaultValue(source->GetDefaultValue());
+    return true;
+}
+
+void MirrorShadowed(COmzModifiable* object)
+{
+    const OMZ_PropList& list = object->GetProperties();
+    for (size_t i = 1; i < list.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (list[j]->GetPropId() != list[i]->GetPropId())
+                continue;
+            if (MirrorValue<COmzProp<float>>(list[j], list[i]) || MirrorValue<COmzProp<int>>(list[j], list[i]) ||
+                MirrorValue<COmzPropBool>(list[j], list[i])) {
+                list[i]->SetAnimable(list[j]->GetAnimable());
+                list[i]->SetInterpolate(list[j]->GetInterpolate());
+            } else if (auto* source = dynamic_cast<COmzPropString*>(list[j])) {
+                if (auto* target = dynamic_cast<COmzPropString*>(list[i])) {
+                    target->SetValue(source->GetValue());
+                    target->SetAnimable(source->GetAnimable());
+                }
+            }
+            break;
+        }
+    }
+}
+
 } // namespace
 
 // ---- State -------------------------------------------------------------------
@@ -130,8 +169,14 @@ void EditorDocument::State::PushUndo(std::string previous)
 
 std::string EditorDocument::State::SaveText()
 {
+    COmzDemo& demo = session->Demo();
+    MirrorShadowed(demo.GetMusic());
+    for (COmzResource* resource : demo.GetResources())
+        MirrorShadowed(resource);
+    for (COmzLayer* layer : demo.GetLayers())
+        MirrorShadowed(layer);
     std::string saved;
-    session->Demo().Save(saved);
+    demo.Save(saved);
     return saved;
 }
 

@@ -65,9 +65,11 @@ struct PropInfo {
     double maximum = 0.0;
     int keyCount = 0;
     // True for a property whose identifier an earlier property of the same
-    // object already carries: documents store both under one element name and
-    // reading gives everything to the first, so this one cannot be saved
-    // faithfully and the model refuses to edit it.
+    // object already carries (the video layer's second "Zoom"): documents
+    // store both under one element name and reading gives everything to the
+    // first. It mirrors the first one's flags and default value when saved,
+    // so that the first reads back as it was, and the model refuses to edit
+    // it.
     bool shadowed = false;
 };
 
