@@ -729,6 +729,20 @@ TEST_F(EditorModel, SaveKeepsThePreviousFileAsBackup)
     EXPECT_FALSE(doc.IsModified());
 }
 
+TEST_F(EditorModel, SavingThroughALinkWritesTheFileItPointsTo)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const std::string link = folder + "/link.xml";
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(doc.Open(link, error)) << error;
+    doc.Rename(kSprite, "through the link");
+    ASSERT_TRUE(doc.Save(error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(omztest::ReadText(path), doc.Text());
+}
+
 TEST_F(EditorModel, AFailingSaveSaysSoAndLeavesTheOldFile)
 {
     EditorDocument doc;

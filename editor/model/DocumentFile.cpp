@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -89,9 +90,16 @@ bool EditorReadFile(const std::string& path, std::string& text, std::string& rea
     return true;
 }
 
-bool EditorWriteFileAtomically(const std::string& path, const std::string& text, bool keepBackup,
+bool EditorWriteFileAtomically(const std::string& linkOrPath, const std::string& text, bool keepBackup,
                                std::string& error)
 {
+    // A document reached through a symbolic link is written where the link
+    // points, so the link stays.
+    std::string path = linkOrPath;
+    char resolved[PATH_MAX];
+    struct stat link;
+    if (lstat(linkOrPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && realpath(linkOrPath.c_str(), resolved))
+        path = resolved;
     const std::string temporary = path + ".tmp";
     // New files take the permissions of the file they replace.
     mode_t mode = 0644;
