@@ -597,6 +597,8 @@ void EditorApp::DrawFrame(bool& quit)
         while (m_ctx.openChanges > 0)
             m_ctx.End();
     UiProbe::Rect("window", 0, 0, ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y);
+    // Frames painted so far: a script waits for them after each input.
+    UiProbe::Rect("frame", static_cast<float>(++m_framesPainted), 0, 0, 0);
     UiProbe::EndFrame();
     double glStart = Seconds(), glCpu = CpuSeconds();
     m_window.EndFrame();

@@ -80,6 +80,7 @@ private:
     bool m_bConflictAsked = false;
     std::vector<std::string> m_problems;
     std::string m_title;
+    long m_framesPainted = 0;
 
     // Measurements for --stats: seconds spent while playing.
     long m_playFrames = 0;
