@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OmzKernel.h"
+#include "surface/FilterVectorPath.h"
 #include "support/TestFiles.h"
 #include "support/TestObjects.h"
 
@@ -403,8 +404,13 @@ TEST(Smear, OddSizesFollowTheSameRule)
     COmzLayer* x = static_cast<COmzLayer*>(d->AddLayerBlurX());
     SetFloat(y, 2, 0.7f);
     SetFloat(x, 2, 0.7f);
-    for (int h : {1, 3, 6, 7}) {
-        const int width = 9;
+    const int sizes[][2] = {{9, 1},  {9, 3},  {9, 6},   {9, 7},     {1, 9},     {8, 8},
+                            {13, 17}, {4, 5}, {512, 256}, {517, 261}, {1030, 40}};
+    // The plain form and the processor's best form.
+    for (int form = 0; form < 2 * int(sizeof sizes / sizeof sizes[0]); ++form) {
+        const bool plain = form % 2 == 0;
+        OMZ_FilterForcePlain(plain);
+        const int width = sizes[form / 2][0], h = sizes[form / 2][1];
         Surf down(width, h), right(width, h);
         FillPattern(down);
         FillPattern(right);
@@ -415,8 +421,9 @@ TEST(Smear, OddSizesFollowTheSameRule)
         }
         y->Draw(down, nullptr);
         x->Draw(right, nullptr);
-        EXPECT_EQ(down.Pixels(), expectDown) << h;
-        EXPECT_EQ(right.Pixels(), expectRight) << h;
+        OMZ_FilterForcePlain(false);
+        EXPECT_EQ(down.Pixels(), expectDown) << width << "x" << h << (plain ? " plain" : "");
+        EXPECT_EQ(right.Pixels(), expectRight) << width << "x" << h << (plain ? " plain" : "");
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "demo/OmzClassRegistry.h"
+#include "surface/FilterVectorPath.h"
+#include "surface/LaneVectors.h"
 #include "surface/OmzSurface.h"
 
 OMZ_SmearWeights OMZ_SmearWeightsFor(float level)
@@ -53,10 +55,9 @@ void SmearDown(uint32_t* pixels, int width, int height, const OMZ_SmearWeights& 
 // Column 0 black, then every pixel mixed with its finished left neighbour.
 // Each row is one chain of dependent pixels, so four rows advance together
 // to keep several chains in flight.
-void SmearRight(uint32_t* pixels, int width, int height, const OMZ_SmearWeights& w)
+void SmearRightRows(uint32_t* pixels, int width, int y, int height, const OMZ_SmearWeights& w)
 {
     const int kRows = 4;
-    int y = 0;
     for (; y + kRows <= height; y += kRows) {
         uint32_t* row[kRows];
         uint32_t left[kRows];
@@ -80,6 +81,80 @@ void SmearRight(uint32_t* pixels, int width, int height, const OMZ_SmearWeights&
             row[x] = left;
         }
     }
+}
+
+// The same with one row per vector lane: a band of rows runs along x
+// through square tiles turned on their side, so each vector is a column.
+template <class V>
+OMZ_LANES_INLINE void SmearRightLanes(uint32_t* pixels, int width, int height, const OMZ_SmearWeights& w)
+{
+    using namespace omz_lanes;
+    typedef typename LaneTypes<V>::U U;
+    const int kLanes = LanesOf<V>();
+    auto smear = [&](U left, U own) {
+        U out = U{};
+        for (int shift = 16; shift >= 0; shift -= 8) {
+            const U v = (w.neighbour * ((left >> shift) & 0xFFu) + w.self * ((own >> shift) & 0xFFu)) >> 16;
+            const U over = U(v > 255u);
+            out |= ((v & ~over) | (over & 255u)) << shift;
+        }
+        return out;
+    };
+    int y = 0;
+    for (; y + kLanes <= height; y += kLanes) {
+        uint32_t* rows[kMaxLanes];
+        for (int k = 0; k < kLanes; ++k)
+            rows[k] = pixels + ptrdiff_t(y + k) * width;
+        U left = U{};
+        int x = 0;
+        for (; x + kLanes <= width; x += kLanes) {
+            V tile[kMaxLanes];
+            for (int k = 0; k < kLanes; ++k)
+                tile[k] = Load<V>(rows[k] + x);
+            Transpose(tile);
+            int j = 0;
+            if (x == 0) {
+                tile[0] = V{};
+                j = 1;
+            }
+            for (; j < kLanes; ++j) {
+                left = smear(left, U(tile[j]));
+                tile[j] = V(left);
+            }
+            Transpose(tile);
+            for (int k = 0; k < kLanes; ++k)
+                Store(rows[k] + x, tile[k]);
+        }
+        for (; x < width; ++x) {
+            int32_t column[kMaxLanes];
+            for (int k = 0; k < kLanes; ++k)
+                column[k] = int32_t(rows[k][x]);
+            left = x == 0 ? U{} : smear(left, U(Load<V>(column)));
+            Store(column, V(left));
+            for (int k = 0; k < kLanes; ++k)
+                rows[k][x] = uint32_t(column[k]);
+        }
+    }
+    SmearRightRows(pixels, width, y, height, w);
+}
+
+void SmearRightPlain(uint32_t* pixels, int width, int height, const OMZ_SmearWeights& w)
+{
+    SmearRightLanes<omz_lanes::Vec4>(pixels, width, height, w);
+}
+
+__attribute__((target("avx2"))) void SmearRightAvx2(uint32_t* pixels, int width, int height,
+                                                     const OMZ_SmearWeights& w)
+{
+    SmearRightLanes<omz_lanes::Vec8>(pixels, width, height, w);
+}
+
+void SmearRight(uint32_t* pixels, int width, int height, const OMZ_SmearWeights& w)
+{
+    if (OMZ_FilterUseAvx2())
+        SmearRightAvx2(pixels, width, height, w);
+    else
+        SmearRightPlain(pixels, width, height, w);
 }
 
 } // namespace
