@@ -514,6 +514,26 @@ TEST(PutBobBlur, SmallSourceWrapsAroundItsOwnSize)
     }
 }
 
+// The vector form reads the same source pixels as the plain one.
+TEST(PutBobBlur, BothFormsAgree)
+{
+    const int sizes[][4] = {{512, 256, 512, 256}, {64, 32, 517, 261}, {1, 1, 13, 9},
+                            {100, 60, 512, 256}, {1024, 512, 1030, 3}, {512, 256, 7, 1}};
+    const float waves[][2] = {{0.5f, 0.3f}, {2.0f, 1.7f}, {-4.0f, 12.5f}, {100.0f, 0.01f}, {0.0f, 3000.0f}};
+    for (const auto& sz : sizes)
+        for (const auto& wave : waves) {
+            Surface src = Coded(sz[0], sz[1]);
+            Surface plain = Make(sz[2], sz[3]), best = Make(sz[2], sz[3]);
+            {
+                FilterPath path(true);
+                plain->PutBobBlur(src.get(), 0, 0, wave[0], wave[1]);
+            }
+            best->PutBobBlur(src.get(), 0, 0, wave[0], wave[1]);
+            EXPECT_EQ(Pixels(*best), Pixels(*plain)) << sz[0] << "x" << sz[1] << " into " << sz[2] << "x" << sz[3]
+                                                     << " angle " << wave[0] << " frequency " << wave[1];
+        }
+}
+
 // ---------------------------------------------------------------------------
 // Fade
 

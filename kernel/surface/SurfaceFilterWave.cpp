@@ -1,12 +1,17 @@
 // Wave effects: Parasitize shifts rows sideways in place by a wave of the row
 // number; PutBobBlur copies a source through a sine-table displacement whose
 // wave direction is turned by an angle.
+#include "surface/FilterVectorPath.h"
 #include "surface/OmzSurface.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define OMZ_WAVE_AVX2 1
+#endif
 
 #include "foundation/OmzTrunc.h"
 
@@ -17,14 +22,18 @@ inline int32_t Wrap(uint32_t v) { return int32_t(v); }
 inline int32_t WrapAdd(int32_t a, int32_t b) { return Wrap(uint32_t(a) + uint32_t(b)); }
 inline int32_t WrapMul(int32_t a, int32_t b) { return Wrap(uint32_t(a) * uint32_t(b)); }
 
-// PutBobBlur's sine table, filled on first use and kept for the process.
+// PutBobBlur's sine table, filled on first use and kept for the process,
+// and its entries already shifted into displacements for vector lookups.
 signed char sWaveTable[256];
+int32_t sWaveShifts[256];
 bool sWaveTablePending = true;
 
 void FillWaveTable()
 {
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < 256; ++i) {
         sWaveTable[i] = static_cast<signed char>(int(std::sin(i * 3.1415 * 2 / 256) * 127));
+        sWaveShifts[i] = sWaveTable[i] >> 3;
+    }
     sWaveTablePending = false;
 }
 
@@ -48,6 +57,44 @@ struct Wrapper {
         return r < 0 ? r + size : r;
     }
 };
+
+// One PutBobBlur row with eight pixels per step, for sources whose sizes are
+// powers of two (wrapping is then a mask); returns how many pixels it did.
+// The accumulators of the eight lanes are the scalar ones x steps apart.
+#ifdef OMZ_WAVE_AVX2
+__attribute__((target("avx2"))) int WaveRowAvx2(uint32_t* out, int width, int y, int32_t px, int32_t py,
+                                                int32_t hx, int32_t hy, int32_t d, int32_t offsetX,
+                                                int32_t offsetY, const OMZ_Surface& src)
+{
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(px), _mm256_mullo_epi32(lane, _mm256_set1_epi32(hx)));
+    __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(py), _mm256_mullo_epi32(lane, _mm256_set1_epi32(hy)));
+    const __m256i stepX = _mm256_set1_epi32(int32_t(uint32_t(hx) * 8u));
+    const __m256i stepY = _mm256_set1_epi32(int32_t(uint32_t(hy) * 8u));
+    const __m256i vd = _mm256_set1_epi32(d), offX = _mm256_set1_epi32(offsetX), offY = _mm256_set1_epi32(offsetY);
+    const __m256i byte = _mm256_set1_epi32(255);
+    const __m256i maskX = _mm256_set1_epi32(src.width - 1), maskY = _mm256_set1_epi32(src.height - 1);
+    const __m256i srcWidth = _mm256_set1_epi32(src.width), row = _mm256_set1_epi32(y);
+    const int* const table = sWaveShifts;
+    const int* const texels = reinterpret_cast<const int*>(src.pixels);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i iy = _mm256_and_si256(
+            _mm256_srli_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vy, 12), vd), offY), 16), byte);
+        const __m256i ix = _mm256_and_si256(
+            _mm256_srli_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vx, 12), vd), offX), 16), byte);
+        const __m256i ty = _mm256_i32gather_epi32(table, iy, 4);
+        const __m256i tx = _mm256_i32gather_epi32(table, ix, 4);
+        const __m256i sx = _mm256_and_si256(_mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(x), lane), tx), maskX);
+        const __m256i sy = _mm256_and_si256(_mm256_add_epi32(row, ty), maskY);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(sy, srcWidth), sx);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_i32gather_epi32(texels, at, 4));
+        vx = _mm256_add_epi32(vx, stepX);
+        vy = _mm256_add_epi32(vy, stepY);
+    }
+    return x;
+}
+#endif
 
 } // namespace
 
@@ -97,12 +144,24 @@ void OMZ_Surface::PutBobBlur(OMZ_Surface* src, int /*unused1*/, int /*unused2*/,
     int32_t uy = OMZ_TruncToInt(double(sw * 4096));
 
     const Wrapper wrapX(src->width), wrapY(src->height);
+#ifdef OMZ_WAVE_AVX2
+    // Eight lanes need power-of-two sizes and source offsets within 31 bits.
+    const bool lanes = OMZ_FilterUseAvx2() && wrapX.pow2 && wrapY.pow2 && int64_t(src->width) * src->height <= INT32_MAX;
+#endif
     for (int y = 0; y < height; ++y) {
         ux = WrapAdd(ux, bx);
         uy = WrapAdd(uy, by);
         int32_t px = ux, py = uy;
         uint32_t* out = pixels + ptrdiff_t(y) * width;
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+#ifdef OMZ_WAVE_AVX2
+        if (lanes) {
+            x = WaveRowAvx2(out, width, y, px, py, hx, hy, d, offsetX, offsetY, *src);
+            px = WrapAdd(px, WrapMul(hx, x));
+            py = WrapAdd(py, WrapMul(hy, x));
+        }
+#endif
+        for (; x < width; ++x) {
             const int ty = WaveOffset(py, d, offsetY);
             const int tx = WaveOffset(px, d, offsetX);
             out[x] = src->pixels[ptrdiff_t(wrapY(y + ty)) * src->width + wrapX(x + tx)];
