@@ -858,6 +858,18 @@ TEST_F(EditorModel, AChangeOnDiskReloadsOrIsAConflictWithUnsavedEdits)
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.CheckDiskChange(message), EditorDocument::DiskChange::Unchanged);
 
+    // Written by hand: a declaration, line breaks, the music last.
+    std::string hand = other;
+    const size_t musicStart = hand.find("<music>"), musicEnd = hand.find("</music>") + 8;
+    const std::string music = hand.substr(musicStart, musicEnd - musicStart);
+    hand.erase(musicStart, musicEnd - musicStart);
+    hand.insert(hand.find("</OmzDemo>"), "\n  " + music + "\n");
+    hand = "<?xml version=\"1.0\"?>\n" + hand;
+    Rewrite(path, hand);
+    EXPECT_EQ(doc.CheckDiskChange(message), EditorDocument::DiskChange::Reloaded) << message;
+    EXPECT_EQ(doc.Text(), other);
+    EXPECT_FALSE(doc.IsModified());
+
     // With unsaved edits it is a conflict and nothing is reloaded.
     doc.Rename(kSprite, "mine");
     const std::string mine = doc.Text();

@@ -182,6 +182,32 @@ std::string EditorDocument::State::SaveText()
 
 bool EditorDocument::State::ApplyText(const std::string& newText)
 {
+    // The music object outlives loads: its tracks are emptied first (the
+    // reader appends keys), its properties read in place, and its element
+    // left out of what the demo reads, so that the stream is only reopened
+    // by the next frame when "Filename" actually changed.
+    COmzMusic* music = session->Demo().GetMusic();
+    auto loadMusic = [music](pugi::xml_node element) {
+        music->DeleteKeys(INT_MIN, INT_MAX);
+        music->Load(OMZ_XmlNode(element.internal_object()));
+    };
+    const std::string name = path.empty() ? "Untitled" : path;
+
+    // Texts this model wrote (snapshots) start with the root and the music
+    // element, which holds no "</music>" of its own (the writer escapes '<'
+    // in values): cut it out as text instead of rewriting the document.
+    static const char kHead[] = "<OmzDemo version=\"1\"><music>";
+    const size_t headLength = sizeof kHead - 1 - 7; // up to "<music>"
+    const size_t musicEnd = newText.compare(0, sizeof kHead - 1, kHead) == 0 ? newText.find("</music>") : std::string::npos;
+    if (musicEnd != std::string::npos) {
+        const size_t end = musicEnd + 8;
+        pugi::xml_document element;
+        if (!element.load_buffer(newText.data() + headLength, end - headLength))
+            return false;
+        loadMusic(element.first_child());
+        return session->Demo().LoadFromText(newText.substr(0, headLength) + newText.substr(end), name);
+    }
+
     pugi::xml_document doc;
     if (!doc.load_buffer(newText.data(), newText.size()))
         return false;
@@ -190,19 +216,13 @@ bool EditorDocument::State::ApplyText(const std::string& newText)
     });
     if (!root)
         return false;
-    // The music object outlives loads: its tracks are emptied first (the
-    // reader appends keys), its properties read in place, and its element
-    // left out of what the demo reads, so that the stream is only reopened
-    // by the next frame when "Filename" actually changed.
-    COmzMusic* music = session->Demo().GetMusic();
     for (pugi::xml_node element = root.child("music"); element; element = root.child("music")) {
-        music->DeleteKeys(INT_MIN, INT_MAX);
-        music->Load(OMZ_XmlNode(element.internal_object()));
+        loadMusic(element);
         root.remove_child(element);
     }
     std::ostringstream rest;
     doc.save(rest, "", pugi::format_raw | pugi::format_no_declaration);
-    return session->Demo().LoadFromText(rest.str(), path.empty() ? "Untitled" : path);
+    return session->Demo().LoadFromText(rest.str(), name);
 }
 
 void EditorDocument::State::RefreshCache(COmzPropBase* property)
