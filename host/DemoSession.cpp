@@ -212,6 +212,14 @@ std::vector<std::string> DemoSession::MediaProblems()
     return problems;
 }
 
+std::vector<std::string> DemoSession::Problems()
+{
+    std::vector<std::string> problems = m_pDemo->GetLoadWarnings();
+    for (std::string& problem : MediaProblems())
+        problems.push_back(std::move(problem));
+    return problems;
+}
+
 float DemoSession::EndBeat()
 {
     if (OMZ_AudioStream* stream = m_pDemo->GetMusic()->GetStream())

@@ -44,6 +44,9 @@ public:
     // pictures/sky.jpg: file not found"). Meaningful after a DrawFrame has
     // let the resources load.
     std::vector<std::string> MediaProblems();
+    // Everything a user should fix in the demo playing: the warnings of its
+    // last load ("demo.xml:12:5: ..."), then its MediaProblems.
+    std::vector<std::string> Problems();
     // Where the demo ends, in beats: the length of its music when it has
     // one, otherwise its last key; 0 when neither tells.
     float EndBeat();

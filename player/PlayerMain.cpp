@@ -28,11 +28,9 @@ std::string Absolute(const std::string& path)
 
 void ReportProblems(DemoSession& session)
 {
-    for (const std::string& warning : session.Demo().GetLoadWarnings())
-        std::fprintf(stderr, "omzplay: %s\n", warning.c_str());
     // Resources load on the first frame.
     session.Demo().DrawFrame(0.0f);
-    for (const std::string& problem : session.MediaProblems())
+    for (const std::string& problem : session.Problems())
         std::fprintf(stderr, "omzplay: %s\n", problem.c_str());
 }
 

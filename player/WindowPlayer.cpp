@@ -231,9 +231,7 @@ float WindowPlayer::EndBeat()
 void WindowPlayer::CollectProblems()
 {
     m_endBeat = m_session.EndBeat();
-    m_problems = m_session.Demo().GetLoadWarnings();
-    for (std::string& problem : m_session.MediaProblems())
-        m_problems.push_back(std::move(problem));
+    m_problems = m_session.Problems();
     for (const std::string& problem : m_problems)
         std::fprintf(stderr, "omzplay: %s\n", problem.c_str());
 }

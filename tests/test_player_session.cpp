@@ -358,6 +358,25 @@ TEST(PlayerSession, APausedClockStaysExactlyOnTheBeatItWasMovedTo)
     EXPECT_EQ(session.Demo().GetSurfaceOut()->pixels[0] & 0xFFFFFFu, 0u);
 }
 
+// What the player lists at the top of its window: the load's warnings,
+// with the document's position, then the missing files.
+TEST(PlayerSession, ProblemsAreTheLoadWarningsThenTheMissingMedia)
+{
+    DemoSession session;
+    std::string error;
+    const std::string path = omztest::ScratchPath("problems.xml");
+    Rewrite(path, "<OmzDemo version=\"1\">\n<Resources><COmzResImage><Prop4 bAnimable=\"0\" defaultValue=\"sky\"/>"
+                  "<Prop5 bAnimable=\"0\" defaultValue=\"sky.jpg\"/></COmzResImage></Resources>\n"
+                  "<Layers><COmzLayerFoo/></Layers></OmzDemo>");
+    ASSERT_TRUE(session.Open(path, error)) << error;
+    session.Demo().DrawFrame(0.0f);
+    const std::vector<std::string> problems = session.Problems();
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].rfind(path + ":3:", 0), 0u) << problems[0];
+    EXPECT_NE(problems[0].find("COmzLayerFoo"), std::string::npos) << problems[0];
+    EXPECT_EQ(problems[1], "problems.xml: picture \"sky\": sky.jpg: file not found");
+}
+
 TEST(PlayerSession, ADirectoryIsNotADocument)
 {
     DemoSession session;
