@@ -23,11 +23,26 @@ double Seconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-double CpuSeconds()
+double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
 {
     timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// Waits up to timeoutMs for an event. SDL_WaitEventTimeout falls back to
+// pumping every millisecond once the audio output is running (a thousand
+// wake-ups a second: several per cent of a core for an idle editor); ten
+// milliseconds between looks keeps input prompt at a tenth of the cost.
+bool WaitForEvent(SDL_Event& event, Uint32 timeoutMs)
+{
+    Uint32 start = SDL_GetTicks();
+    while (!SDL_PollEvent(&event)) {
+        if (SDL_GetTicks() - start >= timeoutMs)
+            return false;
+        SDL_Delay(10);
+    }
+    return true;
 }
 
 std::string StateFolder()
@@ -583,10 +598,13 @@ void EditorApp::DrawFrame(bool& quit)
     m_transport.SetDemo(&m_doc.Demo());
     m_transport.Update();
     m_doc.SetBeat(m_transport.Beat());
-    double demoCpu = CpuSeconds();
+    // The demo and the interface's layout run on this thread alone; the
+    // software OpenGL driver draws with threads of its own, so its share is
+    // taken from the whole process.
+    double demoCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     double demoSeconds = m_pPreview->Render(m_ctx);
     double uiStart = Seconds();
-    double uiCpu = CpuSeconds();
+    double uiCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     demoCpu = uiCpu - demoCpu;
     m_window.BeginFrame();
     DrawMenu(quit);
@@ -600,12 +618,12 @@ void EditorApp::DrawFrame(bool& quit)
     // Frames painted so far: a script waits for them after each input.
     UiProbe::Rect("frame", static_cast<float>(++m_framesPainted), 0, 0, 0);
     UiProbe::EndFrame();
+    uiCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - uiCpu;
     double glStart = Seconds(), glCpu = CpuSeconds();
     m_window.EndFrame();
     double glSeconds = Seconds() - glStart;
-    double endCpu = CpuSeconds();
-    glCpu = endCpu - glCpu;
-    uiCpu = endCpu - uiCpu;
+    glCpu = CpuSeconds() - glCpu;
+    uiCpu += glCpu;
     UpdateTitle();
     double end = Seconds();
     if (m_transport.IsPlaying()) {
@@ -651,8 +669,8 @@ void EditorApp::PrintStats()
         std::printf("omzedit: per frame, wall clock: demo %.2f ms, interface %.2f ms (OpenGL drawing and "
                     "presenting %.2f ms of it)\n",
                     1e3 * m_demoSeconds / n, 1e3 * m_uiSeconds / n, 1e3 * m_glSeconds / n);
-        std::printf("omzedit: per frame, processor time (all threads): demo %.2f ms, interface %.2f ms "
-                    "(OpenGL %.2f ms of it); at 60 fps: demo %.1f%%, interface %.1f%% of one core\n",
+        std::printf("omzedit: per frame, processor time: demo %.2f ms, interface %.2f ms "
+                    "(OpenGL, all its threads, %.2f ms of it); at 60 fps: demo %.1f%%, interface %.1f%% of one core\n",
                     1e3 * m_demoCpu / n, 1e3 * m_uiCpu / n, 1e3 * m_glCpu / n, 100.0 * 60.0 * m_demoCpu / n,
                     100.0 * 60.0 * m_uiCpu / n);
     }
@@ -712,7 +730,7 @@ int EditorApp::Run()
                 HandleEvent(event, quit);
                 any = true;
             }
-        } else if (SDL_WaitEventTimeout(&event, 500)) {
+        } else if (WaitForEvent(event, 500)) {
             HandleEvent(event, quit);
             while (SDL_PollEvent(&event))
                 HandleEvent(event, quit);
