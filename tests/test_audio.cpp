@@ -320,6 +320,12 @@ TEST(AudioDecode, TrackerModule)
     ASSERT_TRUE(OMZ_AudioDecodeFile(path, pcm, error)) << error;
     EXPECT_NEAR(static_cast<double>(pcm.Frames()), 7.68 * 44100, 44100 * 0.1);
     EXPECT_GT(PeakOf(pcm), 1000);
+    // The length known on opening is the length decoded.
+    std::unique_ptr<OMZ_AudioDecoder> decoder = OMZ_AudioDecoder::Open(path, error);
+    ASSERT_NE(decoder, nullptr) << error;
+    EXPECT_EQ(decoder->ClaimedLength(), -1); // known once loaded
+    ASSERT_TRUE(decoder->Prepare(error)) << error;
+    EXPECT_EQ(decoder->ClaimedLength(), pcm.Frames());
 }
 
 TEST(AudioDecode, ModuleUnderAnotherNameIsRecognised)

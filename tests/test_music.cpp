@@ -310,9 +310,7 @@ TEST(Music, LongModuleOpensWithoutDecodingTheWholeTrack)
     OMZ_AudioStream* stream = music->GetStream();
     ASSERT_NE(stream, nullptr);
     EXPECT_LE(stream->HeldFrames(), 4 * 44100);
-    // The module is loaded on the decoder's thread; its length follows.
-    for (int i = 0; i < 5000 && stream->GetLength() == uint64_t(OMZ_AudioPcm::kMaxFrames) * 4; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The module is loaded on the decoder's thread; asking its length waits for that.
     // 32 patterns of 64 rows of 0.12 s.
     EXPECT_NEAR(OMZ_AudioStream::BytesToSeconds(stream->GetLength()), 245.76, 0.01);
     for (int i = 0; i < 5000 && stream->ReadyAhead() < 44100; ++i)

@@ -123,15 +123,15 @@ public:
         return true;
     }
 
+    // Ends at the song's length, so the length known on opening holds: the
+    // library would add a tenth of a second of fade after it.
     int Read(int16_t* out, int frames) override
     {
         if (m_ended)
             return 0;
-        const int64_t room = OMZ_AudioPcm::kMaxFrames - m_next;
-        if (room <= 0) {
-            m_truncated = true;
+        const int64_t room = m_claimed - m_next;
+        if (room <= 0)
             return 0;
-        }
         size_t got = 0;
         try {
             got = m_module->read_interleaved_stereo(OMZ_AudioPcm::kRate, std::min<int64_t>(frames, room), out);

@@ -57,6 +57,13 @@ void OMZ_AudioFeed::Want(int64_t frame)
     m_wake.notify_one();
 }
 
+int64_t OMZ_AudioFeed::OpenedLength()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_openedWake.wait(lock, [this] { return m_opened; });
+    return m_length.load();
+}
+
 int64_t OMZ_AudioFeed::ReadyAhead()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -79,6 +86,8 @@ void OMZ_AudioFeed::Run()
     m_ring.swap(ring);
     if (!prepared)
         m_ended = true; // nothing to play: the stream stays silent
+    m_opened = true;
+    m_openedWake.notify_all();
     for (;;) {
         m_wake.wait(lock, [this, prepared] {
             return m_stop || (!m_ended && (OutsideLocked() || m_end - m_start < kAheadFrames)) ||

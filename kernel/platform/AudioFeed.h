@@ -39,8 +39,11 @@ public:
     int64_t ReadyAhead();
     // The track's length in frames: what the file claims until the decoder
     // reaches the end, then what it really holds. Until the decoder thread
-    // has opened a file whose header does not tell, kMaxFrames.
+    // has opened a file whose header does not tell, kMaxFrames. Never waits.
     int64_t Length() const { return m_length.load(); }
+    // Waits until the decoder thread has opened the file (a module's load
+    // takes a moment), then gives Length.
+    int64_t OpenedLength();
     // True when the file holds more than kMaxFrames (known once opened).
     bool Truncated() const { return m_truncated.load(); }
     // Frames of decoded sound held in memory, whatever the track's length.
@@ -59,6 +62,8 @@ private:
     int64_t m_read = 0;          // where reading goes on
     bool m_ended = false;        // m_end is the end of the track
     bool m_stop = false;
+    bool m_opened = false;       // the decoder thread has opened the file
+    std::condition_variable m_openedWake;
     std::atomic<int64_t> m_length;
     std::atomic<bool> m_truncated;
     std::thread m_thread;

@@ -90,7 +90,11 @@ void OMZ_AudioStream::SetPosition(uint64_t bytes)
     WantFrom(frame);
 }
 
-uint64_t OMZ_AudioStream::GetLength() const { return static_cast<uint64_t>(Length()) * OMZ_AudioPcm::kBytesPerFrame; }
+uint64_t OMZ_AudioStream::GetLength() const
+{
+    const int64_t frames = m_feed ? m_feed->OpenedLength() : m_pcm.Frames();
+    return static_cast<uint64_t>(frames) * OMZ_AudioPcm::kBytesPerFrame;
+}
 
 bool OMZ_AudioStream::IsTruncated() const { return m_feed ? m_feed->Truncated() : m_pcm.truncated; }
 

@@ -52,6 +52,8 @@ public:
     // Moves to the frame holding that byte (clamped to the end); playback, if
     // on, continues from there.
     void SetPosition(uint64_t bytes);
+    // The track's length; for a file, once its decoder has opened it (a
+    // tracker module loads on the decoder's thread: this may wait for that).
     uint64_t GetLength() const;
     // True when the file holds more than OMZ_AudioPcm::kMaxFrames.
     bool IsTruncated() const;
