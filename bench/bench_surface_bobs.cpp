@@ -1,6 +1,11 @@
 // Bob blits on 512 x 256 surfaces, side by side with pixman's equivalent
 // composites when pixman is available: compare the per-pixel times of each
-// pair (items_per_second).
+// pair (ns/pixel):
+//   PutBob            - BM_Pixman_Src
+//   PutBobAdd         - BM_Pixman_Add
+//   PutBobAlpha       - BM_Pixman_Over
+//   PutBobZoom        - BM_Pixman_ScaledNearestSrc
+//   PutBobAddZoomMix  - BM_Pixman_ScaledNearestOver
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -24,7 +29,12 @@ void FillRandom(OMZ_Surface& s, uint32_t seed)
         s.pixels[i] = rng();
 }
 
-void CountPixels(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * kWidth * kHeight); }
+void CountPixels(benchmark::State& state)
+{
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.counters["ns/pixel"] = benchmark::Counter(double(state.iterations()) * kWidth * kHeight,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
 void BM_PutBobAdd(benchmark::State& state)
 {
@@ -127,32 +137,24 @@ struct PixmanPair {
     pixman_image_t* target;
 };
 
-void BM_Pixman_Add(benchmark::State& state)
+// An unscaled composite with the same sources as our member's benchmark.
+void UnscaledComposite(benchmark::State& state, pixman_op_t op, uint32_t srcSeed, uint32_t dstSeed)
 {
     OMZ_Surface src(kWidth, kHeight), dst(kWidth, kHeight);
-    FillRandom(src, 1);
-    FillRandom(dst, 2);
+    FillRandom(src, srcSeed);
+    FillRandom(dst, dstSeed);
     PixmanPair images(src, dst);
     for (auto _ : state) {
-        images.Composite(PIXMAN_OP_ADD);
+        images.Composite(op);
         benchmark::DoNotOptimize(dst.pixels);
     }
     CountPixels(state);
 }
+void BM_Pixman_Src(benchmark::State& state) { UnscaledComposite(state, PIXMAN_OP_SRC, 11, 12); }
+BENCHMARK(BM_Pixman_Src);
+void BM_Pixman_Add(benchmark::State& state) { UnscaledComposite(state, PIXMAN_OP_ADD, 1, 2); }
 BENCHMARK(BM_Pixman_Add);
-
-void BM_Pixman_Over(benchmark::State& state)
-{
-    OMZ_Surface src(kWidth, kHeight), dst(kWidth, kHeight);
-    FillRandom(src, 3);
-    FillRandom(dst, 4);
-    PixmanPair images(src, dst);
-    for (auto _ : state) {
-        images.Composite(PIXMAN_OP_OVER);
-        benchmark::DoNotOptimize(dst.pixels);
-    }
-    CountPixels(state);
-}
+void BM_Pixman_Over(benchmark::State& state) { UnscaledComposite(state, PIXMAN_OP_OVER, 3, 4); }
 BENCHMARK(BM_Pixman_Over);
 
 // Nearest-filter 2x upscale of a 256 x 128 source, as PutBobZoom above.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OmzKernel.h"
+#include "foundation/OmzCpu.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -323,6 +324,54 @@ TEST(SurfaceBobs, WideRowsMatchTheModel)
         RefDraw(m, *expected, *src, a);
         ASSERT_EQ(PixelsOf(*target), PixelsOf(*expected)) << m.name;
     }
+}
+
+// Every member through the AVX2 forms (when the processor has them) and the
+// plain ones, on sizes around the vector widths, the demo frame and a larger
+// one, placed inside, clipped, and over whole rows (which go as one run).
+TEST(SurfaceBobs, EveryPathMatchesTheModelAcrossSizes)
+{
+    struct Case {
+        int sw, sh, tw, th, x, y;
+    } cases[] = {
+        {1, 1, 1, 1, 0, 0},       {3, 3, 3, 3, 0, 0},        {17, 3, 17, 5, 0, 1},   {33, 9, 31, 7, -1, -2},
+        {9, 4, 40, 6, 30, 3},     {512, 256, 512, 256, 0, 0}, {512, 256, 512, 256, 0, -7},
+        {512, 256, 512, 256, 3, 5}, {600, 301, 600, 301, 0, 0},   {601, 300, 530, 280, -40, -10},
+    };
+    for (bool avx2 : {true, false}) {
+        SCOPED_TRACE(avx2 ? "AVX2 forms allowed" : "plain forms");
+        OMZ_CpuAllowAvx2(avx2);
+        std::mt19937 rng(31);
+        for (const Case& c : cases) {
+            Surface src = RandomSurface(rng, c.sw, c.sh);
+            const Surface original = RandomSurface(rng, c.tw, c.th);
+            for (const Member& m : Members()) {
+                Surface target = Make(c.tw, c.th, 0), expected = Make(c.tw, c.th, 0);
+                target->Copy(original.get());
+                expected->Copy(original.get());
+                Args a;
+                a.x = c.x;
+                a.y = c.y;
+                a.sx1 = c.sw - 1;
+                a.sy1 = c.sh - 1;
+                a.dx0 = c.x;
+                a.dy0 = c.y;
+                a.dx1 = c.x + c.tw;
+                a.dy1 = c.y + c.th;
+                a.level = 200;
+                if (m.placement == Placement::Centred || m.placement == Placement::CentredZoom) {
+                    a.x = c.x + c.sw / 2;
+                    a.y = c.y + c.sh / 2;
+                }
+                m.call(*target, src.get(), a);
+                RefDraw(m, *expected, *src, a);
+                ASSERT_EQ(PixelsOf(*target), PixelsOf(*expected))
+                    << m.name << " " << c.sw << "x" << c.sh << " onto " << c.tw << "x" << c.th << " at " << c.x
+                    << "," << c.y;
+            }
+        }
+    }
+    OMZ_CpuAllowAvx2(true);
 }
 
 // ---------------------------------------------------------------------------

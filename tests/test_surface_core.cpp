@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <memory>
+#include <random>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "OmzKernel.h"
+#include "foundation/OmzCpu.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -48,15 +54,14 @@ TEST(SurfaceCore, ClearZeroesEveryByte)
         ASSERT_EQ(s->pixels[i], 0u);
 }
 
-TEST(SurfaceCore, InverseVideoInGroupsOfEight)
+TEST(SurfaceCore, InverseVideoInvertsEveryPixel)
 {
     Surface s = Make(3, 3, 0x00102030);
     s->pixels[0] = 0xFF102030;
     s->InverseVideo();
     EXPECT_EQ(s->pixels[0], 0x01EFDFCFu);
-    for (int i = 1; i < 8; ++i)
-        EXPECT_EQ(s->pixels[i], 0x00EFDFCFu);
-    EXPECT_EQ(s->pixels[8], 0x00102030u);
+    for (int i = 1; i < 9; ++i)
+        EXPECT_EQ(s->pixels[i], 0x00EFDFCFu) << "pixel " << i;
 }
 
 TEST(SurfaceCore, ChannelArithmetic)
@@ -133,6 +138,134 @@ TEST(SurfaceCore, ChannelArithmeticForEveryValue)
             }
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The whole-surface operations against their rules written out channel by
+// channel, on random pixels of every size class, through the AVX2 forms (when
+// the processor has them) and through the plain ones.
+// ---------------------------------------------------------------------------
+
+int64_t ChannelOf(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
+uint32_t Clamp255(int64_t c) { return uint32_t(c < 0 ? 0 : (c > 255 ? 255 : c)); }
+
+// Applies a per-channel rule to blue, green and red; the alpha byte is 0.
+uint32_t PerChannel(const std::function<int64_t(int64_t)>& rule, uint32_t p)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        out |= Clamp255(rule(ChannelOf(p, shift))) << shift;
+    return out;
+}
+
+struct PointCase {
+    std::string name;
+    std::function<void(OMZ_Surface&)> run;
+    std::function<uint32_t(uint32_t)> expect;
+};
+
+std::vector<PointCase> PointCases()
+{
+    std::vector<PointCase> cases;
+    cases.push_back({"InverseVideo", [](OMZ_Surface& s) { s.InverseVideo(); },
+                     [](uint32_t p) { return 0x00FFFFFFu - p; }});
+    for (int a : {INT_MIN, -300, -256, -255, -16, -1, 0, 1, 16, 128, 254, 255, 256, 1000, INT_MAX}) {
+        cases.push_back({"Sub " + std::to_string(a), [a](OMZ_Surface& s) { s.Sub(a); },
+                         [a](uint32_t p) { return PerChannel([a](int64_t c) { return c - a; }, p); }});
+        cases.push_back({"Add " + std::to_string(a), [a](OMZ_Surface& s) { s.Add(a); }, [a](uint32_t p) {
+                             return a < 1 ? p : PerChannel([a](int64_t c) { return c + a; }, p);
+                         }});
+    }
+    for (int f : {INT_MIN, -5, -1, 0, 1, 100, 128, 200, 255, 256, 257, 300, 1000, 65535, 65536, 70000, INT_MAX})
+        cases.push_back({"Mul " + std::to_string(f), [f](OMZ_Surface& s) { s.Mul(f); },
+                         [f](uint32_t p) { return PerChannel([f](int64_t c) { return (c * f) >> 8; }, p); }});
+    return cases;
+}
+
+// Runs a check once with the AVX2 forms allowed and once with them off.
+void OnEveryPath(const std::function<void()>& check)
+{
+    for (bool avx2 : {true, false}) {
+        SCOPED_TRACE(avx2 ? "AVX2 forms allowed" : "plain forms");
+        OMZ_CpuAllowAvx2(avx2);
+        check();
+    }
+    OMZ_CpuAllowAvx2(true);
+}
+
+// Widths and heights: empty, one pixel, odd counts around the vector widths,
+// the demo frame and a larger one.
+const std::pair<int, int> kSizes[] = {{0, 0}, {1, 1}, {3, 3}, {7, 1}, {9, 1}, {15, 1}, {17, 3},
+                                      {31, 5}, {33, 2}, {512, 256}, {1031, 517}};
+
+Surface RandomSurface(int w, int h, std::mt19937& rng)
+{
+    Surface s(new OMZ_Surface(w, h));
+    for (int i = 0; i < s->PixelCount(); ++i)
+        s->pixels[i] = rng();
+    return s;
+}
+
+TEST(SurfaceCore, PointOperationsMatchTheirRulesOnEveryPath)
+{
+    const std::vector<PointCase> cases = PointCases();
+    OnEveryPath([&] {
+        std::mt19937 rng(7);
+        for (const auto& size : kSizes)
+            for (const PointCase& c : cases) {
+                // The large frames with a few amounts only, to keep the test quick.
+                const bool large = size.first >= 512;
+                if (large && c.name != "InverseVideo" && c.name != "Sub 16" && c.name != "Add 16" &&
+                    c.name != "Mul 200" && c.name != "Mul 300")
+                    continue;
+                Surface s = RandomSurface(size.first, size.second, rng);
+                const std::vector<uint32_t> before(s->pixels, s->pixels + s->PixelCount());
+                c.run(*s);
+                for (size_t i = 0; i < before.size(); ++i)
+                    ASSERT_EQ(s->pixels[i], c.expect(before[i]))
+                        << c.name << " on " << size.first << "x" << size.second << " pixel " << i << " of "
+                        << std::hex << before[i];
+            }
+    });
+}
+
+// Fade: per channel ((255 - k) a + k b) >> 8 with k = trunc(t * 256), clamped.
+uint32_t FadeRule(uint32_t a, uint32_t b, int64_t k)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        out |= Clamp255(((255 - k) * ChannelOf(a, shift) + k * ChannelOf(b, shift)) >> 8) << shift;
+    return out;
+}
+
+TEST(SurfaceCore, FadeMatchesItsRuleOnEveryPath)
+{
+    const float weights[] = {-0.5f, -0.001f, 0.0f, 0.3f, 0.5f, 0.999f, 1.0f, 1.001f, 1.5f};
+    OnEveryPath([&] {
+        std::mt19937 rng(11);
+        for (const auto& size : kSizes)
+            for (float t : weights)
+                for (int into = 0; into < 3; ++into) { // a third surface, a itself, b itself
+                    // The large frames with a few weights only, to keep the test quick.
+                    if (size.first >= 512 && (into != 0 || (t != 0.3f && t != 1.0f && t != 1.5f)))
+                        continue;
+                    Surface a = RandomSurface(size.first, size.second, rng);
+                    Surface b = RandomSurface(size.first, size.second, rng);
+                    // Some black channels, where the end of the fade differs.
+                    for (int i = 0; i < a->PixelCount(); i += 3)
+                        a->pixels[i] &= 0xFF00FF00u;
+                    Surface other = RandomSurface(size.first, size.second, rng);
+                    OMZ_Surface* target = into == 0 ? other.get() : (into == 1 ? a.get() : b.get());
+                    const std::vector<uint32_t> pa(a->pixels, a->pixels + a->PixelCount());
+                    const std::vector<uint32_t> pb(b->pixels, b->pixels + b->PixelCount());
+                    target->Fade(a.get(), b.get(), t);
+                    const int64_t k = int64_t(t * 256);
+                    for (size_t i = 0; i < pa.size(); ++i)
+                        ASSERT_EQ(target->pixels[i], FadeRule(pa[i], pb[i], k))
+                            << "t " << t << " into " << into << " on " << size.first << "x" << size.second
+                            << " pixel " << i;
+                }
+    });
 }
 
 TEST(SurfaceCore, CopyCarriesAllBitsAndNeverOverreads)

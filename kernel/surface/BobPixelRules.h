@@ -12,10 +12,12 @@
 // instead of 255 and the scaled channel keeps only bits 8-15 of the product.
 #include <cstdint>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
+#include "foundation/OmzCpu.h"
+#include "surface/VectorLoads.h"
+
+#ifdef OMZ_X86_SIMD
 #define OMZ_BOB_SIMD 1
-#define OMZ_BOB_AVX2 __attribute__((target("avx2")))
+#define OMZ_BOB_AVX2 OMZ_TARGET_AVX2
 #endif
 
 namespace omzbob {
@@ -228,18 +230,7 @@ OMZ_BOB_AVX2 inline __m256i Rule<SkipZero, WriteAdd>::Eight(__m256i d, __m256i s
     return _mm256_and_si256(_mm256_adds_epu8(d, s), _mm256_or_si256(SkipZero::Skips8(s), RgbMask8()));
 }
 
-// The compiler likes to fold the source load into every instruction that
-// uses it (the skip test and the write rule), reading it twice; that doubles
-// the loads of memory-bound rules. An empty asm pins the loaded value in a
-// register.
-inline void KeepInRegister(__m128i& v) { __asm__("" : "+x"(v)); }
-OMZ_BOB_AVX2 inline void KeepInRegister(__m256i& v) { __asm__("" : "+x"(v)); }
-
-inline bool HasAvx2()
-{
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
+using omzsimd::KeepInRegister;
 
 // Eight pixels at a time while at least eight remain; returns how many were
 // done.
@@ -248,10 +239,10 @@ OMZ_BOB_AVX2 int64_t BlendEight(uint32_t* d, const uint32_t* s, int64_t n, const
 {
     int64_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i dv = omzsimd::Load8(d + i);
+        __m256i sv = omzsimd::Load8(s + i);
         KeepInRegister(sv);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), rule.Eight(dv, sv));
+        omzsimd::Store8(d + i, rule.Eight(dv, sv));
     }
     return i;
 }
@@ -259,10 +250,10 @@ OMZ_BOB_AVX2 int64_t BlendEight(uint32_t* d, const uint32_t* s, int64_t n, const
 template <class R>
 void FourAt(uint32_t* d, const uint32_t* s, const R& rule)
 {
-    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i dv = omzsimd::Load4(d);
+    __m128i sv = omzsimd::Load4(s);
     KeepInRegister(sv);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), rule.Four(dv, sv));
+    omzsimd::Store4(d, rule.Four(dv, sv));
 }
 #endif
 
@@ -281,35 +272,48 @@ Rule<Skip, Write> MakeRule(Write write)
     return Rule<Skip, Write>{write};
 }
 
+// How a draw goes along its rows, chosen once per call: the AVX2 forms when
+// the processor has them, else the SSE2 ones; pixel by pixel for arrays that
+// overlap (a surface drawn onto itself may read a pixel it has just written).
+enum class RowPath { InOrder, Sse2, Avx2 };
+
+inline RowPath ChooseRowPath(bool overlapping)
+{
+#ifdef OMZ_BOB_SIMD
+    if (!overlapping)
+        return OMZ_CpuHasAvx2() ? RowPath::Avx2 : RowPath::Sse2;
+#else
+    (void)overlapping;
+#endif
+    return RowPath::InOrder;
+}
+
 // Applies a rule along a row: d[i] = rule(d[i], s[i]) in memory order. Wide
-// forms first where possible, then one pixel at a time; the wide forms are
-// only for rows that do not overlap (a surface drawn onto itself may read a
-// pixel it has just written).
+// forms first where the path allows, then one pixel at a time.
 template <class R>
-void BlendRow(uint32_t* d, const uint32_t* s, int64_t n, const R& rule, bool overlapping)
+void BlendRow(uint32_t* d, const uint32_t* s, int64_t n, const R& rule, RowPath path)
 {
     int64_t i = 0;
 #ifdef OMZ_BOB_SIMD
-    if (!overlapping) {
-        if (HasAvx2()) {
-            // Reach a 32-byte aligned target first, so the wide stores never
-            // straddle two cache lines.
-            for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 31u) != 0; ++i) {
-                if ((reinterpret_cast<uintptr_t>(d + i) & 15u) == 0 && i + 4 <= n)
-                    break;
-                d[i] = rule(d[i], s[i]);
-            }
-            if (i + 4 <= n && (reinterpret_cast<uintptr_t>(d + i) & 31u) != 0) {
-                FourAt(d + i, s + i, rule);
-                i += 4;
-            }
-            i += BlendEight(d + i, s + i, n - i, rule);
+    if (path == RowPath::Avx2) {
+        // Reach a 32-byte aligned target first, so the wide stores never
+        // straddle two cache lines.
+        for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 31u) != 0; ++i) {
+            if ((reinterpret_cast<uintptr_t>(d + i) & 15u) == 0 && i + 4 <= n)
+                break;
+            d[i] = rule(d[i], s[i]);
         }
+        if (i + 4 <= n && (reinterpret_cast<uintptr_t>(d + i) & 31u) != 0) {
+            FourAt(d + i, s + i, rule);
+            i += 4;
+        }
+        i += BlendEight(d + i, s + i, n - i, rule);
+    }
+    if (path != RowPath::InOrder)
         for (; i + 4 <= n; i += 4)
             FourAt(d + i, s + i, rule);
-    }
 #else
-    (void)overlapping;
+    (void)path;
 #endif
     for (; i < n; ++i)
         d[i] = rule(d[i], s[i]);

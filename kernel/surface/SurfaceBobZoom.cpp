@@ -118,6 +118,7 @@ void DrawZoomed(OMZ_Surface& target, const OMZ_Surface* src, int64_t sx0, int64_
     // their texels; columns go in chunks so the texels fit a stack buffer.
     const int64_t kChunk = 1024;
     uint32_t texels[kChunk];
+    const RowPath path = ChooseRowPath(false);
     for (int64_t c0 = cols.begin; c0 < cols.end; c0 += kChunk) {
         const int64_t n = std::min(kChunk, cols.end - c0);
         const int64_t uFirst = uBase + c0 * gx;
@@ -128,7 +129,7 @@ void DrawZoomed(OMZ_Surface& target, const OMZ_Surface* src, int64_t sx0, int64_
                 FetchTexels(texels, src->pixels + row * sw, n, uFirst, gx);
                 fetchedRow = row;
             }
-            BlendRow(target.pixels + ((dy0 + k) * tw + dx0 + c0), texels, n, rule, false);
+            BlendRow(target.pixels + ((dy0 + k) * tw + dx0 + c0), texels, n, rule, path);
         }
     }
 }

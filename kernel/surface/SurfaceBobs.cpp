@@ -3,7 +3,8 @@
 // Source pixel (u, v) lands on target (x + u, y + v). The visible part is
 // clipped once as a rectangle, then a plain row loop applies the member's
 // pixel rule in memory order (a surface drawn onto itself gives the same
-// result as a pixel-by-pixel walk).
+// result as a pixel-by-pixel walk). When the visible rows span both arrays'
+// whole width they follow each other in memory and go as one long row.
 #include <algorithm>
 #include <cmath>
 
@@ -27,9 +28,14 @@ void DrawAt(OMZ_Surface& target, const OMZ_Surface* src, int64_t x, int64_t y, R
     const int64_t v0 = std::max<int64_t>(0, -y), v1 = std::min(sh, th - y);
     if (u0 >= u1 || v0 >= v1)
         return;
-    const bool overlapping = SharesPixels(target.pixels, tw * th, src->pixels, sw * sh);
+    const RowPath path = ChooseRowPath(SharesPixels(target.pixels, tw * th, src->pixels, sw * sh));
+    if (u1 - u0 == tw && tw == sw) {
+        // Whole rows of both arrays: the visible part is one run in memory.
+        BlendRow(target.pixels + (y + v0) * tw, src->pixels + v0 * sw, (v1 - v0) * sw, rule, path);
+        return;
+    }
     for (int64_t v = v0; v < v1; ++v)
-        BlendRow(target.pixels + ((y + v) * tw + x + u0), src->pixels + (v * sw + u0), u1 - u0, rule, overlapping);
+        BlendRow(target.pixels + ((y + v) * tw + x + u0), src->pixels + (v * sw + u0), u1 - u0, rule, path);
 }
 
 // Top-left corner of a bob centred on (cx, cy): the halves are taken in

@@ -1,4 +1,5 @@
 #include "surface/OmzSurface.h"
+#include "surface/PointRules.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -49,55 +50,37 @@ void OMZ_Surface::Clear()
 
 void OMZ_Surface::InverseVideo()
 {
-    // Works in groups of eight: the last (count mod 8) pixels stay as they are.
-    const int groups = PixelCount() / 8;
-    uint32_t* p = pixels;
-    for (int g = 0; g < groups; ++g, p += 8)
-        for (int k = 0; k < 8; ++k)
-            p[k] = 0x00FFFFFFu - p[k];
+    omzpoint::Transform(pixels, PixelCount(), omzpoint::InvertRgb{});
 }
 
-// Channels are 0..255, so amounts beyond +-255 (factors beyond 65536) give
-// the same clamped results as the amounts themselves: clamping them first
-// keeps the loops in 32-bit arithmetic the compiler can vectorise.
+// Channels are 0..255, so an amount of 255 already takes every channel to its
+// limit: larger amounts give the same results.
 namespace {
-inline uint32_t Saturate(int32_t c) { return uint32_t(c < 0 ? 0 : (c > 255 ? 255 : c)); }
-inline int32_t ClampAmount(int64_t v, int64_t lo, int64_t hi) { return int32_t(v < lo ? lo : (v > hi ? hi : v)); }
+inline uint32_t ClampAmount(int64_t v, int64_t lo, int64_t hi) { return uint32_t(v < lo ? lo : (v > hi ? hi : v)); }
 } // namespace
 
 void OMZ_Surface::Sub(int amount)
 {
-    const int n = PixelCount();
-    const int32_t a = ClampAmount(amount, -256, 256);
-    for (int i = 0; i < n; ++i) {
-        const uint32_t p = pixels[i];
-        pixels[i] = (Saturate(int32_t((p >> 16) & 0xFF) - a) << 16) | (Saturate(int32_t((p >> 8) & 0xFF) - a) << 8) |
-                    Saturate(int32_t(p & 0xFF) - a);
-    }
+    // A negative amount adds.
+    const uint32_t down = ClampAmount(amount, 0, 255), up = ClampAmount(-int64_t(amount), 0, 255);
+    omzpoint::Transform(pixels, PixelCount(), omzpoint::OffsetChannels{down, up});
 }
 
 void OMZ_Surface::Add(int amount)
 {
     if (amount < 1)
         return;
-    const int n = PixelCount();
-    const int32_t a = ClampAmount(amount, 1, 256);
-    for (int i = 0; i < n; ++i) {
-        const uint32_t p = pixels[i];
-        pixels[i] = (Saturate(int32_t((p >> 16) & 0xFF) + a) << 16) | (Saturate(int32_t((p >> 8) & 0xFF) + a) << 8) |
-                    Saturate(int32_t(p & 0xFF) + a);
-    }
+    omzpoint::Transform(pixels, PixelCount(), omzpoint::OffsetChannels{0, ClampAmount(amount, 1, 255)});
 }
 
 void OMZ_Surface::Mul(int factor)
 {
-    const int n = PixelCount();
-    const int32_t f = ClampAmount(factor, -1, 65536);
-    for (int i = 0; i < n; ++i) {
-        const uint32_t p = pixels[i];
-        pixels[i] = (Saturate((int32_t((p >> 16) & 0xFF) * f) >> 8) << 16) |
-                    (Saturate((int32_t((p >> 8) & 0xFF) * f) >> 8) << 8) | Saturate((int32_t(p & 0xFF) * f) >> 8);
-    }
+    // Negative factors make every channel negative or 0, clamped to 0.
+    const uint32_t f = ClampAmount(factor, 0, 65535);
+    if (f <= 256)
+        omzpoint::Transform(pixels, PixelCount(), omzpoint::ScaleChannels<false>{f});
+    else
+        omzpoint::Transform(pixels, PixelCount(), omzpoint::ScaleChannels<true>{f});
 }
 
 void OMZ_Surface::Copy(OMZ_Surface* source)
