@@ -152,7 +152,7 @@ TEST(PlayerRender, BundledDemoFramesMatchTheirChecksumsInAnyOrder)
         uint64_t checksum;
     };
     const Shot shots[] = {
-        {4.0f, 0x50c4eba1515f14ffull},  {11.5f, 0x665b316b3cce5414ull}, {27.6f, 0xc5abd4abb4a04809ull},
+        {4.0f, 0x50c4eba1515f14ffull},  {11.5f, 0x665b316b3cce5414ull}, {27.6f, 0x8eb915704088c8d4ull},
         {45.0f, 0x99a91b44f308272aull}, {66.0f, 0xd20712926981f370ull}, {81.0f, 0x5b92646658ae0bfeull},
         {92.0f, 0xb57454aac696d2b0ull}, {117.0f, 0x0ce0a168f42c0bf6ull}, {135.5f, 0x83f7c309b5b50383ull},
     };

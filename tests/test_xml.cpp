@@ -82,16 +82,19 @@ TEST(XmlText, FloatTextIsPlainDecimalAndShort)
                  {-0.0f, "-0"},         {1e-3f, "0.001"},       {10.0f, "10"},           {120.0f, "120"},
                  {-140.0f, "-140"},     {138.0f, "138"},        {1e7f, "10000000"},      {1e-5f, "0.00001"},
                  {1.5e-7f, "1.5e-07"},  {1e20f, "1e+20"},       {-2.5e30f, "-2.5e+30"},  {123456.7f, "123456.7"},
-                 {16777216.0f, "16777216"}, {1.0f / 3.0f, "0.33333334"}, {FLT_MAX, "3.4028235e+38"}};
+                 {16777216.0f, "16777220"}, {1.0f / 3.0f, "0.3333333"}, {FLT_MAX, "3.402823e+38"},
+                 {2.0f / 3.0f, "0.6666667"}, {0.1f + 0.2f, "0.3"}};
     for (const Case& c : cases)
         EXPECT_EQ(OMZ_XmlFormatFloat(c.value), c.text);
     EXPECT_EQ(OMZ_XmlFormatInt(INT_MIN), "-2147483648");
     EXPECT_EQ(OMZ_XmlFormatInt(42), "42");
 }
 
-// Every float reads back exactly; one that seven significant digits hold is
-// written with at most seven (printf and strtof, C locale, tell which).
-TEST(XmlText, EveryFiniteFloatReadsBackAndSevenDigitValuesStayShort)
+// Every float is written with at most seven significant digits, and reads
+// back as the float nearest its seven-digit rounding (printf and strtof, C
+// locale, tell which): itself whenever seven digits hold it. Text read back
+// is written the same way again.
+TEST(XmlText, EveryFiniteFloatIsWrittenWithSevenDigitsAtMost)
 {
     std::mt19937 random(12345);
     std::vector<float> values = {FLT_MAX, -FLT_MAX, FLT_MIN, FLT_TRUE_MIN, 16777217.0f, 1e7f, 3.4e38f, 1.0f / 3.0f};
@@ -106,7 +109,11 @@ TEST(XmlText, EveryFiniteFloatReadsBackAndSevenDigitValuesStayShort)
         values.push_back(float(int(random() % 2000001) - 1000000) / 1000.0f); // typed with 3 decimals
     for (float v : values) {
         const std::string text = OMZ_XmlFormatFloat(v);
-        EXPECT_EQ(OMZ_XmlToFloat(OMZ_XmlAtof(text.c_str())), v) << text;
+        char seven[32];
+        std::snprintf(seven, sizeof seven, "%.6e", double(v));
+        const float back = OMZ_XmlToFloat(OMZ_XmlAtof(text.c_str()));
+        EXPECT_EQ(back, std::strtof(seven, nullptr)) << text;
+        EXPECT_EQ(OMZ_XmlFormatFloat(back), text);
         // Significant digits: from the first to the last non-zero one.
         std::string digits;
         for (char c : text.substr(0, text.find('e')))
@@ -115,9 +122,7 @@ TEST(XmlText, EveryFiniteFloatReadsBackAndSevenDigitValuesStayShort)
         const size_t first = digits.find_first_not_of('0');
         const size_t last = digits.find_last_not_of('0');
         const size_t significant = first == std::string::npos ? 1 : last - first + 1;
-        char seven[32];
-        std::snprintf(seven, sizeof seven, "%.6e", double(v));
-        EXPECT_LE(significant, std::strtof(seven, nullptr) == v ? 7u : 9u) << text;
+        EXPECT_LE(significant, 7u) << text;
         EXPECT_EQ(text.find(','), std::string::npos);
         const float magnitude = std::fabs(v);
         if (magnitude >= 1e-5f && magnitude < 1e15f) {

@@ -61,8 +61,8 @@ public:
     // they were first set.
     void SetAttribute(const char* name, const std::string& value) const;
     void SetAttributeInt(const char* name, int32_t value) const;
-    // Shortest decimal text that reads back to the same float, without an
-    // exponent for ordinary magnitudes; see OMZ_XmlFormatFloat.
+    // Decimal text of at most 7 significant digits, without an exponent for
+    // ordinary magnitudes; see OMZ_XmlFormatFloat.
     void SetAttributeFloat(const char* name, float value) const;
 
     // Moves child (an element created by the same document, detached or

@@ -119,13 +119,13 @@ std::string OMZ_XmlFormatFloat(float value)
         return "nan";
     if (std::isinf(value))
         return value > 0 ? "inf" : "-inf";
-    // Fewest significant digits that read back to the same float: seven or
-    // fewer for every value typed or computed to seven digits; the floats
-    // that seven digits cannot tell from their neighbours take eight or
-    // nine, so that a saved and reloaded document holds the same values.
-    // to_chars rounds correctly and ignores the locale.
+    // The fewest significant digits, at most seven (the document format's
+    // precision), that read back to the same float. A float that seven
+    // digits cannot tell from its neighbours is written rounded to seven and
+    // reads back as the float nearest that text, which then saves the same
+    // way again. to_chars rounds correctly and ignores the locale.
     char buffer[48];
-    for (int digits = 1; digits <= 9; ++digits) {
+    for (int digits = 1; digits <= 7; ++digits) {
         std::to_chars_result r =
             std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, digits - 1);
         *r.ptr = '\0';

@@ -18,10 +18,10 @@ int32_t OMZ_XmlTruncToInt(double value); // toward zero, saturating; NaN gives 0
 
 // Signed decimal text of an integer.
 std::string OMZ_XmlFormatInt(int32_t value);
-// Decimal text with "." as separator, whatever the locale, that OMZ_XmlAtof
-// reads back to exactly the same float, with the fewest significant digits
-// that do: at most 7 for values that 7 digits hold (any value typed with 7
-// digits), 8 or 9 for the floats that need them. Whole numbers have no
+// Decimal text with "." as separator, whatever the locale, of at most 7
+// significant digits: the fewest that OMZ_XmlAtof reads back to the same
+// float, else the value rounded to 7 (1.0f / 3 -> "0.3333333", which reads
+// back one step below and then saves unchanged). Whole numbers have no
 // decimal point and magnitudes from 1e-5 to 1e16 no exponent:
 // 128 -> "128", 10 -> "10", 0.1f -> "0.1", 1e20 -> "1e+20".
 std::string OMZ_XmlFormatFloat(float value);
