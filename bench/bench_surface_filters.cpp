@@ -7,7 +7,7 @@
 #include <random>
 
 #include "OmzKernel.h"
-#include "surface/FilterVectorPath.h"
+#include "foundation/OmzCpu.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ BENCHMARK(BM_MemcpyFrame);
 
 // Runs the neighbourhood filters in their plain form while it lives.
 struct PlainForm {
-    explicit PlainForm(bool plain) { OMZ_FilterForcePlain(plain); }
-    ~PlainForm() { OMZ_FilterForcePlain(false); }
+    explicit PlainForm(bool plain) { OMZ_CpuAllowAvx2(!plain); }
+    ~PlainForm() { OMZ_CpuAllowAvx2(true); }
 };
 
 void BM_RadialBlur(benchmark::State& state)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "OmzKernel.h"
-#include "surface/FilterVectorPath.h"
+#include "foundation/OmzCpu.h"
 #include "support/TestFiles.h"
 #include "support/TestObjects.h"
 
@@ -409,7 +409,7 @@ TEST(Smear, OddSizesFollowTheSameRule)
     // The plain form and the processor's best form.
     for (int form = 0; form < 2 * int(sizeof sizes / sizeof sizes[0]); ++form) {
         const bool plain = form % 2 == 0;
-        OMZ_FilterForcePlain(plain);
+        OMZ_CpuAllowAvx2(!plain);
         const int width = sizes[form / 2][0], h = sizes[form / 2][1];
         Surf down(width, h), right(width, h);
         FillPattern(down);
@@ -421,7 +421,7 @@ TEST(Smear, OddSizesFollowTheSameRule)
         }
         y->Draw(down, nullptr);
         x->Draw(right, nullptr);
-        OMZ_FilterForcePlain(false);
+        OMZ_CpuAllowAvx2(true);
         EXPECT_EQ(down.Pixels(), expectDown) << width << "x" << h << (plain ? " plain" : "");
         EXPECT_EQ(right.Pixels(), expectRight) << width << "x" << h << (plain ? " plain" : "");
     }

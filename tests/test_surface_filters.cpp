@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "OmzKernel.h"
-#include "surface/FilterVectorPath.h"
+#include "foundation/OmzCpu.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -19,8 +19,8 @@ using Surface = std::unique_ptr<OMZ_Surface>;
 // Runs the neighbourhood filters in their plain form (or their best form)
 // while it lives.
 struct FilterPath {
-    explicit FilterPath(bool plain) { OMZ_FilterForcePlain(plain); }
-    ~FilterPath() { OMZ_FilterForcePlain(false); }
+    explicit FilterPath(bool plain) { OMZ_CpuAllowAvx2(!plain); }
+    ~FilterPath() { OMZ_CpuAllowAvx2(true); }
 };
 
 Surface Make(int w, int h, uint32_t fill = 0) { return Surface(omztest::MakeSurface(w, h, fill)); }

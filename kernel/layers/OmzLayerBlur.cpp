@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "demo/OmzClassRegistry.h"
-#include "surface/FilterVectorPath.h"
+#include "foundation/OmzCpu.h"
 #include "surface/LaneVectors.h"
 #include "surface/OmzSurface.h"
 
@@ -151,7 +151,7 @@ __attribute__((target("avx2"))) void SmearRightAvx2(uint32_t* pixels, int width,
 
 void SmearRight(uint32_t* pixels, int width, int height, const OMZ_SmearWeights& w)
 {
-    if (OMZ_FilterUseAvx2())
+    if (OMZ_CpuHasAvx2())
         SmearRightAvx2(pixels, width, height, w);
     else
         SmearRightPlain(pixels, width, height, w);

@@ -26,7 +26,7 @@
 // sliding along those answers. The lane code is written once with vector
 // extensions and compiled twice: eight lanes for AVX2, four for the plain
 // instruction set.
-#include "surface/FilterVectorPath.h"
+#include "foundation/OmzCpu.h"
 #include "surface/LaneVectors.h"
 #include "surface/OmzSurface.h"
 
@@ -309,7 +309,7 @@ __attribute__((target("avx2"))) void ExtremeFilterAvx2(OMZ_Surface& target, cons
 template <class Order>
 void RunExtremeFilter(OMZ_Surface& target, const OMZ_Surface& src, int rx, int ry)
 {
-    if (OMZ_FilterUseAvx2())
+    if (OMZ_CpuHasAvx2())
         ExtremeFilterAvx2<Order>(target, src, rx, ry);
     else
         ExtremeFilterPlain<Order>(target, src, rx, ry);

@@ -5,7 +5,7 @@
 // four quadrants, each row by row away from the centre row. The quadrants
 // run several pixels per vector (AVX2 or plain, chosen at run time), with the
 // same results as the pixel-by-pixel pass kept for frames too large for them.
-#include "surface/FilterVectorPath.h"
+#include "foundation/OmzCpu.h"
 #include "surface/LaneVectors.h"
 #include "surface/OmzSurface.h"
 
@@ -355,7 +355,7 @@ void OMZ_Surface::RadialBlur(int cx, int cy, float level)
         BlurQuadrant(f, cx, cy, -1, 1, w);
         BlurQuadrant(f, cx, cy, 1, -1, w);
         BlurQuadrant(f, cx, cy, -1, -1, w);
-    } else if (OMZ_FilterUseAvx2()) {
+    } else if (OMZ_CpuHasAvx2()) {
         BlurQuadrantsAvx2(f, cx, cy, w);
     } else {
         BlurQuadrantsPlain(f, cx, cy, w);

@@ -1,7 +1,7 @@
 // Wave effects: Parasitize shifts rows sideways in place by a wave of the row
 // number; PutBobBlur copies a source through a sine-table displacement whose
 // wave direction is turned by an angle.
-#include "surface/FilterVectorPath.h"
+#include "foundation/OmzCpu.h"
 #include "surface/OmzSurface.h"
 
 #include <cmath>
@@ -146,7 +146,7 @@ void OMZ_Surface::PutBobBlur(OMZ_Surface* src, int /*unused1*/, int /*unused2*/,
     const Wrapper wrapX(src->width), wrapY(src->height);
 #ifdef OMZ_WAVE_AVX2
     // Eight lanes need power-of-two sizes and source offsets within 31 bits.
-    const bool lanes = OMZ_FilterUseAvx2() && wrapX.pow2 && wrapY.pow2 && int64_t(src->width) * src->height <= INT32_MAX;
+    const bool lanes = OMZ_CpuHasAvx2() && wrapX.pow2 && wrapY.pow2 && int64_t(src->width) * src->height <= INT32_MAX;
 #endif
     for (int y = 0; y < height; ++y) {
         ux = WrapAdd(ux, bx);
