@@ -1,0 +1,151 @@
+// The z-buffered texture filler's AVX2 form against its plain form: same
+// pixels and same depths on random triangles of every size, texture and
+// depth class.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "OmzKernel.h"
+#include "foundation/OmzCpu.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+using Surface = std::unique_ptr<OMZ_Surface>;
+
+struct Lcg {
+    uint32_t state;
+    uint32_t Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state;
+    }
+    float Uniform(float lo, float hi) { return lo + (hi - lo) * float(Next() >> 8) / float(1 << 24); }
+    int Below(int n) { return int((Next() >> 8) % uint32_t(n)); }
+};
+
+Surface Noise(int w, int h, uint32_t seed)
+{
+    Surface s(omztest::MakeSurface(w, h, 0));
+    Lcg rng{seed};
+    for (int64_t i = 0; i < int64_t(w) * h; ++i)
+        s->pixels[i] = rng.Next();
+    return s;
+}
+
+struct Triangle {
+    float f[15]; // xA yA xB yB xC yC uA vA zA uB vB zB uC vC zC
+};
+
+// Depth of a vertex: mostly around the edges of the drawable range.
+float Depth(Lcg& rng)
+{
+    static const float kDepths[] = {0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 100.0f, 32766.0f, 32767.0f, 32767.9f, 32768.0f,
+                                    40000.0f, -5.0f, 65535.0f};
+    if (rng.Below(3) == 0)
+        return rng.Uniform(-10.0f, 33000.0f);
+    return kDepths[rng.Below(int(sizeof kDepths / sizeof kDepths[0]))];
+}
+
+Triangle RandomTriangle(Lcg& rng, int w, int h, int tw, int th)
+{
+    Triangle t;
+    // Positions spill over every side so that spans get clipped.
+    for (int i = 0; i < 3; ++i) {
+        t.f[2 * i] = rng.Uniform(-0.3f * w, 1.3f * w);
+        t.f[2 * i + 1] = rng.Uniform(-0.3f * h, 1.3f * h);
+    }
+    // Texture coordinates within, around and far outside the texture.
+    const float spread = rng.Below(4) == 0 ? 70000.0f : 1.5f;
+    for (int i = 0; i < 3; ++i) {
+        t.f[6 + 3 * i] = rng.Uniform(-0.2f * tw, spread * tw);
+        t.f[7 + 3 * i] = rng.Uniform(-0.2f * th, spread * th);
+        t.f[8 + 3 * i] = Depth(rng);
+    }
+    return t;
+}
+
+void Draw(OMZ_Surface& dst, std::vector<unsigned short>& zb, OMZ_Surface& tex, const Triangle& t, int bilinear)
+{
+    const float* f = t.f;
+    dst.MappingZB(zb.data(), &tex, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12],
+                  f[13], f[14], bilinear);
+}
+
+struct Scene {
+    int w, h, tw, th, triangles;
+};
+
+// Draws the same triangles with both forms into identical targets and
+// z-buffers (random depths, including 0, 1, 32767 and 65535).
+void ExpectBothFormsAgree(const Scene& sc, uint32_t seed)
+{
+    Surface tex = Noise(sc.tw, sc.th, seed ^ 0x5A5A5A5Au);
+    Surface target[2] = {Noise(sc.w, sc.h, seed), Noise(sc.w, sc.h, seed)};
+    std::vector<unsigned short> zb[2];
+    Lcg zr{seed * 7u + 1u};
+    static const unsigned short kStored[] = {0, 1, 2, 32767, 32768, 65535, 100, 16384};
+    zb[0].resize(size_t(sc.w) * sc.h);
+    for (auto& d : zb[0])
+        d = zr.Below(2) ? kStored[zr.Below(8)] : uint16_t(zr.Below(40000));
+    zb[1] = zb[0];
+    for (int form = 0; form < 2; ++form) {
+        OMZ_CpuAllowAvx2(form == 1);
+        Lcg rng{seed};
+        for (int i = 0; i < sc.triangles; ++i) {
+            const Triangle t = RandomTriangle(rng, sc.w, sc.h, sc.tw, sc.th);
+            Draw(*target[form], zb[form], *tex, t, int(rng.Next() & 1));
+        }
+    }
+    OMZ_CpuAllowAvx2(true);
+    const int64_t n = int64_t(sc.w) * sc.h;
+    for (int64_t i = 0; i < n; ++i) {
+        ASSERT_EQ(target[0]->pixels[i], target[1]->pixels[i]) << "pixel " << i << " seed " << seed;
+        ASSERT_EQ(zb[0][size_t(i)], zb[1][size_t(i)]) << "depth " << i << " seed " << seed;
+    }
+}
+
+TEST(MappingZBForms, AgreeOnRandomTriangles)
+{
+    static const Scene kScenes[] = {
+        {1, 1, 4, 4, 40},       {7, 5, 1, 1, 60},      {9, 3, 2, 2, 60},        {17, 13, 3, 5, 80},
+        {33, 31, 16, 16, 80},   {512, 256, 256, 256, 40}, {640, 480, 64, 32, 20}, {1023, 17, 40000, 2, 20},
+        {100, 80, 2, 40000, 20}, {257, 129, 255, 1, 40},
+    };
+    uint32_t seed = 11;
+    for (const Scene& sc : kScenes)
+        for (int round = 0; round < 3; ++round)
+            ExpectBothFormsAgree(sc, seed++);
+}
+
+// Depth ties and the range ends on one long row: equal depths are not drawn,
+// 1 and 32767 are drawn, 0 and 32768 are not.
+TEST(MappingZBForms, DepthEdgesOnOneRow)
+{
+    static const float kDepths[] = {0.0f, 0.99f, 1.0f, 32767.0f, 32767.99f, 32768.0f, 500.0f};
+    for (float z : kDepths)
+        for (int width : {8, 9, 15, 16, 17, 64, 67}) {
+            Surface tex = Noise(8, 8, 3);
+            Surface target[2] = {Noise(width, 2, 5), Noise(width, 2, 5)};
+            std::vector<unsigned short> zb[2];
+            zb[0].assign(size_t(width) * 2, 0);
+            for (int x = 0; x < width * 2; ++x)
+                zb[0][size_t(x)] = uint16_t(x % 3 == 0 ? 500 : x % 3 == 1 ? 32767 : 1);
+            zb[1] = zb[0];
+            for (int form = 0; form < 2; ++form) {
+                OMZ_CpuAllowAvx2(form == 1);
+                for (int bilinear = 0; bilinear < 2; ++bilinear)
+                    target[form]->MappingZB(zb[form].data(), tex.get(), 0, 0, float(width), 0, float(width), 2, 0, 0,
+                                            z, 7.9f, 0, z, 7.9f, 7.9f, z, bilinear);
+            }
+            OMZ_CpuAllowAvx2(true);
+            for (int i = 0; i < width * 2; ++i) {
+                ASSERT_EQ(target[0]->pixels[i], target[1]->pixels[i]) << "z " << z << " width " << width;
+                ASSERT_EQ(zb[0][size_t(i)], zb[1][size_t(i)]) << "z " << z << " width " << width;
+            }
+        }
+}
+
+} // namespace
