@@ -1,5 +1,7 @@
 // Affine texture-mapped triangles: the blending and the copying Mapping.
+#include "foundation/OmzCpu.h"
 #include "surface/MappingBilinear.h"
+#include "surface/MappingLanes8.h"
 #include "surface/OmzSurface.h"
 #include "surface/TriangleSetup.h"
 
@@ -37,12 +39,12 @@ inline uint32_t Blend(uint32_t target, uint32_t sample, uint32_t a)
     return rb | g;
 }
 
+// Plain forms: pixels x..s.x1 with (u, v) the 16.16 texture position at x.
 template <bool Bilinear, bool UseAlpha>
-void BlendSpan(uint32_t* row, const Span& s, const Texture& tex, int level)
+void BlendPixels(uint32_t* row, const Span& s, int x, int64_t u, int64_t v, const Texture& tex, int level)
 {
-    int64_t u = s.start[0], v = s.start[1];
     const int64_t du = s.step[0], dv = s.step[1];
-    for (int x = s.x0; x <= s.x1; ++x, u += du, v += dv) {
+    for (; x <= s.x1; ++x, u += du, v += dv) {
         if (!tex.Contains(u, v))
             continue;
         const uint32_t sample =
@@ -55,17 +57,115 @@ void BlendSpan(uint32_t* row, const Span& s, const Texture& tex, int level)
 }
 
 template <bool Bilinear>
-void CopySpan(uint32_t* row, const Span& s, const Texture& tex)
+void CopyPixels(uint32_t* row, const Span& s, int x, int64_t u, int64_t v, const Texture& tex)
 {
-    int64_t u = s.start[0], v = s.start[1];
     const int64_t du = s.step[0], dv = s.step[1];
-    for (int x = s.x0; x <= s.x1; ++x, u += du, v += dv) {
+    for (; x <= s.x1; ++x, u += du, v += dv) {
         if (!tex.Contains(u, v))
             continue;
         // The bilinear sample has a zero top byte; the plain texel keeps its own.
         row[x] = Bilinear ? omz_mapping::SampleBilinearFixed(tex.pixels, tex.w, tex.h, u, v) & 0x00FFFFFFu
                           : tex.Texel(u, v);
     }
+}
+
+// What a span does with each sample: copy it, or blend it at the layer's
+// level, or at the level scaled by the sample's own alpha.
+enum class SpanRule { Copy, Blend, BlendAlpha };
+
+template <bool Bilinear, SpanRule Rule>
+void Pixels(uint32_t* row, const Span& s, int x, int64_t u, int64_t v, const Texture& tex, int level)
+{
+    if (Rule == SpanRule::Copy)
+        CopyPixels<Bilinear>(row, s, x, u, v, tex);
+    else
+        BlendPixels<Bilinear, Rule == SpanRule::BlendAlpha>(row, s, x, u, v, tex, level);
+}
+
+#ifdef OMZ_X86_SIMD
+using omz_mapping::SpanFits32;
+
+// Blend per channel, eight pixels: (target * (255 - a) + sample * a) >> 8 in
+// 16-bit lanes (the sum stays <= 65025), a in 0..255 per 32-bit lane; top
+// byte 0, as Blend.
+OMZ_TARGET_AVX2 inline __m256i Blend8(__m256i target, __m256i sample, __m256i a)
+{
+    const __m256i evenBytes = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+    const __m256i ia2 = _mm256_sub_epi16(_mm256_set1_epi16(255), a2);
+    const __m256i rb = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(target, evenBytes), ia2),
+                         _mm256_mullo_epi16(_mm256_and_si256(sample, evenBytes), a2)),
+        8);
+    const __m256i ga = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(target, 8), evenBytes), ia2),
+                         _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(sample, 8), evenBytes), a2)),
+        8);
+    return _mm256_or_si256(rb, _mm256_slli_epi32(_mm256_and_si256(ga, _mm256_set1_epi32(0xFF)), 8));
+}
+
+// Eight pixels at a time while u and v fit 32-bit lanes (else the plain
+// form); the last group of a span masks off the lanes past its end, whose
+// pixels are neither read nor written. Same tests, in the same order, as the
+// plain form.
+template <bool Bilinear, SpanRule Rule>
+OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, int level)
+{
+    if (!tex.pixels || !SpanFits32(s, 0) || !SpanFits32(s, 1)) {
+        Pixels<Bilinear, Rule>(row, s, s.x0, s.start[0], s.start[1], tex, level);
+        return;
+    }
+    const omz_mapping::TextureLanes8 texture = omz_mapping::MakeTextureLanes8(tex.pixels, tex.w, tex.h);
+    const __m256i levels = _mm256_set1_epi32(level);
+    const __m256i invisible = _mm256_set1_epi32(kMinVisibleOpacity - 1);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i du8 = omz_mapping::Stride8(s.step[0]), dv8 = omz_mapping::Stride8(s.step[1]);
+    __m256i u = omz_mapping::Ramp8(s.start[0], s.step[0]);
+    __m256i v = omz_mapping::Ramp8(s.start[1], s.step[1]);
+    for (int x = s.x0; x <= s.x1; x += 8, u = _mm256_add_epi32(u, du8), v = _mm256_add_epi32(v, dv8)) {
+        const int left = s.x1 - x + 1;
+        const __m256i inSpan = left >= 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane);
+        __m256i draw = _mm256_and_si256(inSpan, omz_mapping::InsideTexture8(texture, u, v));
+        if (_mm256_testz_si256(draw, draw))
+            continue;
+        const __m256i sample = omz_mapping::Sample8<Bilinear>(texture, u, v, draw);
+        int* const out = reinterpret_cast<int*>(row + x);
+        const __m256i target = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))
+                                         : _mm256_maskload_epi32(out, inSpan);
+        __m256i colour;
+        if (Rule == SpanRule::Copy) {
+            colour = Bilinear ? _mm256_and_si256(sample, _mm256_set1_epi32(0x00FFFFFF)) : sample;
+        } else {
+            if (Rule == SpanRule::Blend) {
+                colour = Blend8(target, sample, levels);
+            } else {
+                // (alpha * level) >> 8: the product stays below 2^16, so a
+                // 16-bit multiply gives it in each 32-bit lane.
+                const __m256i a =
+                    _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(sample, 24), levels), 8);
+                draw = _mm256_and_si256(draw, _mm256_cmpgt_epi32(a, invisible));
+                colour = Blend8(target, sample, a);
+            }
+        }
+        if (left >= 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(target, colour, draw));
+        else
+            _mm256_maskstore_epi32(out, draw, colour);
+    }
+}
+#endif
+
+template <bool Bilinear, SpanRule Rule>
+void DrawSpan(uint32_t* row, const Span& s, const Texture& tex, int level, bool avx2)
+{
+#ifdef OMZ_X86_SIMD
+    if (avx2) {
+        SpanAvx2<Bilinear, Rule>(row, s, tex, level);
+        return;
+    }
+#endif
+    (void)avx2;
+    Pixels<Bilinear, Rule>(row, s, s.x0, s.start[0], s.start[1], tex, level);
 }
 
 Vertex MakeVertex(float x, float y, float u, float v) { return Vertex{x, y, {u, v, 0.0f}}; }
@@ -92,20 +192,21 @@ void OMZ_Surface::Mapping(OMZ_Surface* texture, float xA, float yA, float xB, fl
     const Texture tex(*texture);
     uint32_t* const target = pixels;
     const int w = width;
-    auto walk = [&](auto drawRow) {
+    const bool avx2 = OMZ_CpuHasAvx2();
+    auto walk = [&](auto drawSpan) {
         Walk(*this, xA, yA, xB, yB, xC, yC, uA, vA, uB, vB, uC, vC,
-             [&](const Span& s) { drawRow(target + int64_t(s.y) * w, s); });
+             [&](const Span& s) { drawSpan(target + int64_t(s.y) * w, s, tex, level, avx2); });
     };
     if (bilinear) {
         if (useTextureAlpha)
-            walk([&](uint32_t* row, const Span& s) { BlendSpan<true, true>(row, s, tex, level); });
+            walk(DrawSpan<true, SpanRule::BlendAlpha>);
         else
-            walk([&](uint32_t* row, const Span& s) { BlendSpan<true, false>(row, s, tex, level); });
+            walk(DrawSpan<true, SpanRule::Blend>);
     } else {
         if (useTextureAlpha)
-            walk([&](uint32_t* row, const Span& s) { BlendSpan<false, true>(row, s, tex, level); });
+            walk(DrawSpan<false, SpanRule::BlendAlpha>);
         else
-            walk([&](uint32_t* row, const Span& s) { BlendSpan<false, false>(row, s, tex, level); });
+            walk(DrawSpan<false, SpanRule::Blend>);
     }
 }
 
@@ -117,10 +218,13 @@ void OMZ_Surface::Mapping(OMZ_Surface* texture, float xA, float yA, float xB, fl
     const Texture tex(*texture);
     uint32_t* const target = pixels;
     const int w = width;
+    const bool avx2 = OMZ_CpuHasAvx2();
+    auto walk = [&](auto drawSpan) {
+        Walk(*this, xA, yA, xB, yB, xC, yC, uA, vA, uB, vB, uC, vC,
+             [&](const Span& s) { drawSpan(target + int64_t(s.y) * w, s, tex, 0, avx2); });
+    };
     if (bilinear)
-        Walk(*this, xA, yA, xB, yB, xC, yC, uA, vA, uB, vB, uC, vC,
-             [&](const Span& s) { CopySpan<true>(target + int64_t(s.y) * w, s, tex); });
+        walk(DrawSpan<true, SpanRule::Copy>);
     else
-        Walk(*this, xA, yA, xB, yB, xC, yC, uA, vA, uB, vB, uC, vC,
-             [&](const Span& s) { CopySpan<false>(target + int64_t(s.y) * w, s, tex); });
+        walk(DrawSpan<false, SpanRule::Copy>);
 }

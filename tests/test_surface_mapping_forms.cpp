@@ -1,6 +1,6 @@
-// The z-buffered texture filler's AVX2 form against its plain form: same
-// pixels and same depths on random triangles of every size, texture and
-// depth class.
+// The texture fillers' AVX2 forms against their plain forms: same pixels
+// (and, z-buffered, same depths) on random triangles of every size, texture,
+// depth and opacity class.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -67,11 +67,34 @@ Triangle RandomTriangle(Lcg& rng, int w, int h, int tw, int th)
     return t;
 }
 
-void Draw(OMZ_Surface& dst, std::vector<unsigned short>& zb, OMZ_Surface& tex, const Triangle& t, int bilinear)
+// Which filler a scene draws with.
+enum class Filler { Depth, Copy, Blend, BlendAlpha };
+
+// Levels around the visibility threshold, the ends and beyond.
+int Level(Lcg& rng)
+{
+    static const int kLevels[] = {0, 2, 3, 4, 100, 128, 254, 255, 256, 1000};
+    return kLevels[rng.Below(int(sizeof kLevels / sizeof kLevels[0]))];
+}
+
+void Draw(OMZ_Surface& dst, std::vector<unsigned short>& zb, OMZ_Surface& tex, const Triangle& t, int bilinear,
+          Filler filler, int level)
 {
     const float* f = t.f;
-    dst.MappingZB(zb.data(), &tex, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12],
-                  f[13], f[14], bilinear);
+    switch (filler) {
+    case Filler::Depth:
+        dst.MappingZB(zb.data(), &tex, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11],
+                      f[12], f[13], f[14], bilinear);
+        break;
+    case Filler::Copy:
+        dst.Mapping(&tex, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[9], f[10], f[12], f[13], bilinear);
+        break;
+    case Filler::Blend:
+    case Filler::BlendAlpha:
+        dst.Mapping(&tex, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[9], f[10], f[12], f[13], bilinear,
+                    filler == Filler::BlendAlpha, level);
+        break;
+    }
 }
 
 struct Scene {
@@ -80,7 +103,7 @@ struct Scene {
 
 // Draws the same triangles with both forms into identical targets and
 // z-buffers (random depths, including 0, 1, 32767 and 65535).
-void ExpectBothFormsAgree(const Scene& sc, uint32_t seed)
+void ExpectBothFormsAgree(const Scene& sc, uint32_t seed, Filler filler)
 {
     Surface tex = Noise(sc.tw, sc.th, seed ^ 0x5A5A5A5Au);
     Surface target[2] = {Noise(sc.w, sc.h, seed), Noise(sc.w, sc.h, seed)};
@@ -96,18 +119,19 @@ void ExpectBothFormsAgree(const Scene& sc, uint32_t seed)
         Lcg rng{seed};
         for (int i = 0; i < sc.triangles; ++i) {
             const Triangle t = RandomTriangle(rng, sc.w, sc.h, sc.tw, sc.th);
-            Draw(*target[form], zb[form], *tex, t, int(rng.Next() & 1));
+            const int bilinear = int(rng.Next() & 1);
+            Draw(*target[form], zb[form], *tex, t, bilinear, filler, Level(rng));
         }
     }
     OMZ_CpuAllowAvx2(true);
     const int64_t n = int64_t(sc.w) * sc.h;
     for (int64_t i = 0; i < n; ++i) {
-        ASSERT_EQ(target[0]->pixels[i], target[1]->pixels[i]) << "pixel " << i << " seed " << seed;
+        ASSERT_EQ(target[0]->pixels[i], target[1]->pixels[i]) << "pixel " << i << " seed " << seed << " filler " << int(filler);
         ASSERT_EQ(zb[0][size_t(i)], zb[1][size_t(i)]) << "depth " << i << " seed " << seed;
     }
 }
 
-TEST(MappingZBForms, AgreeOnRandomTriangles)
+TEST(MappingForms, AgreeOnRandomTriangles)
 {
     static const Scene kScenes[] = {
         {1, 1, 4, 4, 40},       {7, 5, 1, 1, 60},      {9, 3, 2, 2, 60},        {17, 13, 3, 5, 80},
@@ -115,14 +139,15 @@ TEST(MappingZBForms, AgreeOnRandomTriangles)
         {100, 80, 2, 40000, 20}, {257, 129, 255, 1, 40},
     };
     uint32_t seed = 11;
-    for (const Scene& sc : kScenes)
-        for (int round = 0; round < 3; ++round)
-            ExpectBothFormsAgree(sc, seed++);
+    for (Filler filler : {Filler::Depth, Filler::Copy, Filler::Blend, Filler::BlendAlpha})
+        for (const Scene& sc : kScenes)
+            for (int round = 0; round < 3; ++round)
+                ExpectBothFormsAgree(sc, seed++, filler);
 }
 
 // Depth ties and the range ends on one long row: equal depths are not drawn,
 // 1 and 32767 are drawn, 0 and 32768 are not.
-TEST(MappingZBForms, DepthEdgesOnOneRow)
+TEST(MappingForms, DepthEdgesOnOneRow)
 {
     static const float kDepths[] = {0.0f, 0.99f, 1.0f, 32767.0f, 32767.99f, 32768.0f, 500.0f};
     for (float z : kDepths)

@@ -1,0 +1,129 @@
+#pragma once
+// Eight-lane helpers shared by the AVX2 forms of the texture fillers. Each
+// gives exactly what the plain per-pixel code gives for the same lane.
+#include "foundation/OmzCpu.h"
+#include "surface/TriangleSetup.h"
+
+#include <algorithm>
+#include <climits>
+
+#ifdef OMZ_X86_SIMD
+#include <immintrin.h>
+
+namespace omz_mapping {
+
+// True when every value of attribute k along the span fits a signed 32-bit
+// lane. The attributes are linear, so the two ends bound them; lane sums then
+// wrap modulo 2^32 onto the exact values.
+inline bool SpanFits32(const Span& s, int k)
+{
+    const int64_t first = s.start[k], last = first + int64_t(s.x1 - s.x0) * s.step[k];
+    return first >= INT32_MIN && first <= INT32_MAX && last >= INT32_MIN && last <= INT32_MAX;
+}
+
+// Bilinear blend of eight 2 x 2 blocks (t00 t10 / t01 t11) with 8-bit
+// fractions fx, fy per lane, channel by channel exactly as BlendBlock:
+// (gy * (gx T00 + fx T10) + fy * (gx T01 + fx T11)) >> 16. The row blends
+// (<= 65025) are exact in 16-bit lanes; for the column blend they are biased
+// by -32768 into signed lanes and the bias's -32768 * 255 is added back.
+OMZ_TARGET_AVX2 inline __m256i BlendBlocks8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i fx,
+                                            __m256i fy)
+{
+    const __m256i evenBytes = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i w255 = _mm256_set1_epi32(255);
+    const __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
+    const __m256i gx2 = _mm256_sub_epi16(_mm256_set1_epi16(255), fx2);
+    const __m256i wy = _mm256_or_si256(_mm256_sub_epi32(w255, fy), _mm256_slli_epi32(fy, 16));
+    const __m256i wyLo = _mm256_unpacklo_epi32(wy, wy), wyHi = _mm256_unpackhi_epi32(wy, wy);
+    const __m256i bias16 = _mm256_set1_epi16(short(0x8000));
+    const __m256i bias32 = _mm256_set1_epi32(32768 * 255);
+    __m256i halves[2];
+    for (int odd = 0; odd < 2; ++odd) {
+        // odd = 0: B and R; odd = 1: G and A, each in 16-bit lanes.
+        const int shift = odd * 8;
+        const __m256i a = _mm256_and_si256(_mm256_srli_epi32(t00, shift), evenBytes);
+        const __m256i b = _mm256_and_si256(_mm256_srli_epi32(t10, shift), evenBytes);
+        const __m256i c = _mm256_and_si256(_mm256_srli_epi32(t01, shift), evenBytes);
+        const __m256i d = _mm256_and_si256(_mm256_srli_epi32(t11, shift), evenBytes);
+        const __m256i top = _mm256_sub_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(a, gx2), _mm256_mullo_epi16(b, fx2)), bias16);
+        const __m256i bottom = _mm256_sub_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(c, gx2), _mm256_mullo_epi16(d, fx2)), bias16);
+        // Lanes (top, bottom) of one channel side by side, weights (gy, fy).
+        const __m256i lo = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(top, bottom), wyLo), bias32), 16);
+        const __m256i hi = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(top, bottom), wyHi), bias32), 16);
+        // Back to one channel per 16-bit lane in pixel order.
+        halves[odd] = _mm256_packus_epi32(lo, hi);
+    }
+    return _mm256_or_si256(halves[0], _mm256_slli_epi16(halves[1], 8));
+}
+
+
+// A texture as the eight-lane samplers read it.
+struct TextureLanes8 {
+    const int* base;
+    __m256i uMax, vMax;   // largest u and v inside, as signed 32-bit lanes
+    __m256i ixMax, iyMax; // largest top-left texel of a bilinear block
+    __m256i width;
+};
+
+// texels must not be null.
+OMZ_TARGET_AVX2 inline TextureLanes8 MakeTextureLanes8(const uint32_t* texels, int tw, int th)
+{
+    TextureLanes8 t;
+    t.base = reinterpret_cast<const int*>(texels);
+    // u < tw << 16 as 32-bit lanes: u <= min(tw << 16, 2^31) - 1.
+    t.uMax = _mm256_set1_epi32(int32_t(std::min<int64_t>((int64_t(tw) << 16) - 1, INT32_MAX)));
+    t.vMax = _mm256_set1_epi32(int32_t(std::min<int64_t>((int64_t(th) << 16) - 1, INT32_MAX)));
+    t.ixMax = _mm256_set1_epi32(tw - 2);
+    t.iyMax = _mm256_set1_epi32(th - 2);
+    t.width = _mm256_set1_epi32(tw);
+    return t;
+}
+
+// All ones in the lanes whose 16.16 (u, v) lies inside the texture.
+OMZ_TARGET_AVX2 inline __m256i InsideTexture8(const TextureLanes8& t, __m256i u, __m256i v)
+{
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    return _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi32(u, minusOne), _mm256_cmpgt_epi32(v, minusOne)),
+        _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(u, t.uMax), _mm256_cmpgt_epi32(v, t.vMax)), minusOne));
+}
+
+// The samples at (u, v) of the lanes in mask (inside the texture), 0 in the
+// others: the texel, or the bilinear blend 0xAARRGGBB, which is 0 for blocks
+// reaching past the last column or row (their texels are not read).
+template <bool Bilinear>
+OMZ_TARGET_AVX2 inline __m256i Sample8(const TextureLanes8& t, __m256i u, __m256i v, __m256i mask)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ix = _mm256_srli_epi32(u, 16), iy = _mm256_srli_epi32(v, 16);
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, t.width), ix);
+    if (!Bilinear)
+        return _mm256_mask_i32gather_epi32(zero, t.base, at, mask, 4);
+    const __m256i block =
+        _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(ix, t.ixMax), _mm256_cmpgt_epi32(iy, t.iyMax)), mask);
+    const __m256i below = _mm256_add_epi32(at, t.width);
+    const __m256i t00 = _mm256_mask_i32gather_epi32(zero, t.base, at, block, 4);
+    const __m256i t10 = _mm256_mask_i32gather_epi32(zero, t.base + 1, at, block, 4);
+    const __m256i t01 = _mm256_mask_i32gather_epi32(zero, t.base, below, block, 4);
+    const __m256i t11 = _mm256_mask_i32gather_epi32(zero, t.base + 1, below, block, 4);
+    const __m256i low8 = _mm256_set1_epi32(0xFF);
+    return BlendBlocks8(t00, t10, t01, t11, _mm256_and_si256(_mm256_srli_epi32(u, 8), low8),
+                        _mm256_and_si256(_mm256_srli_epi32(v, 8), low8));
+}
+
+// Lanes start + i * step for i = 0..7, wrapping modulo 2^32 like the values.
+OMZ_TARGET_AVX2 inline __m256i Ramp8(int64_t start, int64_t step)
+{
+    return _mm256_add_epi32(_mm256_set1_epi32(int32_t(start)),
+                            _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(step))));
+}
+
+// Eight steps at once, wrapping like the values.
+OMZ_TARGET_AVX2 inline __m256i Stride8(int64_t step) { return _mm256_set1_epi32(int32_t(uint32_t(step) * 8u)); }
+
+} // namespace omz_mapping
+#endif
