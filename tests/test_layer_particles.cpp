@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OmzKernel.h"
+#include "foundation/OmzCpu.h"
 #include "support/TestFiles.h"
 #include "support/TestObjects.h"
 
@@ -124,20 +125,31 @@ TEST(Particles, DotSizesAtTheEnds)
     EXPECT_EQ(frame.Pixels(), expected);
 }
 
+// Both forms (eight pixels at a time and one by one), on frames whose rows
+// end inside, at and past a group of eight.
 TEST(Particles, DotsOfEverySizeFollowThePlainRule)
 {
-    const int centres[][2] = {{30, 20}, {0, 255}, {511, 3}, {-40, 100}, {540, 280}};
-    for (int step = 0; step <= 30; ++step) {
-        const float s = float(step) / 30.0f;
-        for (const auto& c : centres) {
-            Surf frame(512, 256);
-            FillPattern(frame);
-            std::vector<uint32_t> expected = frame.Pixels();
-            ReferenceDot(expected, 512, 256, c[0], c[1], s);
-            COmzLayerParticles::DrawDot(frame, c[0], c[1], s);
-            ASSERT_EQ(frame.Pixels(), expected) << "size " << s << " at " << c[0] << ", " << c[1];
+    const int frames[][2] = {{512, 256}, {37, 29}, {1, 3}};
+    for (bool vectors : {false, true}) {
+        OMZ_CpuAllowAvx2(vectors);
+        for (const auto& f : frames) {
+            const int w = f[0], h = f[1];
+            const int centres[][2] = {{30, 20}, {0, h - 1}, {w - 1, 3}, {-40, 100}, {w + 28, h + 24}, {w / 2, h / 2}};
+            for (int step = 0; step <= 30; ++step) {
+                const float s = float(step) / 30.0f;
+                for (const auto& c : centres) {
+                    Surf frame(w, h);
+                    FillPattern(frame);
+                    std::vector<uint32_t> expected = frame.Pixels();
+                    ReferenceDot(expected, w, h, c[0], c[1], s);
+                    COmzLayerParticles::DrawDot(frame, c[0], c[1], s);
+                    ASSERT_EQ(frame.Pixels(), expected)
+                        << "size " << s << " at " << c[0] << ", " << c[1] << " on " << w << " x " << h;
+                }
+            }
         }
     }
+    OMZ_CpuAllowAvx2(true);
 }
 
 TEST(Particles, LayerDrawsTheTwentyDots)

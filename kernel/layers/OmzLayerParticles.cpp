@@ -5,7 +5,9 @@
 #include <cstddef>
 
 #include "demo/OmzClassRegistry.h"
+#include "foundation/OmzCpu.h"
 #include "foundation/OmzTrunc.h"
+#include "surface/BlendLanes8.h"
 #include "surface/OmzSurface.h"
 
 namespace {
@@ -64,6 +66,57 @@ inline uint32_t BlendDot(uint32_t p, uint32_t a)
            Toward(p & 0xFFu, kDotColourBlue, a);
 }
 
+// Yellow as a pixel: the colour the dots blend toward.
+const uint32_t kDotColour = kDotColourRed << 16 | kDotColourGreen << 8 | kDotColourBlue;
+
+// count pixels of one row of a dot, the first dx0 columns right of the
+// centre (negative: left), dy2 the squared distance of the row; opacity by
+// falloff, 2 or less leaves a pixel alone.
+void DotRow(uint32_t* pixels, int count, int dx0, int dy2, float s, const uint8_t* opacity)
+{
+    for (int i = 0; i < count; ++i) {
+        const int dx = dx0 + i;
+        const uint32_t a = opacity[Falloff(dx * dx + dy2, s)];
+        if (a > 2)
+            pixels[i] = BlendDot(pixels[i], a);
+    }
+}
+
+#ifdef OMZ_X86_SIMD
+// The same eight pixels at a time; the last group masks off the lanes past
+// the end. opacity must have three readable bytes past every falloff looked
+// up (each lane reads four bytes and keeps the first).
+OMZ_TARGET_AVX2 void DotRowAvx2(uint32_t* pixels, int count, int dx0, int dy2, float s, const uint8_t* opacity)
+{
+    const __m256 scale = _mm256_set1_ps(s);
+    const __m256i dy2s = _mm256_set1_epi32(dy2);
+    const __m256i visible = _mm256_set1_epi32(2), lowByte = _mm256_set1_epi32(0xFF);
+    const __m256i colour = _mm256_set1_epi32(int(kDotColour));
+    __m256i dx = _mm256_add_epi32(_mm256_set1_epi32(dx0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    for (int i = 0; i < count; i += 8, dx = _mm256_add_epi32(dx, _mm256_set1_epi32(8))) {
+        const int left = count - i;
+        const __m256i inRow = omz_lanes8::FirstLanes8(left);
+        // trunc(float(d2) * s * s), multiplied in the same order as Falloff.
+        const __m256i d2 = _mm256_add_epi32(_mm256_mullo_epi32(dx, dx), dy2s);
+        const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(d2), scale), scale));
+        const __m256i a = _mm256_and_si256(
+            _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(opacity), q, inRow, 1),
+            lowByte);
+        const __m256i draw = _mm256_and_si256(inRow, _mm256_cmpgt_epi32(a, visible));
+        if (_mm256_testz_si256(draw, draw))
+            continue;
+        int* const out = reinterpret_cast<int*>(pixels + i);
+        const __m256i target = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))
+                                         : _mm256_maskload_epi32(out, inRow);
+        const __m256i blended = omz_lanes8::Blend8(target, colour, a);
+        if (left >= 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(target, blended, draw));
+        else
+            _mm256_maskstore_epi32(out, draw, blended);
+    }
+}
+#endif
+
 } // namespace
 
 COmzLayerParticles::Placement COmzLayerParticles::PlaceParticle(int index, float angle)
@@ -97,7 +150,8 @@ void COmzLayerParticles::DrawDot(OMZ_Surface* target, int x, int y, float size)
 
     // Opacity by falloff, computed once per dot for the falloffs it reaches;
     // beyond the last visible falloff every pixel is left alone.
-    uint8_t opacity[kMaxFalloff + 1];
+    // Three spare bytes: the eight-lane row reads four bytes per falloff.
+    uint8_t opacity[kMaxFalloff + 4];
     const int maxQ = Falloff(2 * radius * radius, s);
     int lastVisible = -1;
     for (int q = 0; q <= maxQ; ++q) {
@@ -124,6 +178,7 @@ void COmzLayerParticles::DrawDot(OMZ_Surface* target, int x, int y, float size)
 
     // Rows and columns that land on the surface (64-bit: centres may lie
     // anywhere).
+    const bool avx2 = OMZ_CpuHasAvx2();
     const int64_t y0 = std::max<int64_t>(int64_t(y) - radius, 0);
     const int64_t y1 = std::min<int64_t>(int64_t(y) + radius, target->height - 1);
     for (int64_t py = y0; py <= y1; ++py) {
@@ -133,13 +188,18 @@ void COmzLayerParticles::DrawDot(OMZ_Surface* target, int x, int y, float size)
         const int64_t span = std::min<int64_t>(IntSqrt(reach - dy * dy), radius); // the square's sides
         const int64_t x0 = std::max<int64_t>(int64_t(x) - span, 0);
         const int64_t x1 = std::min<int64_t>(int64_t(x) + span, target->width - 1);
-        uint32_t* row = target->pixels + ptrdiff_t(py) * target->width;
-        for (int64_t px = x0; px <= x1; ++px) {
-            const int64_t dx = px - x;
-            const uint32_t a = opacity[Falloff(int(dx * dx + dy * dy), s)];
-            if (a > 2)
-                row[px] = BlendDot(row[px], a);
+        if (x0 > x1)
+            continue;
+        uint32_t* pixels = target->pixels + ptrdiff_t(py) * target->width + x0;
+        // Offsets stay within the radius, so they and the distances fit an int.
+        const int count = int(x1 - x0 + 1), dx0 = int(x0 - x), dy2 = int(dy * dy);
+#ifdef OMZ_X86_SIMD
+        if (avx2) {
+            DotRowAvx2(pixels, count, dx0, dy2, s, opacity);
+            continue;
         }
+#endif
+        DotRow(pixels, count, dx0, dy2, s, opacity);
     }
 }
 

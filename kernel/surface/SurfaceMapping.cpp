@@ -1,5 +1,6 @@
 // Affine texture-mapped triangles: the blending and the copying Mapping.
 #include "foundation/OmzCpu.h"
+#include "surface/BlendLanes8.h"
 #include "surface/MappingBilinear.h"
 #include "surface/MappingLanes8.h"
 #include "surface/OmzSurface.h"
@@ -85,24 +86,7 @@ void Pixels(uint32_t* row, const Span& s, int x, int64_t u, int64_t v, const Tex
 #ifdef OMZ_X86_SIMD
 using omz_mapping::SpanFits32;
 
-// Blend per channel, eight pixels: (target * (255 - a) + sample * a) >> 8 in
-// 16-bit lanes (the sum stays <= 65025), a in 0..255 per 32-bit lane; top
-// byte 0, as Blend.
-OMZ_TARGET_AVX2 inline __m256i Blend8(__m256i target, __m256i sample, __m256i a)
-{
-    const __m256i evenBytes = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
-    const __m256i ia2 = _mm256_sub_epi16(_mm256_set1_epi16(255), a2);
-    const __m256i rb = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(target, evenBytes), ia2),
-                         _mm256_mullo_epi16(_mm256_and_si256(sample, evenBytes), a2)),
-        8);
-    const __m256i ga = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(target, 8), evenBytes), ia2),
-                         _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(sample, 8), evenBytes), a2)),
-        8);
-    return _mm256_or_si256(rb, _mm256_slli_epi32(_mm256_and_si256(ga, _mm256_set1_epi32(0xFF)), 8));
-}
+using omz_lanes8::Blend8;
 
 // Eight pixels at a time while u and v fit 32-bit lanes (else the plain
 // form); the last group of a span masks off the lanes past its end, whose
@@ -118,13 +102,12 @@ OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, 
     const omz_mapping::TextureLanes8 texture = omz_mapping::MakeTextureLanes8(tex.pixels, tex.w, tex.h);
     const __m256i levels = _mm256_set1_epi32(level);
     const __m256i invisible = _mm256_set1_epi32(kMinVisibleOpacity - 1);
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i du8 = omz_mapping::Stride8(s.step[0]), dv8 = omz_mapping::Stride8(s.step[1]);
     __m256i u = omz_mapping::Ramp8(s.start[0], s.step[0]);
     __m256i v = omz_mapping::Ramp8(s.start[1], s.step[1]);
     for (int x = s.x0; x <= s.x1; x += 8, u = _mm256_add_epi32(u, du8), v = _mm256_add_epi32(v, dv8)) {
         const int left = s.x1 - x + 1;
-        const __m256i inSpan = left >= 8 ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane);
+        const __m256i inSpan = omz_lanes8::FirstLanes8(left);
         __m256i draw = _mm256_and_si256(inSpan, omz_mapping::InsideTexture8(texture, u, v));
         if (_mm256_testz_si256(draw, draw))
             continue;

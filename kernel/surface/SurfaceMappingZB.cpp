@@ -1,5 +1,6 @@
 // Z-buffered affine texture-mapped triangles (MappingZB).
 #include "foundation/OmzCpu.h"
+#include "surface/BlendLanes8.h"
 #include "surface/MappingBilinear.h"
 #include "surface/MappingLanes8.h"
 #include "surface/OmzSurface.h"
@@ -102,7 +103,7 @@ OMZ_TARGET_AVX2 void DepthSpanAvx2(uint32_t* row, uint16_t* depths, const Span& 
         uint16_t tailDepths[8];
         std::memcpy(tailPixels, row + x, size_t(left) * sizeof *tailPixels);
         std::memcpy(tailDepths, depths + x, size_t(left) * sizeof *tailDepths);
-        const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i inSpan = omz_lanes8::FirstLanes8(left);
         DepthGroup8<Bilinear>(tailPixels, tailDepths, inSpan, u, v, z, texture);
         std::memcpy(row + x, tailPixels, size_t(left) * sizeof *tailPixels);
         std::memcpy(depths + x, tailDepths, size_t(left) * sizeof *tailDepths);
