@@ -81,10 +81,9 @@ bool DemoSession::Open(const std::string& path, std::string& error)
         return false;
     }
     absolute = absolute.lexically_normal();
-    if (std::filesystem::is_directory(absolute, failure)) {
-        error = path + ": is a directory, not a demo document (give the .xml file in it)";
+    error = DirectoryReason(path);
+    if (!error.empty())
         return false;
-    }
     m_path = absolute.string();
     m_folder = absolute.parent_path().string();
     if (chdir(m_folder.c_str()) != 0) {
@@ -93,6 +92,14 @@ bool DemoSession::Open(const std::string& path, std::string& error)
     }
     m_musicElement.clear();
     return ReloadNow(error);
+}
+
+std::string DemoSession::DirectoryReason(const std::string& path)
+{
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(path, ignored))
+        return "";
+    return path + ": is a directory, not a demo document (give the .xml file in it)";
 }
 
 DemoSession::Reload DemoSession::ReloadIfChanged(std::string& error)

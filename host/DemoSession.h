@@ -27,6 +27,8 @@ public:
     // folder. False with a one-line reason ("file: reason") when it cannot,
     // a directory included.
     bool Open(const std::string& path, std::string& error);
+    // The reason Open refuses a directory, or "" when path is not one.
+    static std::string DirectoryReason(const std::string& path);
 
     enum class Reload { Unchanged, Reloaded, Failed };
     // Looks for changes of the document or the files it names; reloads when

@@ -1,13 +1,14 @@
 #!/bin/sh
 # Starts a window program with no display at all (no X, no Wayland, no video
 # driver chosen) and checks that it refuses at once: a non-zero status and
-# one line of output that holds every expected word.
+# one line of output that holds every expected word. NO_DISPLAY_ARG, when
+# set, is given to the program as its one argument.
 #   no_display_check.sh <program> <expected word>...
 set -u
 PROGRAM=$1
 shift
 OUT=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER OMZ_SNIFFER= SDL_AUDIODRIVER=dummy \
-    timeout 20 "$PROGRAM" 2>&1)
+    timeout 20 "$PROGRAM" ${NO_DISPLAY_ARG:+"$NO_DISPLAY_ARG"} 2>&1)
 STATUS=$?
 printf '%s\n' "$OUT"
 if [ $STATUS -eq 0 ] || [ $STATUS -eq 124 ]; then

@@ -56,6 +56,12 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // Said before anything else: without a display too.
+    const std::string directory = DemoSession::DirectoryReason(demo);
+    if (!directory.empty()) {
+        std::fprintf(stderr, "omzplay: %s\n", directory.c_str());
+        return 1;
+    }
     // Opening the demo changes to its folder: output paths first.
     const bool offline = !options.renderDir.empty() || !options.videoFile.empty();
     // Without a display SDL would pick a driver that shows nothing, and the
@@ -81,9 +87,8 @@ int main(int argc, char** argv)
         openError = error;
         std::fprintf(stderr, "omzplay: %s\n", error.c_str());
         // A window still opens on an empty demo, so a fixed file loads by
-        // itself; a render has nothing to do, nor has a directory.
-        std::error_code ignored;
-        if (offline || std::filesystem::is_directory(demo, ignored))
+        // itself; a render has nothing to do.
+        if (offline)
             return 1;
     } else if (offline) {
         ReportProblems(session);
