@@ -11,31 +11,15 @@
 #include "OmzKernel.h"
 #include "surface/MappingBilinear.h"
 #include "support/TestFiles.h"
+#include "support/TestRandom.h"
 
 namespace {
 
 using Surface = std::unique_ptr<OMZ_Surface>;
 Surface Make(int w, int h, uint32_t fill) { return Surface(omztest::MakeSurface(w, h, fill)); }
 
-// Deterministic pseudo-random numbers for fixtures.
-struct Lcg {
-    uint32_t state;
-    uint32_t Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state;
-    }
-    float Uniform(float lo, float hi) { return lo + (hi - lo) * float(Next() >> 8) / float(1 << 24); }
-};
-
-Surface Noise(int w, int h, uint32_t seed)
-{
-    Surface s = Make(w, h, 0);
-    Lcg rng{seed};
-    for (int i = 0; i < w * h; ++i)
-        s->pixels[i] = rng.Next();
-    return s;
-}
+using omztest::Lcg;
+Surface Noise(int w, int h, uint32_t seed) { return omztest::NoiseSurface(w, h, seed); }
 
 // ---------------------------------------------------------------------------
 // A plain reference of the documented algorithms: sorts, walks every row and

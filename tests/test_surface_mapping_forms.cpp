@@ -10,30 +10,14 @@
 #include "OmzKernel.h"
 #include "foundation/OmzCpu.h"
 #include "support/TestFiles.h"
+#include "support/TestRandom.h"
 
 namespace {
 
 using Surface = std::unique_ptr<OMZ_Surface>;
 
-struct Lcg {
-    uint32_t state;
-    uint32_t Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state;
-    }
-    float Uniform(float lo, float hi) { return lo + (hi - lo) * float(Next() >> 8) / float(1 << 24); }
-    int Below(int n) { return int((Next() >> 8) % uint32_t(n)); }
-};
-
-Surface Noise(int w, int h, uint32_t seed)
-{
-    Surface s(omztest::MakeSurface(w, h, 0));
-    Lcg rng{seed};
-    for (int64_t i = 0; i < int64_t(w) * h; ++i)
-        s->pixels[i] = rng.Next();
-    return s;
-}
+using omztest::Lcg;
+Surface Noise(int w, int h, uint32_t seed) { return omztest::NoiseSurface(w, h, seed); }
 
 struct Triangle {
     float f[15]; // xA yA xB yB xC yC uA vA zA uB vB zB uC vC zC
