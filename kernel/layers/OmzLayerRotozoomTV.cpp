@@ -1,5 +1,6 @@
 #include "layers/OmzLayerRotozoomTV.h"
 
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +9,13 @@
 #endif
 
 #include "demo/OmzClassRegistry.h"
+#include "foundation/OmzCpu.h"
 #include "foundation/OmzTrunc.h"
 #include "surface/OmzSurface.h"
+
+#ifdef OMZ_X86_SIMD
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -79,14 +85,49 @@ StripeLanes LanesOf(const StripeWeights& w)
                        {uint16_t(nb ? blue : 0), uint16_t(ng ? green : 0), uint16_t(nr ? red : 0), 0}};
 }
 
+// The same stripes by segment of the phase (0 .. 3 from f = 0, 63, 127 and
+// 191) and row parity, with r = Up(f, start of the segment): each channel is
+// dark, whole, r or 255 - r, taken from the pixel or its neighbour.
+enum Ramp { kDark, kFull, kRise, kFall };
+struct StripePattern {
+    Ramp red, green, blue;
+    uint32_t neighbourMask;
+};
+const StripePattern kPatterns[2][4] = {
+    {{kFull, kRise, kDark, 0},
+     {kFall, kFull, kRise, 0},
+     {kDark, kFall, kFull, 0},
+     {kRise, kDark, kFall, kRedMask}},
+    {{kDark, kFall, kFull, kGreenMask | kBlueMask},
+     {kRise, kDark, kFall, kBlueMask},
+     {kFull, kRise, kDark, 0},
+     {kFall, kFull, kRise, 0}},
+};
+
+// A ramp as (r & mask) ^ flip: 0, 256, r or r ^ 255 = 255 - r (r <= 255).
+uint32_t RampMask(Ramp k) { return k == kRise || k == kFall ? 255u : 0u; }
+uint32_t RampFlip(Ramp k) { return k == kFull ? 256u : (k == kFall ? 255u : 0u); }
+
 // Stripe weights by row parity and horizontal phase, scan-line weights by
 // vertical phase.
 struct StripeTable {
     StripeWeights w[2][256];
     StripeLanes lanes[2][256];
     ScanLanes scan[256];
+    // The patterns by segment + 4 * parity as eight 32-bit lanes: ramp masks
+    // and flips of blue (low half) and red (high half), of green, and the
+    // channels taken from the neighbour.
+    alignas(32) uint32_t redBlueMask[8], redBlueFlip[8], greenMask[8], greenFlip[8], neighbourMask[8];
     StripeTable()
     {
+        for (int i = 0; i < 8; ++i) {
+            const StripePattern& p = kPatterns[i / 4][i % 4];
+            redBlueMask[i] = RampMask(p.blue) | RampMask(p.red) << 16;
+            redBlueFlip[i] = RampFlip(p.blue) | RampFlip(p.red) << 16;
+            greenMask[i] = RampMask(p.green);
+            greenFlip[i] = RampFlip(p.green);
+            neighbourMask[i] = p.neighbourMask;
+        }
         for (int f = 0; f < 256; ++f) {
             w[0][f] = EvenRowWeights(f);
             w[1][f] = OddRowWeights(f);
@@ -199,28 +240,174 @@ inline uint32_t TVSample(const uint32_t* row, const uint32_t* next, uint32_t ty,
 }
 #endif
 
-void RenderRows(const uint32_t* src, int srcWidth, const uint16_t* columns, const uint16_t* rows, int srcHeight,
-                uint32_t* dst, int width, int height, Walk walk)
+// What the pixels of a target row read: the source, its tile tables (at
+// coordinate 0) and the weights.
+struct Source {
+    const uint32_t* pixels;
+    int width, height;
+    const uint16_t* columns;
+    const uint16_t* rows;
+    const StripeTable& stripes;
+};
+
+// Pixels i0 .. width - 1 of a target row, from (u, v) one step before i0.
+inline void RenderPixels(const Source& s, uint32_t* out, int i0, int width, uint32_t u, uint32_t v, const Walk& walk)
 {
-    const StripeTable& stripes = Stripes();
-    const uint32_t lastY = uint32_t(srcHeight) - 1;
+    const uint32_t lastY = uint32_t(s.height) - 1;
+    for (int i = i0; i < width; ++i) {
+        u += walk.colU;
+        v += walk.colV;
+        // |h|, |h + 1| and |h - 1| modulo the width, |v >> 16| modulo the height.
+        const uint16_t* column = s.columns + (int32_t(u) >> 16);
+        const uint32_t tx = column[0], right = column[1], left = column[-1];
+        const uint32_t ty = s.rows[int32_t(v) >> 16];
+        const uint32_t ty1 = ty == lastY ? 0 : ty + 1;
+        out[i] = TVSample(s.pixels + ptrdiff_t(ty) * s.width, s.pixels + ptrdiff_t(ty1) * s.width, ty, ty1, tx, left,
+                          right, (u >> 8) & 0xFFu, (v >> 8) & 0xFFu, s.stripes);
+    }
+}
+
+#ifdef OMZ_X86_SIMD
+// The stripe patterns in registers.
+struct Patterns8 {
+    __m256i redBlueMask, redBlueFlip, greenMask, greenFlip, neighbourMask;
+};
+
+// Stripe colours of eight pixels of one row each: blue and red as the low
+// and high halves of a lane, green alone, each (c * w) >> 8 like RowColour.
+struct Stripes8 {
+    __m256i redBlue, green;
+};
+
+// pattern: segment + 4 * parity per lane; r: the ramp, rr: r in both halves.
+OMZ_TARGET_AVX2 inline __attribute__((always_inline)) Stripes8 RowStripes8(__m256i self, __m256i neighbour,
+                                                                            __m256i pattern, __m256i r, __m256i rr,
+                                                                            const Patterns8& p)
+{
+    const __m256i c = _mm256_blendv_epi8(self, neighbour, _mm256_permutevar8x32_epi32(p.neighbourMask, pattern));
+    const __m256i redBlueW = _mm256_xor_si256(_mm256_and_si256(rr, _mm256_permutevar8x32_epi32(p.redBlueMask, pattern)),
+                                              _mm256_permutevar8x32_epi32(p.redBlueFlip, pattern));
+    const __m256i greenW = _mm256_xor_si256(_mm256_and_si256(r, _mm256_permutevar8x32_epi32(p.greenMask, pattern)),
+                                            _mm256_permutevar8x32_epi32(p.greenFlip, pattern));
+    // Products up to 255 * 256 fit the 16-bit halves.
+    const __m256i redBlue = _mm256_and_si256(c, _mm256_set1_epi32(0x00FF00FF));
+    const __m256i green = _mm256_and_si256(_mm256_srli_epi32(c, 8), _mm256_set1_epi32(0xFF));
+    return {_mm256_srli_epi16(_mm256_mullo_epi16(redBlue, redBlueW), 8),
+            _mm256_srli_epi16(_mm256_mullo_epi16(green, greenW), 8)};
+}
+
+// Eight pixels at a time with gathers; the last width % 8 by RenderPixels.
+// Source pixel indices must fit 32-bit lanes.
+OMZ_TARGET_AVX2 void RenderRowsAvx2(const Source& s, uint32_t* dst, int width, int height, const Walk& walk)
+{
+    const StripeTable& st = s.stripes;
+    const Patterns8 patterns{_mm256_load_si256(reinterpret_cast<const __m256i*>(st.redBlueMask)),
+                             _mm256_load_si256(reinterpret_cast<const __m256i*>(st.redBlueFlip)),
+                             _mm256_load_si256(reinterpret_cast<const __m256i*>(st.greenMask)),
+                             _mm256_load_si256(reinterpret_cast<const __m256i*>(st.greenFlip)),
+                             _mm256_load_si256(reinterpret_cast<const __m256i*>(st.neighbourMask))};
+    const int* columns = reinterpret_cast<const int*>(s.columns);
+    const int* rows = reinterpret_cast<const int*>(s.rows);
+    const int* pixels = reinterpret_cast<const int*>(s.pixels);
+    const __m256i one = _mm256_set1_epi32(1), low16 = _mm256_set1_epi32(0xFFFF), byte = _mm256_set1_epi32(0xFF);
+    const __m256i lastY = _mm256_set1_epi32(s.height - 1), srcWidth = _mm256_set1_epi32(s.width);
+    const __m256i laneSteps = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
+    const __m256i colU = _mm256_set1_epi32(int(walk.colU)), colV = _mm256_set1_epi32(int(walk.colV));
+    const __m256i groupU = _mm256_slli_epi32(colU, 3), groupV = _mm256_slli_epi32(colV, 3);
     uint32_t rowU = walk.u, rowV = walk.v;
     for (int j = 0; j < height; ++j) {
         rowU += walk.rowU;
         rowV += walk.rowV;
-        uint32_t u = rowU, v = rowV;
         uint32_t* out = dst + ptrdiff_t(j) * width;
-        for (int i = 0; i < width; ++i) {
-            u += walk.colU;
-            v += walk.colV;
-            // |h|, |h + 1| and |h - 1| modulo the width, |v >> 16| modulo the height.
-            const uint16_t* column = columns + (int32_t(u) >> 16);
-            const uint32_t tx = column[0], right = column[1], left = column[-1];
-            const uint32_t ty = rows[int32_t(v) >> 16];
-            const uint32_t ty1 = ty == lastY ? 0 : ty + 1;
-            out[i] = TVSample(src + ptrdiff_t(ty) * srcWidth, src + ptrdiff_t(ty1) * srcWidth, ty, ty1, tx, left,
-                              right, (u >> 8) & 0xFFu, (v >> 8) & 0xFFu, stripes);
+        // u and v of the group's pixels, wrapping like the plain walk.
+        __m256i u = _mm256_add_epi32(_mm256_set1_epi32(int(rowU)), _mm256_mullo_epi32(colU, laneSteps));
+        __m256i v = _mm256_add_epi32(_mm256_set1_epi32(int(rowV)), _mm256_mullo_epi32(colV, laneSteps));
+        int i = 0;
+        for (; i <= width - 8; i += 8) {
+            const __m256i h = _mm256_srai_epi32(u, 16), hv = _mm256_srai_epi32(v, 16);
+            // Pairs of 16-bit table entries: column[h - 1] and column[h],
+            // column[h] and column[h + 1], row[hv] (and the one after).
+            const __m256i before = _mm256_i32gather_epi32(columns, _mm256_sub_epi32(h, one), 2);
+            const __m256i after = _mm256_i32gather_epi32(columns, h, 2);
+            const __m256i tx = _mm256_and_si256(after, low16), right = _mm256_srli_epi32(after, 16);
+            const __m256i left = _mm256_and_si256(before, low16);
+            const __m256i ty = _mm256_and_si256(_mm256_i32gather_epi32(rows, hv, 2), low16);
+            const __m256i ty1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(ty, lastY), _mm256_add_epi32(ty, one));
+            // Odd rows look at the left neighbour, even ones at the right.
+            const __m256i p0 = _mm256_and_si256(ty, one), p1 = _mm256_and_si256(ty1, one);
+            const __m256i n0 = _mm256_blendv_epi8(right, left, _mm256_sub_epi32(_mm256_setzero_si256(), p0));
+            const __m256i row0 = _mm256_mullo_epi32(ty, srcWidth);
+            const __m256i self0 = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(row0, tx), 4);
+            const __m256i neighbour0 = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(row0, n0), 4);
+            // Segment of f and its ramp r = Up(f, start) = min(x * 255 / 63,
+            // 255) with x = f - start <= 64: x * 255 / 63 = 4 x + x / 21, and
+            // x / 21 = (49 x) >> 10 for every such x.
+            const __m256i f = _mm256_and_si256(_mm256_srli_epi32(u, 8), byte);
+            const __m256i past63 = _mm256_cmpgt_epi32(f, _mm256_set1_epi32(62));
+            const __m256i past127 = _mm256_cmpgt_epi32(f, _mm256_set1_epi32(126));
+            const __m256i past191 = _mm256_cmpgt_epi32(f, _mm256_set1_epi32(190));
+            const __m256i segment =
+                _mm256_sub_epi32(_mm256_setzero_si256(), _mm256_add_epi32(_mm256_add_epi32(past63, past127), past191));
+            const __m256i sixtyFour = _mm256_set1_epi32(64);
+            const __m256i start = _mm256_add_epi32(
+                _mm256_and_si256(past63, _mm256_set1_epi32(63)),
+                _mm256_add_epi32(_mm256_and_si256(past127, sixtyFour), _mm256_and_si256(past191, sixtyFour)));
+            const __m256i x = _mm256_sub_epi32(f, start);
+            const __m256i r = _mm256_min_epi32(
+                _mm256_add_epi32(_mm256_slli_epi32(x, 2),
+                                 _mm256_srli_epi32(_mm256_mullo_epi16(x, _mm256_set1_epi32(49)), 10)),
+                byte);
+            const __m256i rr = _mm256_or_si256(r, _mm256_slli_epi32(r, 16));
+            const Stripes8 s0 =
+                RowStripes8(self0, neighbour0, _mm256_or_si256(segment, _mm256_slli_epi32(p0, 2)), r, rr, patterns);
+            // Scan line: beyond g = 170 k = 3 (g - 170) 255ths of the next row.
+            const __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
+            const __m256i mixes = _mm256_cmpgt_epi32(g, _mm256_set1_epi32(170));
+            __m256i redBlue = s0.redBlue, green = s0.green;
+            if (!_mm256_testz_si256(mixes, mixes)) {
+                const __m256i n1 = _mm256_blendv_epi8(right, left, _mm256_sub_epi32(_mm256_setzero_si256(), p1));
+                const __m256i row1 = _mm256_mullo_epi32(ty1, srcWidth);
+                const __m256i self1 = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(row1, tx), 4);
+                const __m256i neighbour1 = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(row1, n1), 4);
+                const Stripes8 s1 = RowStripes8(self1, neighbour1, _mm256_or_si256(segment, _mm256_slli_epi32(p1, 2)),
+                                                r, rr, patterns);
+                // This row's weight 256 - k - 1 past 170, 256 (whole) before;
+                // every sum stays below 65536.
+                const __m256i d = _mm256_sub_epi32(g, _mm256_set1_epi32(170));
+                const __m256i k = _mm256_and_si256(mixes, _mm256_add_epi32(d, _mm256_add_epi32(d, d)));
+                const __m256i self =
+                    _mm256_sub_epi32(_mm256_set1_epi32(256), _mm256_and_si256(mixes, _mm256_add_epi32(k, one)));
+                const __m256i k2 = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
+                const __m256i self2 = _mm256_or_si256(self, _mm256_slli_epi32(self, 16));
+                redBlue = _mm256_srli_epi16(
+                    _mm256_add_epi16(_mm256_mullo_epi16(s0.redBlue, self2), _mm256_mullo_epi16(s1.redBlue, k2)), 8);
+                green = _mm256_srli_epi16(
+                    _mm256_add_epi16(_mm256_mullo_epi16(s0.green, self), _mm256_mullo_epi16(s1.green, k)), 8);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                                _mm256_or_si256(redBlue, _mm256_slli_epi32(green, 8)));
+            u = _mm256_add_epi32(u, groupU);
+            v = _mm256_add_epi32(v, groupV);
         }
+        RenderPixels(s, out, i, width, rowU + uint32_t(i) * walk.colU, rowV + uint32_t(i) * walk.colV, walk);
+    }
+}
+#endif
+
+void RenderRows(const Source& s, uint32_t* dst, int width, int height, const Walk& walk)
+{
+#ifdef OMZ_X86_SIMD
+    // Gathers index the source with 32-bit lanes.
+    if (OMZ_CpuHasAvx2() && int64_t(s.width) * s.height <= INT32_MAX) {
+        RenderRowsAvx2(s, dst, width, height, walk);
+        return;
+    }
+#endif
+    uint32_t rowU = walk.u, rowV = walk.v;
+    for (int j = 0; j < height; ++j) {
+        rowU += walk.rowU;
+        rowV += walk.rowV;
+        RenderPixels(s, dst + ptrdiff_t(j) * width, 0, width, rowU, rowV, walk);
     }
 }
 
@@ -258,8 +445,9 @@ void COmzLayerRotozoomTV::Render(const OMZ_Surface* source, OMZ_Surface* target,
     walk.u = uint32_t(OMZ_TruncToInt(p0x * 65536.0f));
     walk.v = uint32_t(OMZ_TruncToInt(p0y * 65536.0f));
     tables.Prepare(source->width, source->height);
-    RenderRows(source->pixels, source->width, tables.column.data() + kTileOffset, tables.row.data() + kTileOffset,
-               source->height, target->pixels, target->width, target->height, walk);
+    const Source s{source->pixels, source->width, source->height, tables.column.data() + kTileOffset,
+                   tables.row.data() + kTileOffset, Stripes()};
+    RenderRows(s, target->pixels, target->width, target->height, walk);
 }
 
 COmzLayerRotozoomTV::COmzLayerRotozoomTV(COmzDemo* demo) : COmzLayer(demo)
