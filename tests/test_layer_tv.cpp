@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OmzKernel.h"
+#include "foundation/OmzCpu.h"
 #include "support/TestFiles.h"
 #include "support/TestObjects.h"
 
@@ -234,6 +236,50 @@ TEST(RotozoomTV, MatchesThePlainRuleAtManyFrames)
             for (size_t i = 0; i < got.size(); ++i)
                 ASSERT_EQ(got[i], expected[i]) << "pixel " << i % 512 << ", " << i / 512;
         }
+}
+
+// The AVX2 form against the plain one on random walks: angles, radii from
+// tiny to huge, centres near and far outside, sources down to 1 x 1 and
+// targets of every width up to 17 (the plain ends) and the demo frame.
+TEST(RotozoomTV, Avx2FormMatchesThePlainForm)
+{
+    uint32_t seed = 2024;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    auto uniform = [&next](float lo, float hi) { return lo + (hi - lo) * float(next() >> 8) / float(1 << 24); };
+    const int sources[][2] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {3, 5}, {37, 11}, {64, 64}, {512, 256}};
+    std::vector<std::pair<int, int>> targets;
+    for (int w = 1; w <= 17; ++w)
+        targets.push_back({w, 1 + w % 5});
+    targets.push_back({512, 256});
+    const float radii[] = {0.0f, 0.01f, 0.5f, 2.0f, 40.0f, 128.0f, 500.0f, 1e4f, 3e5f, 1e7f}; // the last saturates steps
+    for (const auto& size : sources) {
+        Surf src(size[0], size[1]);
+        for (int i = 0; i < src->PixelCount(); ++i)
+            src->pixels[i] = next();
+        for (const auto& t : targets)
+            for (int round = 0; round < 12; ++round) {
+                const float spread = round % 3 == 0 ? 1e5f : 600.0f;
+                const float cx = uniform(-spread, spread), cy = uniform(-spread, spread);
+                const float r = round < 10 ? radii[round] : uniform(0.0f, 300.0f);
+                Frame f = FrameOf(cx, cy, uniform(0.0f, 6.3f), r);
+                if (round == 11) // any three points, not a square frame
+                    for (float& p : f.p)
+                        p = uniform(-2000.0f, 2000.0f);
+                SCOPED_TRACE(::testing::Message() << "source " << size[0] << "x" << size[1] << " target " << t.first
+                                                  << "x" << t.second << " round " << round);
+                Surf plain(t.first, t.second, 0xDEADBEEF), avx2(t.first, t.second, 0x12345678);
+                OMZ_CpuAllowAvx2(false);
+                COmzLayerRotozoomTV::Render(src, plain, f.p[0], f.p[1], f.p[2], f.p[3], f.p[4], f.p[5]);
+                OMZ_CpuAllowAvx2(true);
+                COmzLayerRotozoomTV::Render(src, avx2, f.p[0], f.p[1], f.p[2], f.p[3], f.p[4], f.p[5]);
+                const std::vector<uint32_t> a = plain.Pixels(), b = avx2.Pixels();
+                for (size_t i = 0; i < a.size(); ++i)
+                    ASSERT_EQ(a[i], b[i]) << "pixel " << i % size_t(t.first) << ", " << i / size_t(t.first);
+            }
+    }
 }
 
 TEST(RotozoomTV, LayerRendersIntoBackFromItsProperties)

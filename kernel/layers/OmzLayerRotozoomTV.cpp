@@ -296,6 +296,52 @@ OMZ_TARGET_AVX2 inline __attribute__((always_inline)) Stripes8 RowStripes8(__m25
             _mm256_srli_epi16(_mm256_mullo_epi16(green, greenW), 8)};
 }
 
+// |a| modulo n for a in -32769 .. 32769 and n >= 1, as the tile tables hold
+// it. The float quotient is within 1/64 of the true one, so it is at most
+// one off either way; q n <= |a| + n stays in range.
+OMZ_TARGET_AVX2 inline __attribute__((always_inline)) __m256i Modulo8(__m256i a, __m256i n, __m256 inverse)
+{
+    const __m256i m = _mm256_abs_epi32(a);
+    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(m), inverse));
+    const __m256i t = _mm256_sub_epi32(m, _mm256_mullo_epi32(q, n));
+    const __m256i t1 = _mm256_add_epi32(t, _mm256_and_si256(_mm256_srai_epi32(t, 31), n));
+    return _mm256_sub_epi32(t1, _mm256_andnot_si256(_mm256_cmpgt_epi32(n, t1), n));
+}
+
+// t + 1 modulo n for t < n.
+OMZ_TARGET_AVX2 inline __attribute__((always_inline)) __m256i Next8(__m256i t, __m256i n)
+{
+    const __m256i next = _mm256_add_epi32(t, _mm256_set1_epi32(1));
+    return _mm256_andnot_si256(_mm256_cmpeq_epi32(next, n), next);
+}
+
+// The source pixels at row + tx and row + neighbour of eight lanes. Where
+// every neighbour is next to its pixel, both come in one 64-bit read from
+// the lower of the two (four lanes a gather); an edge where the tiling wraps
+// takes one 32-bit gather each.
+struct Pair8 {
+    __m256i self, neighbour;
+};
+OMZ_TARGET_AVX2 inline __attribute__((always_inline)) Pair8 FetchPixels8(const int* pixels, __m256i row, __m256i tx,
+                                                                         __m256i neighbour)
+{
+    const __m256i lower = _mm256_min_epi32(tx, neighbour);
+    const __m256i apart = _mm256_sub_epi32(_mm256_max_epi32(tx, neighbour), lower);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(apart, _mm256_set1_epi32(1)))) != 0xFF)
+        return {_mm256_i32gather_epi32(pixels, _mm256_add_epi32(row, tx), 4),
+                _mm256_i32gather_epi32(pixels, _mm256_add_epi32(row, neighbour), 4)};
+    // Lanes 0, 1, 4, 5 in one gather and 2, 3, 6, 7 in the other, so that
+    // taking the first or second halves of both puts the lanes back in order.
+    const __m256i at = _mm256_permutevar8x32_epi32(_mm256_add_epi32(row, lower), _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    const long long* base = reinterpret_cast<const long long*>(pixels);
+    const __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 4));
+    const __m256 b = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 4));
+    const __m256i first = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i second = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m256i selfFirst = _mm256_cmpeq_epi32(tx, lower);
+    return {_mm256_blendv_epi8(second, first, selfFirst), _mm256_blendv_epi8(first, second, selfFirst)};
+}
+
 // Eight pixels at a time with gathers; the last width % 8 by RenderPixels.
 // Source pixel indices must fit 32-bit lanes.
 OMZ_TARGET_AVX2 void RenderRowsAvx2(const Source& s, uint32_t* dst, int width, int height, const Walk& walk)
@@ -306,11 +352,12 @@ OMZ_TARGET_AVX2 void RenderRowsAvx2(const Source& s, uint32_t* dst, int width, i
                              _mm256_load_si256(reinterpret_cast<const __m256i*>(st.greenMask)),
                              _mm256_load_si256(reinterpret_cast<const __m256i*>(st.greenFlip)),
                              _mm256_load_si256(reinterpret_cast<const __m256i*>(st.neighbourMask))};
-    const int* columns = reinterpret_cast<const int*>(s.columns);
-    const int* rows = reinterpret_cast<const int*>(s.rows);
     const int* pixels = reinterpret_cast<const int*>(s.pixels);
-    const __m256i one = _mm256_set1_epi32(1), low16 = _mm256_set1_epi32(0xFFFF), byte = _mm256_set1_epi32(0xFF);
-    const __m256i lastY = _mm256_set1_epi32(s.height - 1), srcWidth = _mm256_set1_epi32(s.width);
+    const __m256i one = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(0xFF);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i srcWidth = _mm256_set1_epi32(s.width), srcHeight = _mm256_set1_epi32(s.height);
+    const __m256 inverseWidth = _mm256_set1_ps(1.0f / float(s.width));
+    const __m256 inverseHeight = _mm256_set1_ps(1.0f / float(s.height));
     const __m256i laneSteps = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
     const __m256i colU = _mm256_set1_epi32(int(walk.colU)), colV = _mm256_set1_epi32(int(walk.colV));
     const __m256i groupU = _mm256_slli_epi32(colU, 3), groupV = _mm256_slli_epi32(colV, 3);
@@ -325,20 +372,21 @@ OMZ_TARGET_AVX2 void RenderRowsAvx2(const Source& s, uint32_t* dst, int width, i
         int i = 0;
         for (; i <= width - 8; i += 8) {
             const __m256i h = _mm256_srai_epi32(u, 16), hv = _mm256_srai_epi32(v, 16);
-            // Pairs of 16-bit table entries: column[h - 1] and column[h],
-            // column[h] and column[h + 1], row[hv] (and the one after).
-            const __m256i before = _mm256_i32gather_epi32(columns, _mm256_sub_epi32(h, one), 2);
-            const __m256i after = _mm256_i32gather_epi32(columns, h, 2);
-            const __m256i tx = _mm256_and_si256(after, low16), right = _mm256_srli_epi32(after, 16);
-            const __m256i left = _mm256_and_si256(before, low16);
-            const __m256i ty = _mm256_and_si256(_mm256_i32gather_epi32(rows, hv, 2), low16);
-            const __m256i ty1 = _mm256_andnot_si256(_mm256_cmpeq_epi32(ty, lastY), _mm256_add_epi32(ty, one));
+            // What the tile tables hold: |h| and |hv| modulo the sizes; the
+            // neighbours one up or down from tx, by the side of 0 h is on.
+            const __m256i tx = Modulo8(h, srcWidth, inverseWidth);
+            const __m256i ty = Modulo8(hv, srcHeight, inverseHeight);
+            const __m256i up = Next8(tx, srcWidth);
+            const __m256i down = _mm256_add_epi32(_mm256_sub_epi32(tx, one),
+                                                  _mm256_and_si256(_mm256_cmpeq_epi32(tx, zero), srcWidth));
+            const __m256i right = _mm256_blendv_epi8(up, down, _mm256_cmpgt_epi32(zero, h));
+            const __m256i left = _mm256_blendv_epi8(up, down, _mm256_cmpgt_epi32(h, zero));
+            const __m256i ty1 = Next8(ty, srcHeight);
             // Odd rows look at the left neighbour, even ones at the right.
             const __m256i p0 = _mm256_and_si256(ty, one), p1 = _mm256_and_si256(ty1, one);
-            const __m256i n0 = _mm256_blendv_epi8(right, left, _mm256_sub_epi32(_mm256_setzero_si256(), p0));
+            const __m256i n0 = _mm256_blendv_epi8(right, left, _mm256_sub_epi32(zero, p0));
             const __m256i row0 = _mm256_mullo_epi32(ty, srcWidth);
-            const __m256i self0 = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(row0, tx), 4);
-            const __m256i neighbour0 = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(row0, n0), 4);
+            const Pair8 pixels0 = FetchPixels8(pixels, row0, tx, n0);
             // Segment of f and its ramp r = Up(f, start) = min(x * 255 / 63,
             // 255) with x = f - start <= 64: x * 255 / 63 = 4 x + x / 21, and
             // x / 21 = (49 x) >> 10 for every such x.
@@ -347,7 +395,7 @@ OMZ_TARGET_AVX2 void RenderRowsAvx2(const Source& s, uint32_t* dst, int width, i
             const __m256i past127 = _mm256_cmpgt_epi32(f, _mm256_set1_epi32(126));
             const __m256i past191 = _mm256_cmpgt_epi32(f, _mm256_set1_epi32(190));
             const __m256i segment =
-                _mm256_sub_epi32(_mm256_setzero_si256(), _mm256_add_epi32(_mm256_add_epi32(past63, past127), past191));
+                _mm256_sub_epi32(zero, _mm256_add_epi32(_mm256_add_epi32(past63, past127), past191));
             const __m256i sixtyFour = _mm256_set1_epi32(64);
             const __m256i start = _mm256_add_epi32(
                 _mm256_and_si256(past63, _mm256_set1_epi32(63)),
@@ -359,17 +407,16 @@ OMZ_TARGET_AVX2 void RenderRowsAvx2(const Source& s, uint32_t* dst, int width, i
                 byte);
             const __m256i rr = _mm256_or_si256(r, _mm256_slli_epi32(r, 16));
             const Stripes8 s0 =
-                RowStripes8(self0, neighbour0, _mm256_or_si256(segment, _mm256_slli_epi32(p0, 2)), r, rr, patterns);
+                RowStripes8(pixels0.self, pixels0.neighbour, _mm256_or_si256(segment, _mm256_slli_epi32(p0, 2)), r, rr, patterns);
             // Scan line: beyond g = 170 k = 3 (g - 170) 255ths of the next row.
             const __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
             const __m256i mixes = _mm256_cmpgt_epi32(g, _mm256_set1_epi32(170));
             __m256i redBlue = s0.redBlue, green = s0.green;
             if (!_mm256_testz_si256(mixes, mixes)) {
-                const __m256i n1 = _mm256_blendv_epi8(right, left, _mm256_sub_epi32(_mm256_setzero_si256(), p1));
+                const __m256i n1 = _mm256_blendv_epi8(right, left, _mm256_sub_epi32(zero, p1));
                 const __m256i row1 = _mm256_mullo_epi32(ty1, srcWidth);
-                const __m256i self1 = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(row1, tx), 4);
-                const __m256i neighbour1 = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(row1, n1), 4);
-                const Stripes8 s1 = RowStripes8(self1, neighbour1, _mm256_or_si256(segment, _mm256_slli_epi32(p1, 2)),
+                const Pair8 pixels1 = FetchPixels8(pixels, row1, tx, n1);
+                const Stripes8 s1 = RowStripes8(pixels1.self, pixels1.neighbour, _mm256_or_si256(segment, _mm256_slli_epi32(p1, 2)),
                                                 r, rr, patterns);
                 // This row's weight 256 - k - 1 past 170, 256 (whole) before;
                 // every sum stays below 65536.
