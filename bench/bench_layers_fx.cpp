@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OmzKernel.h"
+#include "foundation/OmzCpu.h"
 
 namespace {
 
@@ -169,7 +170,8 @@ void BM_BlurXLayer(benchmark::State& state)
 BENCHMARK(BM_BlurXLayer);
 
 // Centre, angle, radius: the default close-up, a rotated mid zoom, a wide
-// view where each target pixel steps over more than a source pixel.
+// view where each target pixel steps over more than a source pixel. Second
+// argument: 1 for the plain form, 0 for the best one.
 void BM_RotozoomTVLayer(benchmark::State& state)
 {
     Bench b(&COmzDemo::AddLayerRotozoomTV);
@@ -177,9 +179,11 @@ void BM_RotozoomTVLayer(benchmark::State& state)
     const auto& v = views[state.range(0)];
     for (int i = 0; i < 4; ++i)
         b.SetFloat(2 + size_t(i), v[i]);
+    OMZ_CpuAllowAvx2(state.range(1) == 0);
     Run(state, b);
+    OMZ_CpuAllowAvx2(true);
 }
-BENCHMARK(BM_RotozoomTVLayer)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_RotozoomTVLayer)->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 void BM_ParticlesLayer(benchmark::State& state)
 {
