@@ -40,16 +40,59 @@ inline uint32_t SmearPixel(uint32_t neighbour, uint32_t own, const OMZ_SmearWeig
     return SmearChannel(neighbour, own, 16, w) | SmearChannel(neighbour, own, 8, w) | SmearChannel(neighbour, own, 0, w);
 }
 
-// Row 0 black, then every row mixed with the finished row above.
-void SmearDown(uint32_t* pixels, int width, int height, const OMZ_SmearWeights& w)
+// SmearPixel in every lane (vectors by reference: passing them by value
+// would change the calling convention with the instruction set).
+template <class U>
+OMZ_LANES_INLINE void SmearLanes(const U& left, const U& own, const OMZ_SmearWeights& w, U& out)
 {
+    out = U{};
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        const U v = (w.neighbour * ((left >> shift) & 0xFFu) + w.self * ((own >> shift) & 0xFFu)) >> 16;
+        const U over = U(v > 255u);
+        out |= ((v & ~over) | (over & 255u)) << shift;
+    }
+}
+
+// Row 0 black, then every row mixed with the finished row above; the pixels
+// of a row are independent, so they go a vector at a time.
+template <class V>
+OMZ_LANES_INLINE void SmearDownLanes(uint32_t* pixels, int width, int height, const OMZ_SmearWeights& w)
+{
+    using namespace omz_lanes;
+    typedef typename LaneTypes<V>::U U;
+    const int kLanes = LanesOf<V>();
     std::memset(pixels, 0, size_t(width) * sizeof(uint32_t));
     for (int y = 1; y < height; ++y) {
         const uint32_t* above = pixels + ptrdiff_t(y - 1) * width;
         uint32_t* row = pixels + ptrdiff_t(y) * width;
-        for (int x = 0; x < width; ++x)
+        int x = 0;
+        for (; x + kLanes <= width; x += kLanes) {
+            U smeared;
+            SmearLanes(U(Load<V>(above + x)), U(Load<V>(row + x)), w, smeared);
+            Store(row + x, V(smeared));
+        }
+        for (; x < width; ++x)
             row[x] = SmearPixel(above[x], row[x], w);
     }
+}
+
+void SmearDownPlain(uint32_t* pixels, int width, int height, const OMZ_SmearWeights& w)
+{
+    SmearDownLanes<omz_lanes::Vec4>(pixels, width, height, w);
+}
+
+__attribute__((target("avx2"))) void SmearDownAvx2(uint32_t* pixels, int width, int height,
+                                                    const OMZ_SmearWeights& w)
+{
+    SmearDownLanes<omz_lanes::Vec8>(pixels, width, height, w);
+}
+
+void SmearDown(uint32_t* pixels, int width, int height, const OMZ_SmearWeights& w)
+{
+    if (OMZ_CpuHasAvx2())
+        SmearDownAvx2(pixels, width, height, w);
+    else
+        SmearDownPlain(pixels, width, height, w);
 }
 
 // Column 0 black, then every pixel mixed with its finished left neighbour.
@@ -91,15 +134,6 @@ OMZ_LANES_INLINE void SmearRightLanes(uint32_t* pixels, int width, int height, c
     using namespace omz_lanes;
     typedef typename LaneTypes<V>::U U;
     const int kLanes = LanesOf<V>();
-    auto smear = [&](U left, U own) {
-        U out = U{};
-        for (int shift = 16; shift >= 0; shift -= 8) {
-            const U v = (w.neighbour * ((left >> shift) & 0xFFu) + w.self * ((own >> shift) & 0xFFu)) >> 16;
-            const U over = U(v > 255u);
-            out |= ((v & ~over) | (over & 255u)) << shift;
-        }
-        return out;
-    };
     int y = 0;
     for (; y + kLanes <= height; y += kLanes) {
         uint32_t* rows[kMaxLanes];
@@ -118,7 +152,7 @@ OMZ_LANES_INLINE void SmearRightLanes(uint32_t* pixels, int width, int height, c
                 j = 1;
             }
             for (; j < kLanes; ++j) {
-                left = smear(left, U(tile[j]));
+                SmearLanes(U(left), U(tile[j]), w, left);
                 tile[j] = V(left);
             }
             Transpose(tile);
@@ -129,7 +163,10 @@ OMZ_LANES_INLINE void SmearRightLanes(uint32_t* pixels, int width, int height, c
             int32_t column[kMaxLanes];
             for (int k = 0; k < kLanes; ++k)
                 column[k] = int32_t(rows[k][x]);
-            left = x == 0 ? U{} : smear(left, U(Load<V>(column)));
+            if (x == 0)
+                left = U{};
+            else
+                SmearLanes(U(left), U(Load<V>(column)), w, left);
             Store(column, V(left));
             for (int k = 0; k < kLanes; ++k)
                 rows[k][x] = uint32_t(column[k]);
