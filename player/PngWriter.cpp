@@ -1,14 +1,62 @@
 #include "PngWriter.h"
 
-#include <png.h>
 #include <zlib.h>
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
+#include "PngDeflate.h"
 #include "surface/OmzSurface.h"
+
+namespace {
+
+constexpr size_t kChunkMax = 0x7FFFFFFF;  // longest PNG chunk
+
+void PutBig32(uint8_t* at, uint32_t value)
+{
+    at[0] = uint8_t(value >> 24);
+    at[1] = uint8_t(value >> 16);
+    at[2] = uint8_t(value >> 8);
+    at[3] = uint8_t(value);
+}
+
+// Length, type and (left for later) data of a chunk starting at at.
+void BeginChunk(uint8_t* at, const char* type, size_t length)
+{
+    PutBig32(at, uint32_t(length));
+    std::memcpy(at + 4, type, 4);
+}
+
+// The CRC of the type and data of the chunk at at, stored after its data;
+// returns where the next chunk starts.
+uint8_t* EndChunk(uint8_t* at, size_t length)
+{
+    uLong crc = crc32(0, nullptr, 0);
+    crc = crc32(crc, at + 4, uInt(4 + length));
+    PutBig32(at + 8 + length, uint32_t(crc));
+    return at + 12 + length;
+}
+
+// Row y as the "Sub" filter has it: filter type 1, then each byte of R, G
+// and B minus the same byte of the pixel to its left.
+void SubFilterRow(const uint32_t* source, int width, uint8_t* target)
+{
+    *target++ = 1;
+    uint32_t left = 0;
+    for (int x = 0; x < width; ++x) {
+        const uint32_t pixel = source[x];
+        // Four byte-wise subtractions at once, no borrow crossing bytes.
+        const uint32_t d = ((pixel | 0x80808080u) - (left & 0x7F7F7F7Fu)) ^ ((pixel ^ ~left) & 0x80808080u);
+        target[0] = uint8_t(d >> 16);
+        target[1] = uint8_t(d >> 8);
+        target[2] = uint8_t(d);
+        target += 3;
+        left = pixel;
+    }
+}
+
+} // namespace
 
 bool WriteSurfacePng(const OMZ_Surface& surface, const std::string& path, std::string& error)
 {
@@ -23,44 +71,44 @@ bool WritePixelsPng(const uint32_t* pixels, int width, int height, const std::st
         error = "empty frame";
         return false;
     }
-    // The whole picture as RGB bytes, row after row.
-    const size_t rowBytes = size_t(width) * 3;
-    rows.resize(rowBytes * size_t(height));
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* source = pixels + size_t(y) * size_t(width);
-        uint8_t* target = rows.data() + size_t(y) * rowBytes;
-        for (int x = 0; x < width; ++x) {
-            target[3 * x + 0] = uint8_t(source[x] >> 16);
-            target[3 * x + 1] = uint8_t(source[x] >> 8);
-            target[3 * x + 2] = uint8_t(source[x]);
-        }
-    }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = std::strerror(errno);
+    // rows holds the filtered picture, then the file built after it.
+    const size_t rowBytes = 1 + size_t(width) * 3;
+    const size_t filtered = rowBytes * size_t(height);
+    const size_t bound = DeflateZlibBound(filtered);
+    if (bound > kChunkMax) {
+        error = "frame too large for one PNG data chunk";
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        error = "the PNG encoder failed";
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_compression_level(png, 1);
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    rows.resize(filtered + 8 + 25 + 12 + bound + 12);
     for (int y = 0; y < height; ++y)
-        png_write_row(png, rows.data() + size_t(y) * rowBytes);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) {
+        SubFilterRow(pixels + size_t(y) * size_t(width), width, rows.data() + size_t(y) * rowBytes);
+
+    uint8_t* const file = rows.data() + filtered;
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::memcpy(file, kSignature, 8);
+    uint8_t* at = file + 8;
+    BeginChunk(at, "IHDR", 13);
+    PutBig32(at + 8, uint32_t(width));
+    PutBig32(at + 12, uint32_t(height));
+    const uint8_t format[5] = {8, 2, 0, 0, 0};  // 8 bits, RGB, deflate, adaptive filters, not interlaced
+    std::memcpy(at + 16, format, 5);
+    at = EndChunk(at, 13);
+    const size_t compressed = DeflateZlib(rows.data(), filtered, rowBytes, at + 8);
+    BeginChunk(at, "IDAT", compressed);
+    at = EndChunk(at, compressed);
+    BeginChunk(at, "IEND", 0);
+    at = EndChunk(at, 0);
+
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) {
         error = std::strerror(errno);
+        return false;
+    }
+    const size_t size = size_t(at - file);
+    const bool written = std::fwrite(file, 1, size, out) == size;
+    const int writeErrno = errno;
+    if (std::fclose(out) != 0 || !written) {
+        error = std::strerror(written ? errno : writeErrno);
         return false;
     }
     return true;

@@ -2,10 +2,11 @@
 // Writes a finished frame as an 8-bit RGB PNG file (the alpha byte of the
 // frame's pixels is not opacity, so it is not stored).
 //
-// Compression is chosen for speed, frames being many: zlib level 1 with
-// run-length matching over the "Sub" filter, which keeps files about as
-// small as the default settings at a third of the work. Any setting decodes
-// to the same pixels.
+// Compression is chosen for speed, frames being many: every row with the
+// "Sub" filter, then our own deflate encoder (PngDeflate.h), which looks
+// only for repeated pixels and repeated rows and writes a dynamic Huffman
+// block per 128 KB. It costs a fraction of zlib's fastest level with files
+// of a similar size, and decodes to the same pixels as any setting.
 #include <cstdint>
 #include <string>
 #include <vector>

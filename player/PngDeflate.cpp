@@ -1,0 +1,448 @@
+#include "PngDeflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the bit writer stores 64-bit words as they lie in memory");
+
+namespace {
+
+constexpr size_t kChunk = size_t(1) << 17;  // input bytes per Huffman block
+constexpr size_t kStoredMax = 65535;        // bytes per stored block
+constexpr size_t kWindow = 32768;           // farthest a match can reach back
+constexpr size_t kMinMatch = 3;
+constexpr size_t kMaxMatch = 258;
+constexpr int kLitLenSymbols = 286;  // 256 bytes, end of block, 29 lengths
+constexpr int kDistSymbols = 30;
+constexpr int kCodeLenSymbols = 19;
+constexpr int kEndOfBlock = 256;
+
+// A token is one uint32: bits 0-8 the literal/length symbol; for a match
+// also bits 9-13 the distance symbol, 14-18 the length's extra bits and
+// 19-31 the distance's extra bits.
+struct Tables {
+    uint8_t lengthExtra[29];
+    uint8_t distExtra[kDistSymbols];
+    uint16_t distBase[kDistSymbols];
+    uint32_t lengthToken[kMaxMatch + 1];  // indexed by length, from 3
+
+    Tables()
+    {
+        int base = 3;
+        for (int k = 0; k < 28; ++k) {
+            lengthExtra[k] = uint8_t(k < 8 ? 0 : (k - 4) / 4);
+            for (int i = 0; i < (1 << lengthExtra[k]); ++i)
+                lengthToken[base + i] = uint32_t(257 + k) | uint32_t(i) << 14;
+            base += 1 << lengthExtra[k];
+        }
+        // 258 has a symbol of its own (the last one of 284 is not used).
+        lengthExtra[28] = 0;
+        lengthToken[258] = 285;
+        lengthToken[0] = lengthToken[1] = lengthToken[2] = 0;
+        base = 1;
+        for (int d = 0; d < kDistSymbols; ++d) {
+            distExtra[d] = uint8_t(d < 4 ? 0 : (d - 2) / 2);
+            distBase[d] = uint16_t(base);
+            base += 1 << distExtra[d];
+        }
+    }
+
+    uint32_t DistanceToken(size_t distance) const
+    {
+        int d = kDistSymbols - 1;
+        while (distBase[d] > distance)
+            --d;
+        return uint32_t(d) << 9 | uint32_t(distance - distBase[d]) << 19;
+    }
+};
+
+const Tables& Table()
+{
+    static const Tables tables;
+    return tables;
+}
+
+// Bits packed from the lowest up, as deflate orders them. Put may add up
+// to 56 bits after a Flush; Flush stores 8 bytes whatever the count, so
+// the output needs 8 bytes of room past its end.
+class BitWriter {
+public:
+    explicit BitWriter(uint8_t* out) : m_start(out), m_out(out) {}
+    void Put(uint64_t bits, int count)
+    {
+        m_bits |= bits << m_count;
+        m_count += count;
+    }
+    void Flush()
+    {
+        std::memcpy(m_out, &m_bits, 8);
+        m_out += m_count >> 3;
+        m_bits >>= m_count & ~7;
+        m_count &= 7;
+    }
+    void AlignToByte()
+    {
+        Put(0, (8 - (m_count & 7)) & 7);
+        Flush();
+    }
+    // Whole bytes, after AlignToByte.
+    void Bytes(const uint8_t* data, size_t size)
+    {
+        if (size)
+            std::memcpy(m_out, data, size);
+        m_out += size;
+    }
+    size_t Written() const { return size_t(m_out - m_start); }
+
+private:
+    uint8_t* m_start;
+    uint8_t* m_out;
+    uint64_t m_bits = 0;
+    int m_count = 0;
+};
+
+// Huffman code lengths for freq[0, n): none longer than maxBits, unused
+// symbols 0, and always a complete code (decoders reject incomplete ones),
+// so fewer than two used symbols get a second one.
+void BuildLengths(const uint32_t* freq, int n, int maxBits, uint8_t* lengths)
+{
+    int used[kLitLenSymbols];
+    int count = 0;
+    for (int s = 0; s < n; ++s) {
+        lengths[s] = 0;
+        if (freq[s])
+            used[count++] = s;
+    }
+    if (count < 2) {
+        const int a = count ? used[0] : 0;
+        lengths[a] = 1;
+        lengths[a == 0 ? 1 : 0] = 1;
+        return;
+    }
+    std::sort(used, used + count, [&](int a, int b) { return freq[a] != freq[b] ? freq[a] < freq[b] : a < b; });
+
+    // Leaves 0..count-1 by weight; joined nodes follow, and since they are
+    // made in order of weight, two queues replace a heap.
+    uint64_t weight[2 * kLitLenSymbols];
+    int parent[2 * kLitLenSymbols];
+    int depth[2 * kLitLenSymbols];
+    for (int k = 0; k < count; ++k)
+        weight[k] = freq[used[k]];
+    int leaf = 0, joined = count, next = count;
+    auto take = [&] { return leaf < count && (joined == next || weight[leaf] <= weight[joined]) ? leaf++ : joined++; };
+    while (next < 2 * count - 1) {
+        const int a = take();
+        const int b = take();
+        weight[next] = weight[a] + weight[b];
+        parent[a] = parent[b] = next;
+        ++next;
+    }
+    depth[next - 1] = 0;
+    for (int j = next - 2; j >= 0; --j)
+        depth[j] = depth[parent[j]] + 1;
+
+    // Clip to maxBits, then restore the Kraft sum to exactly one (counted in
+    // units of 2^-maxBits): lengthen rare codes while it is over, shorten
+    // the longest codes while it is under. Shortening a longest code never
+    // overshoots: the remaining gap is a multiple of its weight.
+    const int64_t full = int64_t(1) << maxBits;
+    int64_t kraft = 0;
+    int len[kLitLenSymbols];
+    for (int k = 0; k < count; ++k) {
+        len[k] = std::min(depth[k], maxBits);
+        kraft += full >> len[k];
+    }
+    while (kraft > full) {
+        int pick = -1;  // the rarest of the longest codes below maxBits
+        for (int k = 0; k < count; ++k)
+            if (len[k] < maxBits && (pick < 0 || len[k] > len[pick]))
+                pick = k;
+        ++len[pick];
+        kraft -= full >> len[pick];
+    }
+    while (kraft < full) {
+        int pick = 0;  // the most frequent of the longest codes
+        for (int k = 1; k < count; ++k)
+            if (len[k] >= len[pick])
+                pick = k;
+        kraft += full >> len[pick];
+        --len[pick];
+    }
+    for (int k = 0; k < count; ++k)
+        lengths[used[k]] = uint8_t(len[k]);
+}
+
+// Canonical codes for the lengths, bit-reversed for the bit writer.
+void AssignCodes(const uint8_t* lengths, int n, uint16_t* codes)
+{
+    int perLength[16] = {};
+    for (int s = 0; s < n; ++s)
+        ++perLength[lengths[s]];
+    perLength[0] = 0;
+    int next[16] = {};
+    int code = 0;
+    for (int bits = 1; bits < 16; ++bits) {
+        code = (code + perLength[bits - 1]) << 1;
+        next[bits] = code;
+    }
+    for (int s = 0; s < n; ++s) {
+        const int bits = lengths[s];
+        int c = bits ? next[bits]++ : 0, reversed = 0;
+        for (int b = 0; b < bits; ++b, c >>= 1)
+            reversed = reversed << 1 | (c & 1);
+        codes[s] = uint16_t(reversed);
+    }
+}
+
+size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t most)
+{
+    size_t len = 0;
+    while (len + 8 <= most) {
+        uint64_t x, y;
+        std::memcpy(&x, a + len, 8);
+        std::memcpy(&y, b + len, 8);
+        if (x != y)
+            return len + size_t(__builtin_ctzll(x ^ y) >> 3);
+        len += 8;
+    }
+    while (len < most && a[len] == b[len])
+        ++len;
+    return len;
+}
+
+struct Block {
+    uint32_t litFreq[kLitLenSymbols];
+    uint32_t distFreq[kDistSymbols];
+    size_t tokens = 0;
+};
+
+// Tokens for data[begin, end), greedy: at each byte the longer of the
+// repeat three bytes back and the repeat one row back, if either is
+// kMinMatch long. Matches reach back before begin but not past end.
+void Tokenize(const uint8_t* data, size_t begin, size_t end, size_t rowDistance, uint32_t* tokens, Block& block)
+{
+    const Tables& t = Table();
+    std::memset(block.litFreq, 0, sizeof block.litFreq);
+    std::memset(block.distFreq, 0, sizeof block.distFreq);
+    const uint32_t pixelToken = t.DistanceToken(3);
+    const uint32_t rowToken = rowDistance ? t.DistanceToken(rowDistance) : 0;
+    size_t n = 0;
+    size_t i = begin;
+    while (i < end) {
+        const size_t most = std::min(end - i, kMaxMatch);
+        size_t len = 0;
+        uint32_t distance = 0;
+        if (most >= kMinMatch) {
+            if (i >= 3) {
+                len = MatchLength(data + i, data + i - 3, most);
+                distance = pixelToken;
+            }
+            if (rowDistance && i >= rowDistance && len < most) {
+                const size_t rowLen = MatchLength(data + i, data + i - rowDistance, most);
+                if (rowLen > len) {
+                    len = rowLen;
+                    distance = rowToken;
+                }
+            }
+        }
+        if (len >= kMinMatch) {
+            const uint32_t token = t.lengthToken[len] | distance;
+            tokens[n++] = token;
+            ++block.litFreq[token & 511];
+            ++block.distFreq[(token >> 9) & 31];
+            i += len;
+        } else {
+            tokens[n++] = data[i];
+            ++block.litFreq[data[i]];
+            ++i;
+        }
+    }
+    block.tokens = n;
+}
+
+// Stored blocks for data[begin, end), the last one final if last.
+void WriteStored(BitWriter& w, const uint8_t* data, size_t begin, size_t end, bool last)
+{
+    do {
+        const size_t size = std::min(end - begin, kStoredMax);
+        const bool final = last && begin + size == end;
+        w.Put(final ? 1 : 0, 3);
+        w.AlignToByte();
+        const uint8_t header[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(~size), uint8_t(~size >> 8)};
+        w.Bytes(header, 4);
+        w.Bytes(data + begin, size);
+        begin += size;
+    } while (begin < end);
+}
+
+// Bits WriteStored takes at most.
+uint64_t StoredBits(size_t size)
+{
+    const uint64_t blocks = size == 0 ? 1 : (size + kStoredMax - 1) / kStoredMax;
+    return blocks * (3 + 7 + 32) + uint64_t(size) * 8;
+}
+
+// The chunk data[begin, end) as one block, dynamic Huffman or stored,
+// whichever is smaller.
+void WriteChunk(BitWriter& w, const uint8_t* data, size_t begin, size_t end, const uint32_t* tokens, Block& block,
+                bool last)
+{
+    const Tables& t = Table();
+    block.litFreq[kEndOfBlock] = 1;
+    uint8_t litLen[kLitLenSymbols], distLen[kDistSymbols];
+    BuildLengths(block.litFreq, kLitLenSymbols, 15, litLen);
+    BuildLengths(block.distFreq, kDistSymbols, 15, distLen);
+    int hlit = kLitLenSymbols, hdist = kDistSymbols;
+    while (litLen[hlit - 1] == 0)
+        --hlit;
+    while (distLen[hdist - 1] == 0)
+        --hdist;
+
+    // Both lengths lists as one sequence, run-length coded with 16 (repeat
+    // the previous length 3-6 times), 17 (3-10 zeros) and 18 (11-138 zeros).
+    uint8_t sequence[kLitLenSymbols + kDistSymbols];
+    std::memcpy(sequence, litLen, size_t(hlit));
+    std::memcpy(sequence + hlit, distLen, size_t(hdist));
+    const size_t total = size_t(hlit + hdist);
+    uint8_t clSymbol[kLitLenSymbols + kDistSymbols], clExtra[kLitLenSymbols + kDistSymbols];
+    uint32_t clFreq[kCodeLenSymbols] = {};
+    size_t items = 0;
+    auto add = [&](int symbol, size_t extra) {
+        clSymbol[items] = uint8_t(symbol);
+        clExtra[items++] = uint8_t(extra);
+        ++clFreq[symbol];
+    };
+    for (size_t i = 0; i < total;) {
+        const uint8_t value = sequence[i];
+        size_t run = 1;
+        while (i + run < total && sequence[i + run] == value)
+            ++run;
+        i += run;
+        if (value == 0) {
+            while (run >= 11) {
+                const size_t r = std::min<size_t>(run, 138);
+                add(18, r - 11);
+                run -= r;
+            }
+            if (run >= 3) {
+                add(17, run - 3);
+                run = 0;
+            }
+        } else {
+            add(value, 0);
+            --run;
+            while (run >= 3) {
+                const size_t r = std::min<size_t>(run, 6);
+                add(16, r - 3);
+                run -= r;
+            }
+        }
+        for (; run > 0; --run)
+            add(value, 0);
+    }
+    static const uint8_t kOrder[kCodeLenSymbols] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    static const uint8_t kClExtra[kCodeLenSymbols] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
+    uint8_t clLen[kCodeLenSymbols];
+    BuildLengths(clFreq, kCodeLenSymbols, 7, clLen);
+    int hclen = kCodeLenSymbols;
+    while (hclen > 4 && clLen[kOrder[hclen - 1]] == 0)
+        --hclen;
+
+    uint64_t bits = 3 + 5 + 5 + 4 + 3 * uint64_t(hclen);
+    for (int s = 0; s < kCodeLenSymbols; ++s)
+        bits += uint64_t(clFreq[s]) * (clLen[s] + kClExtra[s]);
+    for (int s = 0; s < kLitLenSymbols; ++s)
+        bits += uint64_t(block.litFreq[s]) * (litLen[s] + (s > kEndOfBlock ? t.lengthExtra[s - 257] : 0));
+    for (int s = 0; s < kDistSymbols; ++s)
+        bits += uint64_t(block.distFreq[s]) * (distLen[s] + t.distExtra[s]);
+    if (bits >= StoredBits(end - begin)) {
+        WriteStored(w, data, begin, end, last);
+        return;
+    }
+
+    uint16_t litCode[kLitLenSymbols], distCode[kDistSymbols], clCode[kCodeLenSymbols];
+    AssignCodes(litLen, kLitLenSymbols, litCode);
+    AssignCodes(distLen, kDistSymbols, distCode);
+    AssignCodes(clLen, kCodeLenSymbols, clCode);
+    w.Put((last ? 1 : 0) | 2 << 1, 3);
+    w.Put(uint64_t(hlit - 257) | uint64_t(hdist - 1) << 5 | uint64_t(hclen - 4) << 10, 14);
+    w.Flush();
+    for (int k = 0; k < hclen; ++k) {
+        w.Put(clLen[kOrder[k]], 3);
+        w.Flush();
+    }
+    for (size_t k = 0; k < items; ++k) {
+        const int s = clSymbol[k];
+        w.Put(clCode[s] | uint64_t(clExtra[k]) << clLen[s], clLen[s] + kClExtra[s]);
+        w.Flush();
+    }
+    for (size_t k = 0; k < block.tokens; ++k) {
+        const uint32_t token = tokens[k];
+        const uint32_t s = token & 511;
+        if (s < 256) {
+            w.Put(litCode[s], litLen[s]);
+        } else {
+            const uint32_t d = (token >> 9) & 31;
+            uint64_t v = litCode[s];
+            int n = litLen[s];
+            v |= uint64_t((token >> 14) & 31) << n;
+            n += t.lengthExtra[s - 257];
+            v |= uint64_t(distCode[d]) << n;
+            n += distLen[d];
+            v |= uint64_t(token >> 19) << n;
+            n += t.distExtra[d];
+            w.Put(v, n);
+        }
+        w.Flush();
+    }
+    w.Put(litCode[kEndOfBlock], litLen[kEndOfBlock]);
+    w.Flush();
+}
+
+} // namespace
+
+size_t DeflateZlibBound(size_t size)
+{
+    // Stored blocks at worst: 5 bytes (plus a partly used byte) each, one
+    // per 64 KB and one more per chunk; 2 + 4 bytes of zlib header and
+    // trailer; 8 bytes the bit writer may store past the end.
+    const size_t blocks = size / kStoredMax + size / kChunk + 1;
+    return size + 6 * blocks + 6 + 8 + 8;
+}
+
+size_t DeflateZlib(const uint8_t* data, size_t size, size_t rowBytes, uint8_t* out)
+{
+    thread_local std::vector<uint32_t> tokens;
+    if (tokens.size() < kChunk)
+        tokens.resize(kChunk);
+    const size_t rowDistance = rowBytes > 3 && rowBytes <= kWindow ? rowBytes : 0;
+
+    out[0] = 0x78;  // deflate, 32 KB window
+    out[1] = 0x01;  // fastest compression; 0x7801 is a multiple of 31
+    BitWriter w(out + 2);
+    Block block;
+    size_t begin = 0;
+    do {
+        const size_t end = begin + std::min(size - begin, kChunk);
+        Tokenize(data, begin, end, rowDistance, tokens.data(), block);
+        WriteChunk(w, data, begin, end, tokens.data(), block, end == size);
+        begin = end;
+    } while (begin < size);
+    w.AlignToByte();
+
+    uLong adler = adler32(0, nullptr, 0);
+    for (size_t done = 0; done < size;) {
+        const size_t piece = std::min<size_t>(size - done, size_t(1) << 30);
+        adler = adler32(adler, data + done, uInt(piece));
+        done += piece;
+    }
+    uint8_t* tail = out + 2 + w.Written();
+    tail[0] = uint8_t(adler >> 24);
+    tail[1] = uint8_t(adler >> 16);
+    tail[2] = uint8_t(adler >> 8);
+    tail[3] = uint8_t(adler);
+    return 2 + w.Written() + 4;
+}
