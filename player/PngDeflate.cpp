@@ -1,6 +1,9 @@
 #include "PngDeflate.h"
 
 #include <zlib.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -20,11 +23,13 @@ constexpr int kDistSymbols = 30;
 constexpr int kCodeLenSymbols = 19;
 constexpr int kEndOfBlock = 256;
 
-// A token is one uint32: bits 0-8 the literal/length symbol; for a match
-// also bits 9-13 the distance symbol, 14-18 the length's extra bits and
-// 19-31 the distance's extra bits.
+// A block's tokens are pairs of uint32: how many literals come before a
+// match (they are read from the input when the block is written), then
+// the match: bits 0-8 its length symbol (257-285), 9-13 its distance
+// symbol, 14-18 the length's extra bits and 19-31 the distance's.
 struct Tables {
     uint8_t lengthExtra[29];
+    uint16_t lengthBase[29];
     uint8_t distExtra[kDistSymbols];
     uint16_t distBase[kDistSymbols];
     uint32_t lengthToken[kMaxMatch + 1];  // indexed by length, from 3
@@ -34,12 +39,14 @@ struct Tables {
         int base = 3;
         for (int k = 0; k < 28; ++k) {
             lengthExtra[k] = uint8_t(k < 8 ? 0 : (k - 4) / 4);
+            lengthBase[k] = uint16_t(base);
             for (int i = 0; i < (1 << lengthExtra[k]); ++i)
                 lengthToken[base + i] = uint32_t(257 + k) | uint32_t(i) << 14;
             base += 1 << lengthExtra[k];
         }
         // 258 has a symbol of its own (the last one of 284 is not used).
         lengthExtra[28] = 0;
+        lengthBase[28] = 258;
         lengthToken[258] = 285;
         lengthToken[0] = lengthToken[1] = lengthToken[2] = 0;
         base = 1;
@@ -216,12 +223,38 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t most)
 struct Block {
     uint32_t litFreq[kLitLenSymbols];
     uint32_t distFreq[kDistSymbols];
-    size_t tokens = 0;
+    size_t matches = 0;
+    size_t lastLiterals = 0;  // after the last match
 };
+
+// Room for the token pairs of a chunk: a match covers three bytes or more.
+constexpr size_t kTokens = 2 * (kChunk / kMinMatch + 1);
+
+// Bit k set when p[k] equals p[k - distance], for k from 0 to 15.
+uint32_t EqualBytes(const uint8_t* p, size_t distance)
+{
+#ifdef __SSE2__
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - distance));
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(here, there)));
+#else
+    uint32_t equal = 0;
+    for (int k = 0; k < 16; ++k)
+        equal |= uint32_t(p[k] == p[k - ptrdiff_t(distance)]) << k;
+    return equal;
+#endif
+}
+
+// Where in sixteen bytes with these equal bits a match of three can start.
+uint32_t MatchStarts(uint32_t equal)
+{
+    return equal & equal >> 1 & equal >> 2 & 0x3FFF;
+}
 
 // Tokens for data[begin, end), greedy: at each byte the longer of the
 // repeat three bytes back and the repeat one row back, if either is
-// kMinMatch long. Matches reach back before begin but not past end.
+// kMinMatch long. Sixteen bytes are compared at once to skip literals.
+// Matches reach back before begin but not past end.
 void Tokenize(const uint8_t* data, size_t begin, size_t end, size_t rowDistance, uint32_t* tokens, Block& block)
 {
     const Tables& t = Table();
@@ -229,9 +262,52 @@ void Tokenize(const uint8_t* data, size_t begin, size_t end, size_t rowDistance,
     std::memset(block.distFreq, 0, sizeof block.distFreq);
     const uint32_t pixelToken = t.DistanceToken(3);
     const uint32_t rowToken = rowDistance ? t.DistanceToken(rowDistance) : 0;
+    // Four counts per byte value, for nearby equal bytes (filtered rows
+    // have many zeros) not to wait on each other's increments.
+    uint32_t counts[4][256] = {};
     size_t n = 0;
+    size_t literals = begin;  // start of the literals not yet in a token
     size_t i = begin;
+    // Literals are counted as the scan passes them, without a branch per
+    // byte.
+    auto match = [&](uint32_t token) {
+        tokens[2 * n] = uint32_t(i - literals);
+        tokens[2 * n + 1] = token;
+        ++n;
+        ++block.litFreq[token & 511];
+        ++block.distFreq[(token >> 9) & 31];
+    };
     while (i < end) {
+        if (i + 16 <= end && i >= 3) {
+            // Sixteen bytes against those 3 and one row back: the literals
+            // before the first possible match are counted and skipped, and
+            // the matches measured from the same bits where they end within
+            // the sixteen.
+            const uint32_t pixel = EqualBytes(data + i, 3);
+            const uint32_t row = rowDistance && i >= rowDistance ? EqualBytes(data + i, rowDistance) : 0;
+            const uint32_t starts = MatchStarts(pixel) | MatchStarts(row);
+            const uint32_t skip = starts ? uint32_t(__builtin_ctz(starts)) : 14;
+#pragma GCC unroll 14
+            for (uint32_t k = 0; k < 14; ++k)
+                counts[k & 3][data[i + k]] += k < skip;
+            i += skip;
+            if (!starts)
+                continue;
+            const size_t most = std::min(end - i, kMaxMatch);
+            const size_t window = 16 - skip;  // at most most, as i + 16 <= end
+            size_t pixelLen = size_t(__builtin_ctz(~(pixel >> skip)));
+            size_t rowLen = size_t(__builtin_ctz(~(row >> skip)));
+            if (pixelLen == window)
+                pixelLen += MatchLength(data + i + window, data + i + window - 3, most - window);
+            if (rowLen == window)
+                rowLen += MatchLength(data + i + window, data + i + window - rowDistance, most - window);
+            const bool byRow = rowLen > pixelLen;
+            const size_t len = byRow ? rowLen : pixelLen;
+            match(t.lengthToken[len] | (byRow ? rowToken : pixelToken));
+            i += len;
+            literals = i;
+            continue;
+        }
         const size_t most = std::min(end - i, kMaxMatch);
         size_t len = 0;
         uint32_t distance = 0;
@@ -249,18 +325,18 @@ void Tokenize(const uint8_t* data, size_t begin, size_t end, size_t rowDistance,
             }
         }
         if (len >= kMinMatch) {
-            const uint32_t token = t.lengthToken[len] | distance;
-            tokens[n++] = token;
-            ++block.litFreq[token & 511];
-            ++block.distFreq[(token >> 9) & 31];
+            match(t.lengthToken[len] | distance);
             i += len;
+            literals = i;
         } else {
-            tokens[n++] = data[i];
-            ++block.litFreq[data[i]];
+            ++counts[0][data[i]];
             ++i;
         }
     }
-    block.tokens = n;
+    block.lastLiterals = i - literals;
+    for (int b = 0; b < 256; ++b)
+        block.litFreq[b] = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
+    block.matches = n;
 }
 
 // Stored blocks for data[begin, end), the last one final if last.
@@ -287,13 +363,15 @@ uint64_t StoredBits(size_t size)
 
 // The chunk data[begin, end) as one block, dynamic Huffman or stored,
 // whichever is smaller.
-void WriteChunk(BitWriter& w, const uint8_t* data, size_t begin, size_t end, const uint32_t* tokens, Block& block,
+void WriteChunk(BitWriter& writer, const uint8_t* data, size_t begin, size_t end, const uint32_t* tokens, Block& block,
                 bool last)
 {
     const Tables& t = Table();
     block.litFreq[kEndOfBlock] = 1;
     uint8_t litLen[kLitLenSymbols], distLen[kDistSymbols];
-    BuildLengths(block.litFreq, kLitLenSymbols, 15, litLen);
+    // 14 bits at most rather than deflate's 15, for four literals to fit
+    // between two flushes of the bit writer.
+    BuildLengths(block.litFreq, kLitLenSymbols, 14, litLen);
     BuildLengths(block.distFreq, kDistSymbols, 15, distLen);
     int hlit = kLitLenSymbols, hdist = kDistSymbols;
     while (litLen[hlit - 1] == 0)
@@ -359,9 +437,12 @@ void WriteChunk(BitWriter& w, const uint8_t* data, size_t begin, size_t end, con
     for (int s = 0; s < kDistSymbols; ++s)
         bits += uint64_t(block.distFreq[s]) * (distLen[s] + t.distExtra[s]);
     if (bits >= StoredBits(end - begin)) {
-        WriteStored(w, data, begin, end, last);
+        WriteStored(writer, data, begin, end, last);
         return;
     }
+    // A copy the compiler can keep in registers: its own stores could
+    // otherwise change the writer, as far as it knows.
+    BitWriter w = writer;
 
     uint16_t litCode[kLitLenSymbols], distCode[kDistSymbols], clCode[kCodeLenSymbols];
     AssignCodes(litLen, kLitLenSymbols, litCode);
@@ -379,27 +460,52 @@ void WriteChunk(BitWriter& w, const uint8_t* data, size_t begin, size_t end, con
         w.Put(clCode[s] | uint64_t(clExtra[k]) << clLen[s], clLen[s] + kClExtra[s]);
         w.Flush();
     }
-    for (size_t k = 0; k < block.tokens; ++k) {
-        const uint32_t token = tokens[k];
-        const uint32_t s = token & 511;
-        if (s < 256) {
-            w.Put(litCode[s], litLen[s]);
-        } else {
-            const uint32_t d = (token >> 9) & 31;
-            uint64_t v = litCode[s];
-            int n = litLen[s];
-            v |= uint64_t((token >> 14) & 31) << n;
-            n += t.lengthExtra[s - 257];
-            v |= uint64_t(distCode[d]) << n;
-            n += distLen[d];
-            v |= uint64_t(token >> 19) << n;
-            n += t.distExtra[d];
-            w.Put(v, n);
+    // Literals: code and length in one word. Four fit between flushes
+    // (7 + 4 * 14 <= 63 bits).
+    uint32_t lit[256];
+    for (int b = 0; b < 256; ++b)
+        lit[b] = litCode[b] | uint32_t(litLen[b]) << 16;
+    // Literals four at a time; past the end of a run the last literal is
+    // read again and weighs nothing, so no branch depends on the count.
+    const uint8_t* next = data + begin;
+    auto literals = [&](size_t count) __attribute__((always_inline)) {
+        const uint8_t* const stop = next + count;
+        for (; next < stop; next += 4) {
+            const ptrdiff_t left = stop - next;
+            const uint32_t a = lit[next[0]];
+            const uint32_t b = lit[next[left > 1 ? 1 : 0]] & (left > 1 ? ~0u : 0u);
+            const uint32_t c = lit[next[left > 2 ? 2 : 0]] & (left > 2 ? ~0u : 0u);
+            const uint32_t e = lit[next[left > 3 ? 3 : 0]] & (left > 3 ? ~0u : 0u);
+            const int na = int(a >> 16), nb = na + int(b >> 16), nc = nb + int(c >> 16);
+            w.Put((a & 0xFFFF) | uint64_t(b & 0xFFFF) << na | uint64_t(c & 0xFFFF) << nb |
+                      uint64_t(e & 0xFFFF) << nc,
+                  nc + int(e >> 16));
+            w.Flush();
         }
+        next = stop;
+    };
+    for (size_t k = 0; k < block.matches; ++k) {
+        literals(tokens[2 * k]);
+        const uint32_t token = tokens[2 * k + 1];
+        const uint32_t s = token & 511;
+        const uint32_t d = (token >> 9) & 31;
+        const uint32_t extra = (token >> 14) & 31;
+        uint64_t v = litCode[s];
+        int n = litLen[s];
+        v |= uint64_t(extra) << n;
+        n += t.lengthExtra[s - 257];
+        v |= uint64_t(distCode[d]) << n;
+        n += distLen[d];
+        v |= uint64_t(token >> 19) << n;
+        n += t.distExtra[d];
+        w.Put(v, n);
         w.Flush();
+        next += t.lengthBase[s - 257] + extra;
     }
+    literals(block.lastLiterals);
     w.Put(litCode[kEndOfBlock], litLen[kEndOfBlock]);
     w.Flush();
+    writer = w;
 }
 
 } // namespace
@@ -416,8 +522,8 @@ size_t DeflateZlibBound(size_t size)
 size_t DeflateZlib(const uint8_t* data, size_t size, size_t rowBytes, uint8_t* out)
 {
     thread_local std::vector<uint32_t> tokens;
-    if (tokens.size() < kChunk)
-        tokens.resize(kChunk);
+    if (tokens.size() < kTokens)
+        tokens.resize(kTokens);
     const size_t rowDistance = rowBytes > 3 && rowBytes <= kWindow ? rowBytes : 0;
 
     out[0] = 0x78;  // deflate, 32 KB window
