@@ -462,20 +462,23 @@ void WriteChunk(BitWriter& writer, const uint8_t* data, size_t begin, size_t end
     }
     // Literals: code and length in one word. Four fit between flushes
     // (7 + 4 * 14 <= 63 bits).
-    uint32_t lit[256];
+    uint32_t lit[257];
     for (int b = 0; b < 256; ++b)
         lit[b] = litCode[b] | uint32_t(litLen[b]) << 16;
-    // Literals four at a time; past the end of a run the last literal is
-    // read again and weighs nothing, so no branch depends on the count.
+    // Literals four at a time; past the end of a run a literal is read
+    // from within the run and replaced by entry 256, which weighs nothing,
+    // so no branch depends on the count.
+    lit[256] = 0;
     const uint8_t* next = data + begin;
     auto literals = [&](size_t count) __attribute__((always_inline)) {
         const uint8_t* const stop = next + count;
         for (; next < stop; next += 4) {
             const ptrdiff_t left = stop - next;
+            const uint32_t b1 = next[left > 1 ? 1 : 0], b2 = next[left > 2 ? 2 : 0], b3 = next[left > 3 ? 3 : 0];
             const uint32_t a = lit[next[0]];
-            const uint32_t b = lit[next[left > 1 ? 1 : 0]] & (left > 1 ? ~0u : 0u);
-            const uint32_t c = lit[next[left > 2 ? 2 : 0]] & (left > 2 ? ~0u : 0u);
-            const uint32_t e = lit[next[left > 3 ? 3 : 0]] & (left > 3 ? ~0u : 0u);
+            const uint32_t b = lit[left > 1 ? b1 : 256];
+            const uint32_t c = lit[left > 2 ? b2 : 256];
+            const uint32_t e = lit[left > 3 ? b3 : 256];
             const int na = int(a >> 16), nb = na + int(b >> 16), nc = nb + int(c >> 16);
             w.Put((a & 0xFFFF) | uint64_t(b & 0xFFFF) << na | uint64_t(c & 0xFFFF) << nb |
                       uint64_t(e & 0xFFFF) << nc,

@@ -9,6 +9,8 @@
 #include "PngDeflate.h"
 #include "surface/OmzSurface.h"
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "filtered pixels are stored as little-endian words");
+
 namespace {
 
 constexpr size_t kChunkMax = 0x7FFFFFFF;  // longest PNG chunk
@@ -38,8 +40,10 @@ uint8_t* EndChunk(uint8_t* at, size_t length)
     return at + 12 + length;
 }
 
-// Row y as the "Sub" filter has it: filter type 1, then each byte of R, G
-// and B minus the same byte of the pixel to its left.
+// A row as the "Sub" filter has it: filter type 1, then each byte of R, G
+// and B minus the same byte of the pixel to its left. Each pixel is stored
+// as four bytes, the fourth overwritten by the next pixel: target needs one
+// byte of room past the row.
 void SubFilterRow(const uint32_t* source, int width, uint8_t* target)
 {
     *target++ = 1;
@@ -48,9 +52,8 @@ void SubFilterRow(const uint32_t* source, int width, uint8_t* target)
         const uint32_t pixel = source[x];
         // Four byte-wise subtractions at once, no borrow crossing bytes.
         const uint32_t d = ((pixel | 0x80808080u) - (left & 0x7F7F7F7Fu)) ^ ((pixel ^ ~left) & 0x80808080u);
-        target[0] = uint8_t(d >> 16);
-        target[1] = uint8_t(d >> 8);
-        target[2] = uint8_t(d);
+        const uint32_t rgb = __builtin_bswap32(d << 8);  // R, G, B, 0 in memory order
+        std::memcpy(target, &rgb, 4);
         target += 3;
         left = pixel;
     }
@@ -71,7 +74,9 @@ bool WritePixelsPng(const uint32_t* pixels, int width, int height, const std::st
         error = "empty frame";
         return false;
     }
-    // rows holds the filtered picture, then the file built after it.
+    // rows holds the filtered picture, then the file built after it (each
+    // filtered row may write one byte past its end: into the next row, which
+    // is filtered after it, or into the file, which is built after them).
     const size_t rowBytes = 1 + size_t(width) * 3;
     const size_t filtered = rowBytes * size_t(height);
     const size_t bound = DeflateZlibBound(filtered);
