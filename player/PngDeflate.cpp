@@ -1,6 +1,5 @@
 #include "PngDeflate.h"
 
-#include <zlib.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -511,6 +510,53 @@ void WriteChunk(BitWriter& writer, const uint8_t* data, size_t begin, size_t end
     writer = w;
 }
 
+// Adler-32 of data (RFC 1950), sixteen bytes at a time: across n vectors
+// from (a, b), b grows by 16na, by 16 times the sum of every vector's
+// predecessors' bytes, and by each byte weighted 16 down to 1.
+uint32_t Adler32(const uint8_t* data, size_t size)
+{
+    constexpr uint32_t kMod = 65521;
+    constexpr size_t kBlock = 5552;  // keeps the 32-bit vector sums from overflowing
+    uint64_t a = 1, b = 0;
+    while (size > 0) {
+        size_t block = std::min(size, kBlock);
+        size -= block;
+#ifdef __SSE2__
+        const size_t vectors = block / 16;
+        if (vectors) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i first = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+            const __m128i second = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+            __m128i sums = zero, before = zero, weighted = zero;
+            for (size_t v = 0; v < vectors; ++v, data += 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+                before = _mm_add_epi32(before, sums);
+                sums = _mm_add_epi32(sums, _mm_sad_epu8(x, zero));
+                weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), first));
+                weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), second));
+            }
+            uint32_t lanes[3][4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[0]), sums);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[1]), before);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[2]), weighted);
+            b += 16 * vectors * a;
+            for (int k = 0; k < 4; ++k) {
+                a += lanes[0][k];
+                b += 16 * uint64_t(lanes[1][k]) + lanes[2][k];
+            }
+            block -= vectors * 16;
+        }
+#endif
+        for (; block > 0; --block) {
+            a += *data++;
+            b += a;
+        }
+        a %= kMod;
+        b %= kMod;
+    }
+    return uint32_t(b << 16 | a);
+}
+
 } // namespace
 
 size_t DeflateZlibBound(size_t size)
@@ -542,12 +588,7 @@ size_t DeflateZlib(const uint8_t* data, size_t size, size_t rowBytes, uint8_t* o
     } while (begin < size);
     w.AlignToByte();
 
-    uLong adler = adler32(0, nullptr, 0);
-    for (size_t done = 0; done < size;) {
-        const size_t piece = std::min<size_t>(size - done, size_t(1) << 30);
-        adler = adler32(adler, data + done, uInt(piece));
-        done += piece;
-    }
+    const uint32_t adler = Adler32(data, size);
     uint8_t* tail = out + 2 + w.Written();
     tail[0] = uint8_t(adler >> 24);
     tail[1] = uint8_t(adler >> 16);

@@ -90,6 +90,7 @@ std::vector<DeflateCase> DeflateCases()
         {"one byte with rows", {7}, 1},
         {"three bytes", {1, 2, 3}, 3},
         {"zeros 1 MB", std::vector<uint8_t>(1 << 20, 0), 1537},
+        {"0xFF 1 MB (largest checksum sums)", std::vector<uint8_t>(1 << 20, 0xFF), 0},
         {"random 100 KB", RandomBytes(100000, 1), 0},
         {"random 300 KB with rows", RandomBytes(300000, 2), 1537},
         {"short runs", ShortRuns(400000, 1537, 3), 1537},
