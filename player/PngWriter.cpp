@@ -78,6 +78,10 @@ bool WritePixelsPng(const uint32_t* pixels, int width, int height, const std::st
     // filtered row may write one byte past its end: into the next row, which
     // is filtered after it, or into the file, which is built after them).
     const size_t rowBytes = 1 + size_t(width) * 3;
+    if (size_t(height) > kChunkMax / rowBytes) {
+        error = "frame too large for one PNG data chunk";
+        return false;
+    }
     const size_t filtered = rowBytes * size_t(height);
     const size_t bound = DeflateZlibBound(filtered);
     if (bound > kChunkMax) {
