@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/OmzCpu.h"
+#ifdef OMZ_X86_SIMD
+#include <immintrin.h>
+#endif
+
 #include "PngDeflate.h"
 #include "surface/OmzSurface.h"
 
@@ -41,22 +46,54 @@ uint8_t* EndChunk(uint8_t* at, size_t length)
 }
 
 // A row as the "Sub" filter has it: filter type 1, then each byte of R, G
-// and B minus the same byte of the pixel to its left. Each pixel is stored
-// as four bytes, the fourth overwritten by the next pixel: target needs one
-// byte of room past the row.
-void SubFilterRow(const uint32_t* source, int width, uint8_t* target)
+// and B minus the same byte of the pixel to its left. Pixels from first on;
+// each is stored as four bytes, the fourth overwritten by the next pixel,
+// so target needs one byte of room past the row.
+void SubFilterPixels(const uint32_t* source, int first, int width, uint8_t* target)
 {
-    *target++ = 1;
-    uint32_t left = 0;
-    for (int x = 0; x < width; ++x) {
+    uint32_t left = first ? source[first - 1] : 0;
+    for (int x = first; x < width; ++x) {
         const uint32_t pixel = source[x];
         // Four byte-wise subtractions at once, no borrow crossing bytes.
         const uint32_t d = ((pixel | 0x80808080u) - (left & 0x7F7F7F7Fu)) ^ ((pixel ^ ~left) & 0x80808080u);
         const uint32_t rgb = __builtin_bswap32(d << 8);  // R, G, B, 0 in memory order
-        std::memcpy(target, &rgb, 4);
-        target += 3;
+        std::memcpy(target + 3 * x, &rgb, 4);
         left = pixel;
     }
+}
+
+#ifdef OMZ_X86_SIMD
+// The same eight pixels at a time from pixel 1; the last sixteen-byte store
+// of a row reaches up to four bytes past it.
+OMZ_TARGET_AVX2 void SubFilterRowAvx2(const uint32_t* source, int width, uint8_t* target)
+{
+    // Within each half: R, G, B of four pixels, then four unused bytes.
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int x = 1;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
+        const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x - 1));
+        const __m256i rgb = _mm256_shuffle_epi8(_mm256_sub_epi8(here, left), order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 3 * x), _mm256_castsi256_si128(rgb));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 3 * x + 12), _mm256_extracti128_si256(rgb, 1));
+    }
+    SubFilterPixels(source, x, width, target);
+}
+#endif
+
+// Row y filtered into target: the filter byte, then the pixels.
+void SubFilterRow(const uint32_t* source, int width, uint8_t* target)
+{
+    *target++ = 1;
+    SubFilterPixels(source, 0, 1, target);
+#ifdef OMZ_X86_SIMD
+    if (OMZ_CpuHasAvx2()) {
+        SubFilterRowAvx2(source, width, target);
+        return;
+    }
+#endif
+    SubFilterPixels(source, 1, width, target);
 }
 
 } // namespace
@@ -75,8 +112,8 @@ bool WritePixelsPng(const uint32_t* pixels, int width, int height, const std::st
         return false;
     }
     // rows holds the filtered picture, then the file built after it (each
-    // filtered row may write one byte past its end: into the next row, which
-    // is filtered after it, or into the file, which is built after them).
+    // filtered row may write four bytes past its end: into the next row,
+    // which is filtered after it, or into the file, which is built after).
     const size_t rowBytes = 1 + size_t(width) * 3;
     if (size_t(height) > kChunkMax / rowBytes) {
         error = "frame too large for one PNG data chunk";

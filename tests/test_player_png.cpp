@@ -14,6 +14,7 @@
 
 #include "PngDeflate.h"
 #include "PngWriter.h"
+#include "foundation/OmzCpu.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -182,16 +183,23 @@ TEST(PngWriter, FilesDecodeToThePixelsWritten)
     };
     const bool convert = HaveConvert();
     std::vector<uint8_t> scratch;
-    for (const Frame& f : {Frame{1, 1, 1}, Frame{7, 3, 2}, Frame{7, 3, 0}, Frame{1, 300, 0}, Frame{301, 2, 3},
-                           Frame{512, 256, 0}, Frame{512, 256, 4}, Frame{11000, 3, 0}}) {
+    // Every file twice: rows filtered with AVX2 (where the processor has it)
+    // and without.
+    const Frame frames[] = {{1, 1, 1},   {7, 3, 2},   {7, 3, 0},   {1, 300, 0},   {23, 5, 5},
+                            {301, 2, 3}, {512, 256, 0}, {512, 256, 4}, {11000, 3, 0}};
+    for (int round = 0; round < 2; ++round)
+    for (const Frame& f : frames) {
+        const bool avx2 = round == 0;
+        OMZ_CpuAllowAvx2(avx2);
         std::vector<uint32_t> pixels(size_t(f.width) * size_t(f.height));
         std::mt19937 random(f.seed);
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x)
                 pixels[size_t(y) * size_t(f.width) + size_t(x)] =
                     f.seed ? uint32_t(random()) : (x / 64 % 2 ? 0xFF102030u : uint32_t(x * 0x010203 + y * 0x020100));
-        const std::string name = std::to_string(f.width) + "x" + std::to_string(f.height) + "-" + std::to_string(f.seed);
-        const std::string path = omztest::ScratchPath(name + ".png");
+        const std::string file = std::to_string(f.width) + "x" + std::to_string(f.height) + "-" + std::to_string(f.seed);
+        const std::string name = (avx2 ? "avx2 " : "plain ") + file;
+        const std::string path = omztest::ScratchPath(file + ".png");
         std::string error;
         ASSERT_TRUE(WritePixelsPng(pixels.data(), f.width, f.height, path, scratch, error)) << name << ": " << error;
         for (auto& p : pixels)
@@ -204,6 +212,7 @@ TEST(PngWriter, FilesDecodeToThePixelsWritten)
             EXPECT_EQ(DecodeWithConvert(path, pixels.size()), pixels) << name;
         }
     }
+    OMZ_CpuAllowAvx2(true);
 }
 
 TEST(PngWriter, FailuresHaveAReason)
