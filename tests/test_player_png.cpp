@@ -181,35 +181,35 @@ TEST(PngWriter, FilesDecodeToThePixelsWritten)
         int width, height;
         uint32_t seed;  // 0: a smooth picture with flat parts, else random pixels
     };
+    const Frame frames[] = {{1, 1, 1},   {7, 3, 2},     {7, 3, 0},     {1, 300, 0},  {23, 5, 5},
+                            {301, 2, 3}, {512, 256, 0}, {512, 256, 4}, {11000, 3, 0}};
     const bool convert = HaveConvert();
     std::vector<uint8_t> scratch;
-    // Every file twice: rows filtered with AVX2 (where the processor has it)
-    // and without.
-    const Frame frames[] = {{1, 1, 1},   {7, 3, 2},   {7, 3, 0},   {1, 300, 0},   {23, 5, 5},
-                            {301, 2, 3}, {512, 256, 0}, {512, 256, 4}, {11000, 3, 0}};
-    for (int round = 0; round < 2; ++round)
     for (const Frame& f : frames) {
-        const bool avx2 = round == 0;
-        OMZ_CpuAllowAvx2(avx2);
         std::vector<uint32_t> pixels(size_t(f.width) * size_t(f.height));
         std::mt19937 random(f.seed);
         for (int y = 0; y < f.height; ++y)
             for (int x = 0; x < f.width; ++x)
                 pixels[size_t(y) * size_t(f.width) + size_t(x)] =
                     f.seed ? uint32_t(random()) : (x / 64 % 2 ? 0xFF102030u : uint32_t(x * 0x010203 + y * 0x020100));
-        const std::string file = std::to_string(f.width) + "x" + std::to_string(f.height) + "-" + std::to_string(f.seed);
-        const std::string name = (avx2 ? "avx2 " : "plain ") + file;
-        const std::string path = omztest::ScratchPath(file + ".png");
-        std::string error;
-        ASSERT_TRUE(WritePixelsPng(pixels.data(), f.width, f.height, path, scratch, error)) << name << ": " << error;
-        for (auto& p : pixels)
+        std::vector<uint32_t> rgb = pixels;
+        for (auto& p : rgb)
             p &= 0xFFFFFFu;
-        int width = 0, height = 0;
-        EXPECT_EQ(DecodeWithLibpng(path, width, height), pixels) << name;
-        EXPECT_EQ(width, f.width) << name;
-        EXPECT_EQ(height, f.height) << name;
-        if (convert) {
-            EXPECT_EQ(DecodeWithConvert(path, pixels.size()), pixels) << name;
+        const std::string file = std::to_string(f.width) + "x" + std::to_string(f.height) + "-" + std::to_string(f.seed);
+        const std::string path = omztest::ScratchPath(file + ".png");
+        // Rows filtered with AVX2 (where the processor has it) and without.
+        for (const bool avx2 : {true, false}) {
+            OMZ_CpuAllowAvx2(avx2);
+            const std::string name = (avx2 ? "avx2 " : "plain ") + file;
+            std::string error;
+            ASSERT_TRUE(WritePixelsPng(pixels.data(), f.width, f.height, path, scratch, error)) << name << ": " << error;
+            int width = 0, height = 0;
+            EXPECT_EQ(DecodeWithLibpng(path, width, height), rgb) << name;
+            EXPECT_EQ(width, f.width) << name;
+            EXPECT_EQ(height, f.height) << name;
+            if (convert) {
+                EXPECT_EQ(DecodeWithConvert(path, rgb.size()), rgb) << name;
+            }
         }
     }
     OMZ_CpuAllowAvx2(true);
