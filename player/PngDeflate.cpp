@@ -15,7 +15,13 @@ namespace {
 constexpr size_t kChunk = size_t(1) << 17;  // input bytes per Huffman block
 constexpr size_t kStoredMax = 65535;        // bytes per stored block
 constexpr size_t kWindow = 32768;           // farthest a match can reach back
-constexpr size_t kMinMatch = 3;
+constexpr size_t kMinMatch = 3;  // deflate's shortest
+// The shortest match looked for. Shorter repeats, mostly in noisy parts of
+// a picture, cost nearly as many bits as their literals and break them into
+// more runs: on the bundled demo's frames 7 gives both the smallest files
+// and the fastest encoding (3 is 4% larger and about 45% slower).
+constexpr uint32_t kShortest = 7;
+constexpr uint32_t kStarts = 17 - kShortest;  // where one can start in sixteen bytes
 constexpr size_t kMaxMatch = 258;
 constexpr int kLitLenSymbols = 286;  // 256 bytes, end of block, 29 lengths
 constexpr int kDistSymbols = 30;
@@ -244,15 +250,18 @@ uint32_t EqualBytes(const uint8_t* p, size_t distance)
 #endif
 }
 
-// Where in sixteen bytes with these equal bits a match of three can start.
+// Where in sixteen bytes with these equal bits a match of kShortest can start.
 uint32_t MatchStarts(uint32_t equal)
 {
-    return equal & equal >> 1 & equal >> 2 & 0x3FFF;
+    uint32_t starts = equal;
+    for (uint32_t k = 1; k < kShortest; ++k)
+        starts &= equal >> k;
+    return starts & ((1u << kStarts) - 1);
 }
 
 // Tokens for data[begin, end), greedy: at each byte the longer of the
 // repeat three bytes back and the repeat one row back, if either is
-// kMinMatch long. Sixteen bytes are compared at once to skip literals.
+// kShortest long. Sixteen bytes are compared at once to skip literals.
 // Matches reach back before begin but not past end.
 void Tokenize(const uint8_t* data, size_t begin, size_t end, size_t rowDistance, uint32_t* tokens, Block& block)
 {
@@ -285,9 +294,9 @@ void Tokenize(const uint8_t* data, size_t begin, size_t end, size_t rowDistance,
             const uint32_t pixel = EqualBytes(data + i, 3);
             const uint32_t row = rowDistance && i >= rowDistance ? EqualBytes(data + i, rowDistance) : 0;
             const uint32_t starts = MatchStarts(pixel) | MatchStarts(row);
-            const uint32_t skip = starts ? uint32_t(__builtin_ctz(starts)) : 14;
-#pragma GCC unroll 14
-            for (uint32_t k = 0; k < 14; ++k)
+            const uint32_t skip = starts ? uint32_t(__builtin_ctz(starts)) : kStarts;
+#pragma GCC unroll 16
+            for (uint32_t k = 0; k < kStarts; ++k)
                 counts[k & 3][data[i + k]] += k < skip;
             i += skip;
             if (!starts)
@@ -323,7 +332,7 @@ void Tokenize(const uint8_t* data, size_t begin, size_t end, size_t rowDistance,
                 }
             }
         }
-        if (len >= kMinMatch) {
+        if (len >= kShortest) {
             match(t.lengthToken[len] | distance);
             i += len;
             literals = i;

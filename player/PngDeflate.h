@@ -3,7 +3,8 @@
 //
 // It looks for only two kinds of repeats, which is where filtered frames
 // repeat: the same three bytes again (a pixel repeated, or a constant
-// step between pixels) and the same bytes one row above. Each chunk of the
+// step between pixels) and the same bytes one row above, and only for
+// repeats of seven bytes or more. Each chunk of the
 // input becomes one dynamic Huffman block, or stored blocks when that
 // would be smaller, so any input, however random, grows by a few bytes at
 // most.
