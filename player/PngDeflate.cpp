@@ -159,7 +159,7 @@ void BuildLengths(const uint32_t* freq, int n, int maxBits, uint8_t* lengths)
     // Clip to maxBits, then restore the Kraft sum to exactly one (counted in
     // units of 2^-maxBits): lengthen rare codes while it is over, shorten
     // the longest codes while it is under. Shortening a longest code never
-    // overshoots: the remaining gap is a multiple of its weight.
+    // overshoots: its weight is the smallest, and the gap is at least that.
     const int64_t full = int64_t(1) << maxBits;
     int64_t kraft = 0;
     int len[kLitLenSymbols];
@@ -209,6 +209,7 @@ void AssignCodes(const uint8_t* lengths, int n, uint16_t* codes)
     }
 }
 
+// How many bytes from a equal those from b, at most most.
 size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t most)
 {
     size_t len = 0;
@@ -468,22 +469,21 @@ void WriteChunk(BitWriter& writer, const uint8_t* data, size_t begin, size_t end
         w.Put(clCode[s] | uint64_t(clExtra[k]) << clLen[s], clLen[s] + kClExtra[s]);
         w.Flush();
     }
-    // Literals: code and length in one word. Four fit between flushes
-    // (7 + 4 * 14 <= 63 bits).
+    // Literals as code and length in one word, written four per flush
+    // (7 + 4 * 14 <= 63 bits). Past the end of a run a literal is read from
+    // within the run and replaced by entry 256, which weighs nothing, so no
+    // branch depends on the count.
     uint32_t lit[257];
     for (int b = 0; b < 256; ++b)
         lit[b] = litCode[b] | uint32_t(litLen[b]) << 16;
-    // Literals four at a time; past the end of a run a literal is read
-    // from within the run and replaced by entry 256, which weighs nothing,
-    // so no branch depends on the count.
     lit[256] = 0;
     const uint8_t* next = data + begin;
     auto literals = [&](size_t count) __attribute__((always_inline)) {
-        const uint8_t* const stop = next + count;
-        for (; next < stop; next += 4) {
-            const ptrdiff_t left = stop - next;
-            const uint32_t b1 = next[left > 1 ? 1 : 0], b2 = next[left > 2 ? 2 : 0], b3 = next[left > 3 ? 3 : 0];
-            const uint32_t a = lit[next[0]];
+        for (size_t done = 0; done < count; done += 4) {
+            const uint8_t* const p = next + done;
+            const size_t left = count - done;
+            const uint32_t b1 = p[left > 1 ? 1 : 0], b2 = p[left > 2 ? 2 : 0], b3 = p[left > 3 ? 3 : 0];
+            const uint32_t a = lit[p[0]];
             const uint32_t b = lit[left > 1 ? b1 : 256];
             const uint32_t c = lit[left > 2 ? b2 : 256];
             const uint32_t e = lit[left > 3 ? b3 : 256];
@@ -493,7 +493,7 @@ void WriteChunk(BitWriter& writer, const uint8_t* data, size_t begin, size_t end
                   nc + int(e >> 16));
             w.Flush();
         }
-        next = stop;
+        next += count;
     };
     for (size_t k = 0; k < block.matches; ++k) {
         literals(tokens[2 * k]);
