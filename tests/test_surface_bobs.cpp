@@ -338,12 +338,20 @@ TEST(SurfaceBobs, EveryPathMatchesTheModelAcrossSizes)
         {9, 4, 40, 6, 30, 3},     {512, 256, 512, 256, 0, 0}, {512, 256, 512, 256, 0, -7},
         {512, 256, 512, 256, 3, 5}, {600, 301, 600, 301, 0, 0},   {601, 300, 530, 280, -40, -10},
     };
-    for (bool avx2 : {true, false}) {
+    // Sparse: a skipped source pixel only every 37th, so that most groups
+    // of eight have none.
+    for (int form = 0; form < 4; ++form) {
+        const bool avx2 = form < 2, sparse = form % 2 == 1;
         SCOPED_TRACE(avx2 ? "AVX2 forms allowed" : "plain forms");
+        SCOPED_TRACE(sparse ? "sparse skipped pixels" : "dense skipped pixels");
         OMZ_CpuAllowAvx2(avx2);
         std::mt19937 rng(31);
         for (const Case& c : cases) {
             Surface src = RandomSurface(rng, c.sw, c.sh);
+            if (sparse)
+                for (int i = 0; i < src->PixelCount(); ++i)
+                    if (i % 37 != 5)
+                        src->pixels[i] |= 0x00808080u;
             const Surface original = RandomSurface(rng, c.tw, c.th);
             for (const Member& m : Members()) {
                 Surface target = Make(c.tw, c.th, 0), expected = Make(c.tw, c.th, 0);

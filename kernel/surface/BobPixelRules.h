@@ -247,6 +247,24 @@ OMZ_BOB_AVX2 int64_t BlendEight(uint32_t* d, const uint32_t* s, int64_t n, const
     return i;
 }
 
+// Replacing needs the target only where a source pixel is skipped: groups
+// without one are stored without reading it.
+template <class Skip>
+OMZ_BOB_AVX2 int64_t BlendEight(uint32_t* d, const uint32_t* s, int64_t n, const Rule<Skip, WriteReplace>&)
+{
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i sv = omzsimd::Load8(s + i);
+        KeepInRegister(sv);
+        const __m256i skipped = Skip::Skips8(sv);
+        if (_mm256_testz_si256(skipped, skipped))
+            omzsimd::Store8(d + i, sv);
+        else
+            omzsimd::Store8(d + i, Select8(skipped, omzsimd::Load8(d + i), sv));
+    }
+    return i;
+}
+
 template <class R>
 void FourAt(uint32_t* d, const uint32_t* s, const R& rule)
 {
