@@ -15,6 +15,7 @@
 #include "PngDeflate.h"
 #include "PngWriter.h"
 #include "foundation/OmzCpu.h"
+#include "support/PngDecode.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -108,24 +109,7 @@ std::vector<DeflateCase> DeflateCases()
     return cases;
 }
 
-// The pixels of a PNG file as 0x00RRGGBB words, read with libpng.
-std::vector<uint32_t> DecodeWithLibpng(const std::string& path, int& width, int& height)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-        return {};
-    width = int(image.width);
-    height = int(image.height);
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-    return pixels;
-}
+using omztest::DecodePng;
 
 // The same with ImageMagick's convert; empty when it cannot be run.
 std::vector<uint32_t> DecodeWithConvert(const std::string& path, size_t pixelCount)
@@ -204,7 +188,7 @@ TEST(PngWriter, FilesDecodeToThePixelsWritten)
             std::string error;
             ASSERT_TRUE(WritePixelsPng(pixels.data(), f.width, f.height, path, scratch, error)) << name << ": " << error;
             int width = 0, height = 0;
-            EXPECT_EQ(DecodeWithLibpng(path, width, height), rgb) << name;
+            EXPECT_EQ(DecodePng(path, width, height), rgb) << name;
             EXPECT_EQ(width, f.width) << name;
             EXPECT_EQ(height, f.height) << name;
             if (convert) {
