@@ -129,6 +129,49 @@ bool DemoSession::LoadFromDisk(bool musicFileChanged, std::string& error)
     return ok;
 }
 
+namespace {
+
+// Replaces every music element of root in text (the text root was parsed
+// from) by spaces, keeping line breaks, so that every other element keeps
+// its line and column and the load's warnings point into the file. False,
+// with text unchanged, when the elements cannot be told apart exactly (the
+// blanked text is checked by parsing it again).
+bool BlankMusicElements(const pugi::xml_node& root, std::string& text)
+{
+    std::string blanked = text;
+    for (pugi::xml_node music : root.children("music")) {
+        const ptrdiff_t name = music.offset_debug();
+        if (name < 1 || size_t(name) >= blanked.size() || blanked[size_t(name) - 1] != '<')
+            return false;
+        const size_t begin = size_t(name) - 1;
+        size_t end = blanked.find('>', begin);
+        if (end == std::string::npos)
+            return false;
+        if (blanked[end - 1] != '/') {
+            end = blanked.find("</music", end);
+            end = end == std::string::npos ? end : blanked.find('>', end);
+            if (end == std::string::npos)
+                return false;
+        }
+        for (size_t i = begin; i <= end; ++i)
+            if (blanked[i] != '\n' && blanked[i] != '\r')
+                blanked[i] = ' ';
+    }
+    // The same elements but the music ones.
+    auto count = [](const auto& range) { return std::distance(range.begin(), range.end()); };
+    pugi::xml_document check;
+    if (!check.load_buffer(blanked.data(), blanked.size()))
+        return false;
+    const pugi::xml_node checkRoot = check.child("OmzDemo");
+    if (!checkRoot || checkRoot.child("music") ||
+        count(checkRoot.children()) + count(root.children("music")) != count(root.children()))
+        return false;
+    text.swap(blanked);
+    return true;
+}
+
+} // namespace
+
 bool DemoSession::LoadText(const std::string& text, bool keepMusic, std::string& reason)
 {
     // Checked here first, so that the reason can be shown in the window.
@@ -156,7 +199,9 @@ bool DemoSession::LoadText(const std::string& text, bool keepMusic, std::string&
         musicElement += NodeText(child);
     std::string toLoad = text;
     const bool sameMusic = keepMusic && !m_musicElement.empty() && musicElement == m_musicElement;
-    if (sameMusic) {
+    if (sameMusic && !BlankMusicElements(root, toLoad)) {
+        // Written anew without them; the load's warnings then point into
+        // that text rather than the file.
         while (pugi::xml_node music = root.child("music"))
             root.remove_child(music);
         std::ostringstream out;

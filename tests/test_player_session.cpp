@@ -377,6 +377,32 @@ TEST(PlayerSession, ProblemsAreTheLoadWarningsThenTheMissingMedia)
     EXPECT_EQ(problems[1], "problems.xml: picture \"sky\": sky.jpg: file not found");
 }
 
+// A reload that keeps the playing music loads the document without its
+// music element; the warnings still point at the file's lines and columns.
+TEST(PlayerSession, WarningsAfterAReloadKeepingTheMusicPointIntoTheFile)
+{
+    WriteSilentWav(omztest::ScratchPath("kept.wav"));
+    const std::string path = omztest::ScratchPath("kept.xml");
+    auto document = [](int level) {
+        return "<OmzDemo version=\"1\">\n  <music><Prop5 bAnimable=\"0\" defaultValue=\"kept.wav\"/>\n"
+               "  </music><Resources/><Layers><COmzLayerBlack><Prop13 bAnimable=\"0\" defaultValue=\"" +
+               std::to_string(level) + "\"/></COmzLayerBlack>\n  <COmzLayerFoo/></Layers>\n</OmzDemo>";
+    };
+    Rewrite(path, document(0));
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(path, error)) << error;
+    ASSERT_EQ(session.Demo().GetLoadWarnings().size(), 1u);
+    const std::string first = session.Demo().GetLoadWarnings()[0];
+    EXPECT_EQ(first.rfind(path + ":4:3:", 0), 0u) << first;
+
+    Rewrite(path, document(50));
+    ASSERT_EQ(session.ReloadIfChanged(error), DemoSession::Reload::Reloaded) << error;
+    EXPECT_FALSE(session.MusicReopened());
+    ASSERT_EQ(session.Demo().GetLoadWarnings().size(), 1u);
+    EXPECT_EQ(session.Demo().GetLoadWarnings()[0], first);
+}
+
 TEST(PlayerSession, ADirectoryIsNotADocument)
 {
     DemoSession session;
