@@ -64,6 +64,7 @@ OMZ_TARGET_AVX2 inline __m256i BlendBlocks8(__m256i t00, __m256i t10, __m256i t0
 // A texture as the eight-lane samplers read it.
 struct TextureLanes8 {
     const int* base;
+    int rowTexels;        // the texture's width
     __m256i uMax, vMax;   // largest u and v inside, as signed 32-bit lanes
     __m256i ixMax, iyMax; // largest top-left texel of a bilinear block
     __m256i width;
@@ -74,6 +75,7 @@ OMZ_TARGET_AVX2 inline TextureLanes8 MakeTextureLanes8(const uint32_t* texels, i
 {
     TextureLanes8 t;
     t.base = reinterpret_cast<const int*>(texels);
+    t.rowTexels = tw;
     // u < tw << 16 as 32-bit lanes: u <= min(tw << 16, 2^31) - 1.
     t.uMax = _mm256_set1_epi32(int32_t(std::min<int64_t>((int64_t(tw) << 16) - 1, INT32_MAX)));
     t.vMax = _mm256_set1_epi32(int32_t(std::min<int64_t>((int64_t(th) << 16) - 1, INT32_MAX)));
@@ -92,6 +94,12 @@ OMZ_TARGET_AVX2 inline __m256i InsideTexture8(const TextureLanes8& t, __m256i u,
         _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(u, t.uMax), _mm256_cmpgt_epi32(v, t.vMax)), minusOne));
 }
 
+// Texels row[lane[i]] for lanes i, lane[i] in 0..7: one load, one permute.
+OMZ_TARGET_AVX2 inline __m256i RowTexels8(const int* row, __m256i lane)
+{
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)), lane);
+}
+
 // The samples at (u, v) of the lanes in mask (inside the texture), 0 in the
 // others: the texel, or the bilinear blend 0xAARRGGBB, which is 0 for blocks
 // reaching past the last column or row (their texels are not read).
@@ -105,14 +113,31 @@ OMZ_TARGET_AVX2 inline __m256i Sample8(const TextureLanes8& t, __m256i u, __m256
         return _mm256_mask_i32gather_epi32(zero, t.base, at, mask, 4);
     const __m256i block =
         _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(ix, t.ixMax), _mm256_cmpgt_epi32(iy, t.iyMax)), mask);
+    const __m256i low8 = _mm256_set1_epi32(0xFF);
+    const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(u, 8), low8);
+    const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(v, 8), low8);
+    // u and v step linearly along the lanes (the caller's span fits 32-bit
+    // lanes), so the first and last lanes bound the blocks. When every lane
+    // samples and all blocks lie in one pair of rows within nine columns,
+    // two overlapping loads per row and a lane permute replace the gathers.
+    if (_mm256_movemask_epi8(block) == -1) {
+        const int x0 = _mm256_extract_epi32(ix, 0), x7 = _mm256_extract_epi32(ix, 7);
+        const int y0 = _mm256_extract_epi32(iy, 0), y7 = _mm256_extract_epi32(iy, 7);
+        const int first = x0 < x7 ? x0 : x7, last = x0 < x7 ? x7 : x0;
+        if (y0 == y7 && last - first <= 7 && first + 8 < t.rowTexels) {
+            const int* top = t.base + int64_t(y0) * t.rowTexels + first;
+            const int* bottom = top + t.rowTexels;
+            const __m256i lane = _mm256_sub_epi32(ix, _mm256_set1_epi32(first));
+            return BlendBlocks8(RowTexels8(top, lane), RowTexels8(top + 1, lane), RowTexels8(bottom, lane),
+                                RowTexels8(bottom + 1, lane), fx, fy);
+        }
+    }
     const __m256i below = _mm256_add_epi32(at, t.width);
     const __m256i t00 = _mm256_mask_i32gather_epi32(zero, t.base, at, block, 4);
     const __m256i t10 = _mm256_mask_i32gather_epi32(zero, t.base + 1, at, block, 4);
     const __m256i t01 = _mm256_mask_i32gather_epi32(zero, t.base, below, block, 4);
     const __m256i t11 = _mm256_mask_i32gather_epi32(zero, t.base + 1, below, block, 4);
-    const __m256i low8 = _mm256_set1_epi32(0xFF);
-    return BlendBlocks8(t00, t10, t01, t11, _mm256_and_si256(_mm256_srli_epi32(u, 8), low8),
-                        _mm256_and_si256(_mm256_srli_epi32(v, 8), low8));
+    return BlendBlocks8(t00, t10, t01, t11, fx, fy);
 }
 
 // Lanes start + i * step for i = 0..7, wrapping modulo 2^32 like the values.
