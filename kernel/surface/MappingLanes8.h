@@ -94,6 +94,27 @@ OMZ_TARGET_AVX2 inline __m256i InsideTexture8(const TextureLanes8& t, __m256i u,
         _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(u, t.uMax), _mm256_cmpgt_epi32(v, t.vMax)), minusOne));
 }
 
+// Texels base[index[i]] (left) and base[index[i] + 1] (right) of the lanes
+// in mask, 0 in the others: one 64-bit gather lane fetches both.
+OMZ_TARGET_AVX2 inline void GatherPairs8(const int* base, __m256i index, __m256i mask, __m256i* left, __m256i* right)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const long long* pairs = reinterpret_cast<const long long*>(base);
+    const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    // Lanes 0-3 and 4-7, each as (left, right) pairs, then lefts in the low
+    // half and rights in the high half.
+    const __m256i low = _mm256_permutevar8x32_epi32(
+        _mm256_mask_i32gather_epi64(zero, pairs, _mm256_castsi256_si128(index),
+                                    _mm256_cvtepi32_epi64(_mm256_castsi256_si128(mask)), 4),
+        split);
+    const __m256i high = _mm256_permutevar8x32_epi32(
+        _mm256_mask_i32gather_epi64(zero, pairs, _mm256_extracti128_si256(index, 1),
+                                    _mm256_cvtepi32_epi64(_mm256_extracti128_si256(mask, 1)), 4),
+        split);
+    *left = _mm256_permute2x128_si256(low, high, 0x20);
+    *right = _mm256_permute2x128_si256(low, high, 0x31);
+}
+
 // Texels row[lane[i]] for lanes i, lane[i] in 0..7: one load, one permute.
 OMZ_TARGET_AVX2 inline __m256i RowTexels8(const int* row, __m256i lane)
 {
@@ -132,11 +153,13 @@ OMZ_TARGET_AVX2 inline __m256i Sample8(const TextureLanes8& t, __m256i u, __m256
                                 RowTexels8(bottom + 1, lane), fx, fy);
         }
     }
+    // Otherwise each block row's two texels, side by side in memory, come
+    // in one 64-bit gather lane: four gathers of four lanes, then the pairs
+    // are split into lefts and rights.
     const __m256i below = _mm256_add_epi32(at, t.width);
-    const __m256i t00 = _mm256_mask_i32gather_epi32(zero, t.base, at, block, 4);
-    const __m256i t10 = _mm256_mask_i32gather_epi32(zero, t.base + 1, at, block, 4);
-    const __m256i t01 = _mm256_mask_i32gather_epi32(zero, t.base, below, block, 4);
-    const __m256i t11 = _mm256_mask_i32gather_epi32(zero, t.base + 1, below, block, 4);
+    __m256i t00, t10, t01, t11;
+    GatherPairs8(t.base, at, block, &t00, &t10);
+    GatherPairs8(t.base, below, block, &t01, &t11);
     return BlendBlocks8(t00, t10, t01, t11, fx, fy);
 }
 
