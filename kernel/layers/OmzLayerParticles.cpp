@@ -105,14 +105,8 @@ OMZ_TARGET_AVX2 void DotRowAvx2(uint32_t* pixels, int count, int dx0, int dy2, f
         const __m256i draw = _mm256_and_si256(inRow, _mm256_cmpgt_epi32(a, visible));
         if (_mm256_testz_si256(draw, draw))
             continue;
-        int* const out = reinterpret_cast<int*>(pixels + i);
-        const __m256i target = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))
-                                         : _mm256_maskload_epi32(out, inRow);
-        const __m256i blended = omz_lanes8::Blend8(target, colour, a);
-        if (left >= 8)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(target, blended, draw));
-        else
-            _mm256_maskstore_epi32(out, draw, blended);
+        const __m256i target = omz_lanes8::LoadGroup8(pixels + i, left, inRow);
+        omz_lanes8::StoreGroup8(pixels + i, left, target, omz_lanes8::Blend8(target, colour, a), draw);
     }
 }
 #endif

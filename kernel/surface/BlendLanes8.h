@@ -1,7 +1,11 @@
 #pragma once
-// Eight-pixel form of the per-channel blend the fillers and the dots share:
-// (target * (255 - a) + colour * a) >> 8 for blue, green and red, top byte 0.
+// Eight-pixel helpers the texture fillers and the dots share: the
+// per-channel blend (target * (255 - a) + colour * a) >> 8 for blue, green
+// and red (top byte 0), and groups of eight at the end of a row, whose
+// lanes past the row are neither read nor written.
 #include "foundation/OmzCpu.h"
+
+#include <cstdint>
 
 #ifdef OMZ_X86_SIMD
 #include <immintrin.h>
@@ -30,6 +34,24 @@ OMZ_TARGET_AVX2 inline __m256i Blend8(__m256i target, __m256i colour, __m256i a)
 OMZ_TARGET_AVX2 inline __m256i FirstLanes8(int count)
 {
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// The pixels of a group of which the first count exist (lanes inGroup, from
+// FirstLanes8(count)); the others read as 0.
+OMZ_TARGET_AVX2 inline __m256i LoadGroup8(const uint32_t* pixels, int count, __m256i inGroup)
+{
+    return count >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels))
+                      : _mm256_maskload_epi32(reinterpret_cast<const int*>(pixels), inGroup);
+}
+
+// colour into the lanes of draw (within the group's count), target, as
+// LoadGroup8 read it, into the other existing ones.
+OMZ_TARGET_AVX2 inline void StoreGroup8(uint32_t* pixels, int count, __m256i target, __m256i colour, __m256i draw)
+{
+    if (count >= 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), _mm256_blendv_epi8(target, colour, draw));
+    else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(pixels), draw, colour);
 }
 
 } // namespace omz_lanes8

@@ -60,7 +60,6 @@ OMZ_TARGET_AVX2 inline __m256i BlendBlocks8(__m256i t00, __m256i t10, __m256i t0
     return _mm256_or_si256(halves[0], _mm256_slli_epi16(halves[1], 8));
 }
 
-
 // A texture as the eight-lane samplers read it.
 struct TextureLanes8 {
     const int* base;

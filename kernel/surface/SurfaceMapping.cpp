@@ -84,9 +84,8 @@ void Pixels(uint32_t* row, const Span& s, int x, int64_t u, int64_t v, const Tex
 }
 
 #ifdef OMZ_X86_SIMD
-using omz_mapping::SpanFits32;
-
 using omz_lanes8::Blend8;
+using omz_mapping::SpanFits32;
 
 // Eight pixels at a time while u and v fit 32-bit lanes (else the plain
 // form); the last group of a span masks off the lanes past its end, whose
@@ -112,28 +111,20 @@ OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, 
         if (_mm256_testz_si256(draw, draw))
             continue;
         const __m256i sample = omz_mapping::Sample8<Bilinear>(texture, u, v, draw);
-        int* const out = reinterpret_cast<int*>(row + x);
-        const __m256i target = left >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))
-                                         : _mm256_maskload_epi32(out, inSpan);
+        const __m256i target = omz_lanes8::LoadGroup8(row + x, left, inSpan);
         __m256i colour;
         if (Rule == SpanRule::Copy) {
             colour = Bilinear ? _mm256_and_si256(sample, _mm256_set1_epi32(0x00FFFFFF)) : sample;
+        } else if (Rule == SpanRule::Blend) {
+            colour = Blend8(target, sample, levels);
         } else {
-            if (Rule == SpanRule::Blend) {
-                colour = Blend8(target, sample, levels);
-            } else {
-                // (alpha * level) >> 8: the product stays below 2^16, so a
-                // 16-bit multiply gives it in each 32-bit lane.
-                const __m256i a =
-                    _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(sample, 24), levels), 8);
-                draw = _mm256_and_si256(draw, _mm256_cmpgt_epi32(a, invisible));
-                colour = Blend8(target, sample, a);
-            }
+            // (alpha * level) >> 8: the product stays below 2^16, so a 16-bit
+            // multiply gives it in each 32-bit lane.
+            const __m256i a = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(sample, 24), levels), 8);
+            draw = _mm256_and_si256(draw, _mm256_cmpgt_epi32(a, invisible));
+            colour = Blend8(target, sample, a);
         }
-        if (left >= 8)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(target, colour, draw));
-        else
-            _mm256_maskstore_epi32(out, draw, colour);
+        omz_lanes8::StoreGroup8(row + x, left, target, colour, draw);
     }
 }
 #endif
