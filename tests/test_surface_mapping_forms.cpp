@@ -3,6 +3,7 @@
 // depth and opacity class.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -127,6 +128,50 @@ TEST(MappingForms, AgreeOnRandomTriangles)
         for (const Scene& sc : kScenes)
             for (int round = 0; round < 3; ++round)
                 ExpectBothFormsAgree(sc, seed++, filler);
+}
+
+// Zoomed-in, slightly turned pictures as the sprite layers draw them: runs
+// of eight pixels then read one or two pairs of texture rows, up to the
+// last row and column, with spans of every length ending mid-group.
+TEST(MappingForms, AgreeOnZoomedTurnedPictures)
+{
+    struct Picture {
+        int w, h, tw, th;
+        float zoom, angle;
+    };
+    static const Picture kPictures[] = {
+        {64, 48, 9, 9, 5.0f, 0.05f},     {96, 64, 13, 11, 6.5f, -0.2f},   {200, 120, 64, 32, 2.5f, 0.7f},
+        {512, 256, 256, 128, 1.9f, 0.01f}, {300, 200, 40, 30, 7.0f, 1.5707964f}, {130, 90, 17, 3, 8.0f, -0.02f},
+    };
+    uint32_t seed = 900;
+    for (const Picture& p : kPictures)
+        for (Filler filler : {Filler::Depth, Filler::Copy, Filler::Blend, Filler::BlendAlpha}) {
+            Surface tex = Noise(p.tw, p.th, seed);
+            Surface target[2] = {Noise(p.w, p.h, seed + 1), Noise(p.w, p.h, seed + 1)};
+            std::vector<unsigned short> zb[2];
+            zb[0].assign(size_t(p.w) * p.h, 40000);
+            zb[1] = zb[0];
+            const float c = std::cos(p.angle) * p.zoom, s = std::sin(p.angle) * p.zoom;
+            const float u1 = float(p.tw - 1), v1 = float(p.th - 1);
+            auto x = [&](float u, float v) { return 0.5f * p.w + (u - 0.5f * u1) * c - (v - 0.5f * v1) * s; };
+            auto y = [&](float u, float v) { return 0.5f * p.h + (u - 0.5f * u1) * s + (v - 0.5f * v1) * c; };
+            const Triangle halves[2] = {
+                {{x(0, 0), y(0, 0), x(u1, 0), y(u1, 0), x(u1, v1), y(u1, v1), 0, 0, 700, u1, 0, 900, u1, v1, 1200}},
+                {{x(0, 0), y(0, 0), x(0, v1), y(0, v1), x(u1, v1), y(u1, v1), 0, 0, 700, 0, v1, 1000, u1, v1, 1200}},
+            };
+            for (int form = 0; form < 2; ++form) {
+                OMZ_CpuAllowAvx2(form == 1);
+                for (int bilinear = 0; bilinear < 2; ++bilinear)
+                    for (const Triangle& t : halves)
+                        Draw(*target[form], zb[form], *tex, t, bilinear, filler, 200);
+            }
+            OMZ_CpuAllowAvx2(true);
+            for (int i = 0; i < p.w * p.h; ++i) {
+                ASSERT_EQ(target[0]->pixels[i], target[1]->pixels[i]) << "pixel " << i << " seed " << seed;
+                ASSERT_EQ(zb[0][size_t(i)], zb[1][size_t(i)]) << "depth " << i << " seed " << seed;
+            }
+            seed += 2;
+        }
 }
 
 // Depth ties and the range ends on one long row: equal depths are not drawn,

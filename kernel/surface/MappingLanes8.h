@@ -21,43 +21,47 @@ inline bool SpanFits32(const Span& s, int k)
     return first >= INT32_MIN && first <= INT32_MAX && last >= INT32_MIN && last <= INT32_MAX;
 }
 
+// The column blend of BlendBlocks8 for the channels of the low or high
+// pixel of each 128-bit half's row blends (each less 128 * 255): the
+// (gy, fy) weights of that pixel in every 32-bit lane.
+template <bool High>
+OMZ_TARGET_AVX2 inline __m256i ColumnBlend8(__m256i top, __m256i bottom, __m256i weights)
+{
+    const __m256i pairs = High ? _mm256_unpackhi_epi16(top, bottom) : _mm256_unpacklo_epi16(top, bottom);
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), _mm256_set1_epi32(128 * 255 * 255)),
+                             16);
+}
+
 // Bilinear blend of eight 2 x 2 blocks (t00 t10 / t01 t11) with 8-bit
 // fractions fx, fy per lane, channel by channel exactly as BlendBlock:
-// (gy * (gx T00 + fx T10) + fy * (gx T01 + fx T11)) >> 16. The row blends
-// (<= 65025) are exact in 16-bit lanes; for the column blend they are biased
-// by -32768 into signed lanes and the bias's -32768 * 255 is added back.
+// (gy * (gx T00 + fx T10) + fy * (gx T01 + fx T11)) >> 16, gx = 255 - fx,
+// gy = 255 - fy. The texel bytes are taken as T - 128 in signed bytes, so
+// that one unsigned-by-signed byte multiply-add gives each row blend less
+// 128 * 255 exactly in a 16-bit lane; a 16-bit multiply-add then gives the
+// column blend less 128 * 255 * 255, which is added back before the shift.
 OMZ_TARGET_AVX2 inline __m256i BlendBlocks8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i fx,
                                             __m256i fy)
 {
-    const __m256i evenBytes = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i w255 = _mm256_set1_epi32(255);
+    const __m256i sign = _mm256_set1_epi8(char(0x80));
+    // Byte pairs (gx, fx) and 16-bit pairs (gy, fy), one per pixel lane.
     const __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
-    const __m256i gx2 = _mm256_sub_epi16(_mm256_set1_epi16(255), fx2);
-    const __m256i wy = _mm256_or_si256(_mm256_sub_epi32(w255, fy), _mm256_slli_epi32(fy, 16));
-    const __m256i wyLo = _mm256_unpacklo_epi32(wy, wy), wyHi = _mm256_unpackhi_epi32(wy, wy);
-    const __m256i bias16 = _mm256_set1_epi16(short(0x8000));
-    const __m256i bias32 = _mm256_set1_epi32(32768 * 255);
-    __m256i halves[2];
-    for (int odd = 0; odd < 2; ++odd) {
-        // odd = 0: B and R; odd = 1: G and A, each in 16-bit lanes.
-        const int shift = odd * 8;
-        const __m256i a = _mm256_and_si256(_mm256_srli_epi32(t00, shift), evenBytes);
-        const __m256i b = _mm256_and_si256(_mm256_srli_epi32(t10, shift), evenBytes);
-        const __m256i c = _mm256_and_si256(_mm256_srli_epi32(t01, shift), evenBytes);
-        const __m256i d = _mm256_and_si256(_mm256_srli_epi32(t11, shift), evenBytes);
-        const __m256i top = _mm256_sub_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(a, gx2), _mm256_mullo_epi16(b, fx2)), bias16);
-        const __m256i bottom = _mm256_sub_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(c, gx2), _mm256_mullo_epi16(d, fx2)), bias16);
-        // Lanes (top, bottom) of one channel side by side, weights (gy, fy).
-        const __m256i lo = _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(top, bottom), wyLo), bias32), 16);
-        const __m256i hi = _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(top, bottom), wyHi), bias32), 16);
-        // Back to one channel per 16-bit lane in pixel order.
-        halves[odd] = _mm256_packus_epi32(lo, hi);
-    }
-    return _mm256_or_si256(halves[0], _mm256_slli_epi16(halves[1], 8));
+    const __m256i wx = _mm256_or_si256(_mm256_xor_si256(fx2, _mm256_set1_epi32(0x00FF00FF)), _mm256_slli_epi32(fx2, 8));
+    const __m256i wy = _mm256_or_si256(_mm256_xor_si256(fy, _mm256_set1_epi32(0xFF)), _mm256_slli_epi32(fy, 16));
+    // Each 128-bit half: pixels 0 and 1 of the half in the low unpacks,
+    // 2 and 3 in the high ones, their channels side by side.
+    const __m256i wxLow = _mm256_unpacklo_epi32(wx, wx), wxHigh = _mm256_unpackhi_epi32(wx, wx);
+    const __m256i s00 = _mm256_xor_si256(t00, sign), s10 = _mm256_xor_si256(t10, sign);
+    const __m256i s01 = _mm256_xor_si256(t01, sign), s11 = _mm256_xor_si256(t11, sign);
+    const __m256i topLow = _mm256_maddubs_epi16(wxLow, _mm256_unpacklo_epi8(s00, s10));
+    const __m256i topHigh = _mm256_maddubs_epi16(wxHigh, _mm256_unpackhi_epi8(s00, s10));
+    const __m256i bottomLow = _mm256_maddubs_epi16(wxLow, _mm256_unpacklo_epi8(s01, s11));
+    const __m256i bottomHigh = _mm256_maddubs_epi16(wxHigh, _mm256_unpackhi_epi8(s01, s11));
+    // One pixel per 128-bit half and result: its four channels in 32 bits.
+    const __m256i p0 = ColumnBlend8<false>(topLow, bottomLow, _mm256_shuffle_epi32(wy, 0x00));
+    const __m256i p1 = ColumnBlend8<true>(topLow, bottomLow, _mm256_shuffle_epi32(wy, 0x55));
+    const __m256i p2 = ColumnBlend8<false>(topHigh, bottomHigh, _mm256_shuffle_epi32(wy, 0xAA));
+    const __m256i p3 = ColumnBlend8<true>(topHigh, bottomHigh, _mm256_shuffle_epi32(wy, 0xFF));
+    return _mm256_packus_epi16(_mm256_packus_epi32(p0, p1), _mm256_packus_epi32(p2, p3));
 }
 
 // A texture as the eight-lane samplers read it.
