@@ -12,14 +12,34 @@
 
 namespace omz_mapping {
 
-// True when every value of attribute k along the span fits a signed 32-bit
-// lane. The attributes are linear, so the two ends bound them; lane sums then
-// wrap modulo 2^32 onto the exact values.
+// True when attribute k fits a signed 32-bit lane in every lane of every
+// group of eight along the span, the last group's lanes past the span's end
+// included. The attributes are linear, so the first and the last lane bound
+// them; lane sums then wrap modulo 2^32 onto the exact values.
 inline bool SpanFits32(const Span& s, int k)
 {
-    const int64_t first = s.start[k], last = first + int64_t(s.x1 - s.x0) * s.step[k];
+    const int64_t first = s.start[k], last = first + int64_t((s.x1 - s.x0) | 7) * s.step[k];
     return first >= INT32_MIN && first <= INT32_MAX && last >= INT32_MIN && last <= INT32_MAX;
 }
+
+// u and v of a group's first and last lane, exact. With SpanFits32 they
+// bound every lane of the group.
+struct GroupEnds8 {
+    int64_t u0, u7, v0, v7;
+
+    GroupEnds8(int64_t u, int64_t v, int64_t du, int64_t dv) : u0(u), u7(u + 7 * du), v0(v), v7(v + 7 * dv) {}
+    void Advance(int64_t du8, int64_t dv8)
+    {
+        u0 += du8;
+        u7 += du8;
+        v0 += dv8;
+        v7 += dv8;
+    }
+    int64_t ULow() const { return u0 < u7 ? u0 : u7; }
+    int64_t UHigh() const { return u0 < u7 ? u7 : u0; }
+    int64_t VLow() const { return v0 < v7 ? v0 : v7; }
+    int64_t VHigh() const { return v0 < v7 ? v7 : v0; }
+};
 
 // The column blend of BlendBlocks8 for the channels of the low or high
 // pixel of each 128-bit half's row blends (each less 128 * 255): the
@@ -67,7 +87,7 @@ OMZ_TARGET_AVX2 inline __m256i BlendBlocks8(__m256i t00, __m256i t10, __m256i t0
 // A texture as the eight-lane samplers read it.
 struct TextureLanes8 {
     const int* base;
-    int rowTexels;        // the texture's width
+    int rowTexels, rows;  // the texture's width and height
     __m256i uMax, vMax;   // largest u and v inside, as signed 32-bit lanes
     __m256i ixMax, iyMax; // largest top-left texel of a bilinear block
     __m256i width;
@@ -79,6 +99,7 @@ OMZ_TARGET_AVX2 inline TextureLanes8 MakeTextureLanes8(const uint32_t* texels, i
     TextureLanes8 t;
     t.base = reinterpret_cast<const int*>(texels);
     t.rowTexels = tw;
+    t.rows = th;
     // u < tw << 16 as 32-bit lanes: u <= min(tw << 16, 2^31) - 1.
     t.uMax = _mm256_set1_epi32(int32_t(std::min<int64_t>((int64_t(tw) << 16) - 1, INT32_MAX)));
     t.vMax = _mm256_set1_epi32(int32_t(std::min<int64_t>((int64_t(th) << 16) - 1, INT32_MAX)));
@@ -124,6 +145,55 @@ OMZ_TARGET_AVX2 inline __m256i RowTexels8(const int* row, __m256i lane)
     return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)), lane);
 }
 
+// True when all eight lanes of a group sample inside the texture: for
+// bilinear sampling, with their whole 2 x 2 block.
+template <bool Bilinear>
+inline bool GroupInside8(const TextureLanes8& t, const GroupEnds8& e)
+{
+    const int reach = Bilinear ? 1 : 0;
+    return e.ULow() >= 0 && e.VLow() >= 0 && (e.UHigh() >> 16) < t.rowTexels - reach &&
+           (e.VHigh() >> 16) < t.rows - reach;
+}
+
+// The samples of a group whose lanes all sample inside the texture
+// (GroupInside8): the texel, or the bilinear blend 0xAARRGGBB. Lanes outside
+// mask are not defined, and their texels are only read where every lane's
+// are. When the eight texels or blocks lie in one texture row (pair of rows)
+// within eight (nine) columns, overlapping loads of the rows and a lane
+// permute replace the gathers.
+template <bool Bilinear>
+OMZ_TARGET_AVX2 inline __m256i SampleInside8(const TextureLanes8& t, __m256i u, __m256i v, __m256i mask,
+                                             const GroupEnds8& e)
+{
+    const __m256i ix = _mm256_srli_epi32(u, 16), iy = _mm256_srli_epi32(v, 16);
+    const int first = int(e.ULow() >> 16), last = int(e.UHigh() >> 16), y = int(e.v0 >> 16);
+    const bool oneRow = y == int(e.v7 >> 16) && last - first <= 7;
+    if (!Bilinear) {
+        if (oneRow && first + 7 < t.rowTexels)
+            return RowTexels8(t.base + int64_t(y) * t.rowTexels + first, _mm256_sub_epi32(ix, _mm256_set1_epi32(first)));
+        return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), t.base,
+                                           _mm256_add_epi32(_mm256_mullo_epi32(iy, t.width), ix), mask, 4);
+    }
+    const __m256i low8 = _mm256_set1_epi32(0xFF);
+    const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(u, 8), low8);
+    const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(v, 8), low8);
+    if (oneRow && first + 8 < t.rowTexels) {
+        const int* top = t.base + int64_t(y) * t.rowTexels + first;
+        const int* bottom = top + t.rowTexels;
+        const __m256i lane = _mm256_sub_epi32(ix, _mm256_set1_epi32(first));
+        return BlendBlocks8(RowTexels8(top, lane), RowTexels8(top + 1, lane), RowTexels8(bottom, lane),
+                            RowTexels8(bottom + 1, lane), fx, fy);
+    }
+    // Each block row's two texels, side by side in memory, come in one 64-bit
+    // gather lane: four gathers of four lanes, then the pairs are split into
+    // lefts and rights.
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, t.width), ix);
+    __m256i t00, t10, t01, t11;
+    GatherPairs8(t.base, at, mask, &t00, &t10);
+    GatherPairs8(t.base, _mm256_add_epi32(at, t.width), mask, &t01, &t11);
+    return BlendBlocks8(t00, t10, t01, t11, fx, fy);
+}
+
 // The samples at (u, v) of the lanes in mask (inside the texture), 0 in the
 // others: the texel, or the bilinear blend 0xAARRGGBB, which is 0 for blocks
 // reaching past the last column or row (their texels are not read).
@@ -140,29 +210,9 @@ OMZ_TARGET_AVX2 inline __m256i Sample8(const TextureLanes8& t, __m256i u, __m256
     const __m256i low8 = _mm256_set1_epi32(0xFF);
     const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(u, 8), low8);
     const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(v, 8), low8);
-    // u and v step linearly along the lanes (the caller's span fits 32-bit
-    // lanes), so the first and last lanes bound the blocks. When every lane
-    // samples and all blocks lie in one pair of rows within nine columns,
-    // two overlapping loads per row and a lane permute replace the gathers.
-    if (_mm256_movemask_epi8(block) == -1) {
-        const int x0 = _mm256_extract_epi32(ix, 0), x7 = _mm256_extract_epi32(ix, 7);
-        const int y0 = _mm256_extract_epi32(iy, 0), y7 = _mm256_extract_epi32(iy, 7);
-        const int first = x0 < x7 ? x0 : x7, last = x0 < x7 ? x7 : x0;
-        if (y0 == y7 && last - first <= 7 && first + 8 < t.rowTexels) {
-            const int* top = t.base + int64_t(y0) * t.rowTexels + first;
-            const int* bottom = top + t.rowTexels;
-            const __m256i lane = _mm256_sub_epi32(ix, _mm256_set1_epi32(first));
-            return BlendBlocks8(RowTexels8(top, lane), RowTexels8(top + 1, lane), RowTexels8(bottom, lane),
-                                RowTexels8(bottom + 1, lane), fx, fy);
-        }
-    }
-    // Otherwise each block row's two texels, side by side in memory, come
-    // in one 64-bit gather lane: four gathers of four lanes, then the pairs
-    // are split into lefts and rights.
-    const __m256i below = _mm256_add_epi32(at, t.width);
     __m256i t00, t10, t01, t11;
     GatherPairs8(t.base, at, block, &t00, &t10);
-    GatherPairs8(t.base, below, block, &t01, &t11);
+    GatherPairs8(t.base, _mm256_add_epi32(at, t.width), block, &t01, &t11);
     return BlendBlocks8(t00, t10, t01, t11, fx, fy);
 }
 

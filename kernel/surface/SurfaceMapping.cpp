@@ -104,13 +104,21 @@ OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, 
     const __m256i du8 = omz_mapping::Stride8(s.step[0]), dv8 = omz_mapping::Stride8(s.step[1]);
     __m256i u = omz_mapping::Ramp8(s.start[0], s.step[0]);
     __m256i v = omz_mapping::Ramp8(s.start[1], s.step[1]);
-    for (int x = s.x0; x <= s.x1; x += 8, u = _mm256_add_epi32(u, du8), v = _mm256_add_epi32(v, dv8)) {
+    omz_mapping::GroupEnds8 ends(s.start[0], s.start[1], s.step[0], s.step[1]);
+    for (int x = s.x0; x <= s.x1; x += 8, u = _mm256_add_epi32(u, du8), v = _mm256_add_epi32(v, dv8),
+             ends.Advance(8 * s.step[0], 8 * s.step[1])) {
         const int left = s.x1 - x + 1;
         const __m256i inSpan = omz_lanes8::FirstLanes8(left);
-        __m256i draw = _mm256_and_si256(inSpan, omz_mapping::InsideTexture8(texture, u, v));
-        if (_mm256_testz_si256(draw, draw))
-            continue;
-        const __m256i sample = omz_mapping::Sample8<Bilinear>(texture, u, v, draw);
+        __m256i draw, sample;
+        if (omz_mapping::GroupInside8<Bilinear>(texture, ends)) {
+            draw = inSpan;
+            sample = omz_mapping::SampleInside8<Bilinear>(texture, u, v, inSpan, ends);
+        } else {
+            draw = _mm256_and_si256(inSpan, omz_mapping::InsideTexture8(texture, u, v));
+            if (_mm256_testz_si256(draw, draw))
+                continue;
+            sample = omz_mapping::Sample8<Bilinear>(texture, u, v, draw);
+        }
         const __m256i target = omz_lanes8::LoadGroup8(row + x, left, inSpan);
         __m256i colour;
         if (Rule == SpanRule::Copy) {

@@ -54,7 +54,7 @@ using omz_mapping::Stride8;
 template <bool Bilinear>
 OMZ_TARGET_AVX2 inline __attribute__((always_inline)) void DepthGroup8(
     uint32_t* pixels, uint16_t* depths, __m256i inSpan, __m256i u, __m256i v, __m256i z,
-    const omz_mapping::TextureLanes8& texture)
+    const omz_mapping::TextureLanes8& texture, const omz_mapping::GroupEnds8& ends)
 {
     // Depth 1..32767 (z < 2^31 always holds in a 32-bit lane) and nearer
     // than the stored one.
@@ -64,8 +64,14 @@ OMZ_TARGET_AVX2 inline __attribute__((always_inline)) void DepthGroup8(
         inSpan, _mm256_and_si256(_mm256_cmpgt_epi32(z, _mm256_set1_epi32(65535)), _mm256_cmpgt_epi32(stored, d)));
     if (_mm256_testz_si256(pass, pass))
         return;
-    const __m256i draw = _mm256_and_si256(pass, InsideTexture8(texture, u, v));
-    __m256i colour = Sample8<Bilinear>(texture, u, v, draw);
+    __m256i draw, colour;
+    if (omz_mapping::GroupInside8<Bilinear>(texture, ends)) {
+        draw = pass;
+        colour = omz_mapping::SampleInside8<Bilinear>(texture, u, v, pass, ends);
+    } else {
+        draw = _mm256_and_si256(pass, InsideTexture8(texture, u, v));
+        colour = Sample8<Bilinear>(texture, u, v, draw);
+    }
     if (Bilinear)
         colour = _mm256_and_si256(colour, _mm256_set1_epi32(0x00FFFFFF));
     __m256i* out = reinterpret_cast<__m256i*>(pixels);
@@ -93,10 +99,11 @@ OMZ_TARGET_AVX2 void DepthSpanAvx2(uint32_t* row, uint16_t* depths, const Span& 
     __m256i u = Ramp8(s.start[0], s.step[0]);
     __m256i v = Ramp8(s.start[1], s.step[1]);
     __m256i z = Ramp8(s.start[2], s.step[2]);
+    omz_mapping::GroupEnds8 ends(s.start[0], s.start[1], s.step[0], s.step[1]);
     int x = s.x0;
     for (; x + 8 <= s.x1 + 1; x += 8, u = _mm256_add_epi32(u, du8), v = _mm256_add_epi32(v, dv8),
-                              z = _mm256_add_epi32(z, dz8))
-        DepthGroup8<Bilinear>(row + x, depths + x, all, u, v, z, texture);
+                              z = _mm256_add_epi32(z, dz8), ends.Advance(8 * s.step[0], 8 * s.step[1]))
+        DepthGroup8<Bilinear>(row + x, depths + x, all, u, v, z, texture, ends);
     const int left = s.x1 - x + 1;
     if (left > 0) {
         uint32_t tailPixels[8];
@@ -104,7 +111,7 @@ OMZ_TARGET_AVX2 void DepthSpanAvx2(uint32_t* row, uint16_t* depths, const Span& 
         std::memcpy(tailPixels, row + x, size_t(left) * sizeof *tailPixels);
         std::memcpy(tailDepths, depths + x, size_t(left) * sizeof *tailDepths);
         const __m256i inSpan = omz_lanes8::FirstLanes8(left);
-        DepthGroup8<Bilinear>(tailPixels, tailDepths, inSpan, u, v, z, texture);
+        DepthGroup8<Bilinear>(tailPixels, tailDepths, inSpan, u, v, z, texture, ends);
         std::memcpy(row + x, tailPixels, size_t(left) * sizeof *tailPixels);
         std::memcpy(depths + x, tailDepths, size_t(left) * sizeof *tailDepths);
     }
