@@ -49,17 +49,26 @@ using omz_mapping::Sample8;
 using omz_mapping::SpanFits32;
 using omz_mapping::Stride8;
 
-// Eight pixels: the depth test and write over depths[0..7], the texture
-// sample into pixels[0..7], in the lanes of inSpan.
+// Up to eight pixels: the depth test and write over depths[0..count-1],
+// the texture sample into pixels[0..count-1]. Lanes past count are neither
+// read nor written.
 template <bool Bilinear>
 OMZ_TARGET_AVX2 inline __attribute__((always_inline)) void DepthGroup8(
-    uint32_t* pixels, uint16_t* depths, __m256i inSpan, __m256i u, __m256i v, __m256i z,
+    uint32_t* pixels, uint16_t* depths, int count, __m256i u, __m256i v, __m256i z,
     const omz_mapping::TextureLanes8& texture, const omz_mapping::GroupEnds8& ends)
 {
+    const bool full = count >= 8;
+    const __m256i inSpan = omz_lanes8::FirstLanes8(count);
+    // A short group's depths go through a copy, 0 past count.
+    alignas(16) uint16_t tail[8] = {};
+    if (!full)
+        for (int i = 0; i < count; ++i)
+            tail[i] = depths[i];
     // Depth 1..32767 (z < 2^31 always holds in a 32-bit lane) and nearer
     // than the stored one.
     const __m256i d = _mm256_srli_epi32(z, 16);
-    const __m256i stored = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depths)));
+    const __m256i stored =
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(full ? depths : tail)));
     const __m256i pass = _mm256_and_si256(
         inSpan, _mm256_and_si256(_mm256_cmpgt_epi32(z, _mm256_set1_epi32(65535)), _mm256_cmpgt_epi32(stored, d)));
     if (_mm256_testz_si256(pass, pass))
@@ -74,18 +83,22 @@ OMZ_TARGET_AVX2 inline __attribute__((always_inline)) void DepthGroup8(
     }
     if (Bilinear)
         colour = _mm256_and_si256(colour, _mm256_set1_epi32(0x00FFFFFF));
-    __m256i* out = reinterpret_cast<__m256i*>(pixels);
-    _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), colour, draw));
+    omz_lanes8::StoreGroup8(pixels, count, omz_lanes8::LoadGroup8(pixels, count, inSpan), colour, draw);
     // The depth is written wherever the test passed, texel or not.
     const __m256i merged = _mm256_blendv_epi8(stored, d, pass);
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(merged, merged), 0x08);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(depths), _mm256_castsi256_si128(packed));
+    const __m128i packed = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(merged, merged), 0x08));
+    if (full) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depths), packed);
+    } else {
+        _mm_store_si128(reinterpret_cast<__m128i*>(tail), packed);
+        for (int i = 0; i < count; ++i)
+            depths[i] = tail[i];
+    }
 }
 
 // Eight pixels at a time while u, v and z fit 32-bit lanes (else the plain
-// form). The last, shorter group of a span works on copies of its pixels and
-// depths with the lanes past the span's end switched off. Same tests, in the
-// same order, as DepthPixels.
+// form); the last group of a span masks off the lanes past its end. Same
+// tests, in the same order, as DepthPixels.
 template <bool Bilinear>
 OMZ_TARGET_AVX2 void DepthSpanAvx2(uint32_t* row, uint16_t* depths, const Span& s, const OMZ_Surface& tex)
 {
@@ -94,7 +107,6 @@ OMZ_TARGET_AVX2 void DepthSpanAvx2(uint32_t* row, uint16_t* depths, const Span& 
         return;
     }
     const omz_mapping::TextureLanes8 texture = omz_mapping::MakeTextureLanes8(tex.pixels, tex.width, tex.height);
-    const __m256i all = _mm256_set1_epi32(-1);
     const __m256i du8 = Stride8(s.step[0]), dv8 = Stride8(s.step[1]), dz8 = Stride8(s.step[2]);
     __m256i u = Ramp8(s.start[0], s.step[0]);
     __m256i v = Ramp8(s.start[1], s.step[1]);
@@ -103,18 +115,10 @@ OMZ_TARGET_AVX2 void DepthSpanAvx2(uint32_t* row, uint16_t* depths, const Span& 
     int x = s.x0;
     for (; x + 8 <= s.x1 + 1; x += 8, u = _mm256_add_epi32(u, du8), v = _mm256_add_epi32(v, dv8),
                               z = _mm256_add_epi32(z, dz8), ends.Advance(8 * s.step[0], 8 * s.step[1]))
-        DepthGroup8<Bilinear>(row + x, depths + x, all, u, v, z, texture, ends);
+        DepthGroup8<Bilinear>(row + x, depths + x, 8, u, v, z, texture, ends);
     const int left = s.x1 - x + 1;
-    if (left > 0) {
-        uint32_t tailPixels[8];
-        uint16_t tailDepths[8];
-        std::memcpy(tailPixels, row + x, size_t(left) * sizeof *tailPixels);
-        std::memcpy(tailDepths, depths + x, size_t(left) * sizeof *tailDepths);
-        const __m256i inSpan = omz_lanes8::FirstLanes8(left);
-        DepthGroup8<Bilinear>(tailPixels, tailDepths, inSpan, u, v, z, texture, ends);
-        std::memcpy(row + x, tailPixels, size_t(left) * sizeof *tailPixels);
-        std::memcpy(depths + x, tailDepths, size_t(left) * sizeof *tailDepths);
-    }
+    if (left > 0)
+        DepthGroup8<Bilinear>(row + x, depths + x, left, u, v, z, texture, ends);
 }
 #endif
 
