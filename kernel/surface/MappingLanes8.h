@@ -118,25 +118,36 @@ OMZ_TARGET_AVX2 inline __m256i InsideTexture8(const TextureLanes8& t, __m256i u,
         _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(u, t.uMax), _mm256_cmpgt_epi32(v, t.vMax)), minusOne));
 }
 
+// Splits the (left, right) texel pairs of lanes 0-3 (low) and 4-7 (high)
+// into lefts and rights.
+OMZ_TARGET_AVX2 inline void SplitPairs8(__m256i low, __m256i high, __m256i* left, __m256i* right)
+{
+    const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    low = _mm256_permutevar8x32_epi32(low, split);
+    high = _mm256_permutevar8x32_epi32(high, split);
+    *left = _mm256_permute2x128_si256(low, high, 0x20);
+    *right = _mm256_permute2x128_si256(low, high, 0x31);
+}
+
 // Texels base[index[i]] (left) and base[index[i] + 1] (right) of the lanes
 // in mask, 0 in the others: one 64-bit gather lane fetches both.
 OMZ_TARGET_AVX2 inline void GatherPairs8(const int* base, __m256i index, __m256i mask, __m256i* left, __m256i* right)
 {
     const __m256i zero = _mm256_setzero_si256();
     const long long* pairs = reinterpret_cast<const long long*>(base);
-    const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    // Lanes 0-3 and 4-7, each as (left, right) pairs, then lefts in the low
-    // half and rights in the high half.
-    const __m256i low = _mm256_permutevar8x32_epi32(
-        _mm256_mask_i32gather_epi64(zero, pairs, _mm256_castsi256_si128(index),
-                                    _mm256_cvtepi32_epi64(_mm256_castsi256_si128(mask)), 4),
-        split);
-    const __m256i high = _mm256_permutevar8x32_epi32(
-        _mm256_mask_i32gather_epi64(zero, pairs, _mm256_extracti128_si256(index, 1),
-                                    _mm256_cvtepi32_epi64(_mm256_extracti128_si256(mask, 1)), 4),
-        split);
-    *left = _mm256_permute2x128_si256(low, high, 0x20);
-    *right = _mm256_permute2x128_si256(low, high, 0x31);
+    SplitPairs8(_mm256_mask_i32gather_epi64(zero, pairs, _mm256_castsi256_si128(index),
+                                            _mm256_cvtepi32_epi64(_mm256_castsi256_si128(mask)), 4),
+                _mm256_mask_i32gather_epi64(zero, pairs, _mm256_extracti128_si256(index, 1),
+                                            _mm256_cvtepi32_epi64(_mm256_extracti128_si256(mask, 1)), 4),
+                left, right);
+}
+
+// The same for all eight lanes.
+OMZ_TARGET_AVX2 inline void GatherPairs8(const int* base, __m256i index, __m256i* left, __m256i* right)
+{
+    const long long* pairs = reinterpret_cast<const long long*>(base);
+    SplitPairs8(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(index), 4),
+                _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(index, 1), 4), left, right);
 }
 
 // Texels row[lane[i]] for lanes i, lane[i] in 0..7: one load, one permute.
@@ -155,15 +166,13 @@ inline bool GroupInside8(const TextureLanes8& t, const GroupEnds8& e)
            (e.VHigh() >> 16) < t.rows - reach;
 }
 
-// The samples of a group whose lanes all sample inside the texture
-// (GroupInside8): the texel, or the bilinear blend 0xAARRGGBB. Lanes outside
-// mask are not defined, and their texels are only read where every lane's
-// are. When the eight texels or blocks lie in one texture row (pair of rows)
-// within eight (nine) columns, overlapping loads of the rows and a lane
-// permute replace the gathers.
+// The samples of a group whose eight lanes all sample inside the texture
+// (GroupInside8): the texel, or the bilinear blend 0xAARRGGBB. When the
+// eight texels or blocks lie in one texture row (pair of rows) within eight
+// (nine) columns, overlapping loads of the rows and a lane permute replace
+// the gathers.
 template <bool Bilinear>
-OMZ_TARGET_AVX2 inline __m256i SampleInside8(const TextureLanes8& t, __m256i u, __m256i v, __m256i mask,
-                                             const GroupEnds8& e)
+OMZ_TARGET_AVX2 inline __m256i SampleInside8(const TextureLanes8& t, __m256i u, __m256i v, const GroupEnds8& e)
 {
     const __m256i ix = _mm256_srli_epi32(u, 16), iy = _mm256_srli_epi32(v, 16);
     const int first = int(e.ULow() >> 16), last = int(e.UHigh() >> 16), y = int(e.v0 >> 16);
@@ -171,8 +180,7 @@ OMZ_TARGET_AVX2 inline __m256i SampleInside8(const TextureLanes8& t, __m256i u, 
     if (!Bilinear) {
         if (oneRow && first + 7 < t.rowTexels)
             return RowTexels8(t.base + int64_t(y) * t.rowTexels + first, _mm256_sub_epi32(ix, _mm256_set1_epi32(first)));
-        return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), t.base,
-                                           _mm256_add_epi32(_mm256_mullo_epi32(iy, t.width), ix), mask, 4);
+        return _mm256_i32gather_epi32(t.base, _mm256_add_epi32(_mm256_mullo_epi32(iy, t.width), ix), 4);
     }
     const __m256i low8 = _mm256_set1_epi32(0xFF);
     const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(u, 8), low8);
@@ -189,8 +197,8 @@ OMZ_TARGET_AVX2 inline __m256i SampleInside8(const TextureLanes8& t, __m256i u, 
     // lefts and rights.
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, t.width), ix);
     __m256i t00, t10, t01, t11;
-    GatherPairs8(t.base, at, mask, &t00, &t10);
-    GatherPairs8(t.base, _mm256_add_epi32(at, t.width), mask, &t01, &t11);
+    GatherPairs8(t.base, at, &t00, &t10);
+    GatherPairs8(t.base, _mm256_add_epi32(at, t.width), &t01, &t11);
     return BlendBlocks8(t00, t10, t01, t11, fx, fy);
 }
 

@@ -112,7 +112,7 @@ OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, 
         __m256i draw, sample;
         if (omz_mapping::GroupInside8<Bilinear>(texture, ends)) {
             draw = inSpan;
-            sample = omz_mapping::SampleInside8<Bilinear>(texture, u, v, inSpan, ends);
+            sample = omz_mapping::SampleInside8<Bilinear>(texture, u, v, ends);
         } else {
             draw = _mm256_and_si256(inSpan, omz_mapping::InsideTexture8(texture, u, v));
             if (_mm256_testz_si256(draw, draw))

@@ -76,7 +76,7 @@ OMZ_TARGET_AVX2 inline __attribute__((always_inline)) void DepthGroup8(
     __m256i draw, colour;
     if (omz_mapping::GroupInside8<Bilinear>(texture, ends)) {
         draw = pass;
-        colour = omz_mapping::SampleInside8<Bilinear>(texture, u, v, pass, ends);
+        colour = omz_mapping::SampleInside8<Bilinear>(texture, u, v, ends);
     } else {
         draw = _mm256_and_si256(pass, InsideTexture8(texture, u, v));
         colour = Sample8<Bilinear>(texture, u, v, draw);
