@@ -41,7 +41,7 @@ struct GroupEnds8 {
     int64_t VHigh() const { return v0 < v7 ? v7 : v0; }
 };
 
-// The column blend of BlendBlocks8 for the channels of the low or high
+// The column blend of BlendBlockWords8 for the channels of the low or high
 // pixel of each 128-bit half's row blends (each less 128 * 255): the
 // (gy, fy) weights of that pixel in every 32-bit lane.
 template <bool High>
@@ -59,8 +59,14 @@ OMZ_TARGET_AVX2 inline __m256i ColumnBlend8(__m256i top, __m256i bottom, __m256i
 // that one unsigned-by-signed byte multiply-add gives each row blend less
 // 128 * 255 exactly in a 16-bit lane; a 16-bit multiply-add then gives the
 // column blend less 128 * 255 * 255, which is added back before the shift.
-OMZ_TARGET_AVX2 inline __m256i BlendBlocks8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i fx,
-                                            __m256i fy)
+//
+// The result comes as 16-bit channels before the last pack: pixels 0 and 1
+// of each 128-bit half in low, pixels 2 and 3 in high.
+struct Words8 {
+    __m256i low, high;
+};
+OMZ_TARGET_AVX2 inline Words8 BlendBlockWords8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i fx,
+                                               __m256i fy)
 {
     const __m256i sign = _mm256_set1_epi8(char(0x80));
     // Byte pairs (gx, fx) and 16-bit pairs (gy, fy), one per pixel lane.
@@ -81,8 +87,15 @@ OMZ_TARGET_AVX2 inline __m256i BlendBlocks8(__m256i t00, __m256i t10, __m256i t0
     const __m256i p1 = ColumnBlend8<true>(topLow, bottomLow, _mm256_shuffle_epi32(wy, 0x55));
     const __m256i p2 = ColumnBlend8<false>(topHigh, bottomHigh, _mm256_shuffle_epi32(wy, 0xAA));
     const __m256i p3 = ColumnBlend8<true>(topHigh, bottomHigh, _mm256_shuffle_epi32(wy, 0xFF));
-    return _mm256_packus_epi16(_mm256_packus_epi32(p0, p1), _mm256_packus_epi32(p2, p3));
+    return {_mm256_packus_epi32(p0, p1), _mm256_packus_epi32(p2, p3)};
 }
+
+// What a sampler hands over: bilinear blends as Words8, plain texels as
+// pixels. PackSample8 gives both as pixels 0xAARRGGBB.
+struct PackSample8 {
+    OMZ_TARGET_AVX2 __m256i Blocks(const Words8& w) const { return _mm256_packus_epi16(w.low, w.high); }
+    OMZ_TARGET_AVX2 __m256i Texels(__m256i texels) const { return texels; }
+};
 
 // A texture as the eight-lane samplers read it.
 struct TextureLanes8 {
@@ -171,16 +184,18 @@ inline bool GroupInside8(const TextureLanes8& t, const GroupEnds8& e)
 // eight texels or blocks lie in one texture row (pair of rows) within eight
 // (nine) columns, overlapping loads of the rows and a lane permute replace
 // the gathers.
-template <bool Bilinear>
-OMZ_TARGET_AVX2 inline __m256i SampleInside8(const TextureLanes8& t, __m256i u, __m256i v, const GroupEnds8& e)
+template <bool Bilinear, class Finish = PackSample8>
+OMZ_TARGET_AVX2 inline __m256i SampleInside8(const TextureLanes8& t, __m256i u, __m256i v, const GroupEnds8& e,
+                                             const Finish& finish = Finish())
 {
     const __m256i ix = _mm256_srli_epi32(u, 16), iy = _mm256_srli_epi32(v, 16);
     const int first = int(e.ULow() >> 16), last = int(e.UHigh() >> 16), y = int(e.v0 >> 16);
     const bool oneRow = y == int(e.v7 >> 16) && last - first <= 7;
     if (!Bilinear) {
         if (oneRow && first + 7 < t.rowTexels)
-            return RowTexels8(t.base + int64_t(y) * t.rowTexels + first, _mm256_sub_epi32(ix, _mm256_set1_epi32(first)));
-        return _mm256_i32gather_epi32(t.base, _mm256_add_epi32(_mm256_mullo_epi32(iy, t.width), ix), 4);
+            return finish.Texels(
+                RowTexels8(t.base + int64_t(y) * t.rowTexels + first, _mm256_sub_epi32(ix, _mm256_set1_epi32(first))));
+        return finish.Texels(_mm256_i32gather_epi32(t.base, _mm256_add_epi32(_mm256_mullo_epi32(iy, t.width), ix), 4));
     }
     const __m256i low8 = _mm256_set1_epi32(0xFF);
     const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(u, 8), low8);
@@ -189,8 +204,8 @@ OMZ_TARGET_AVX2 inline __m256i SampleInside8(const TextureLanes8& t, __m256i u, 
         const int* top = t.base + int64_t(y) * t.rowTexels + first;
         const int* bottom = top + t.rowTexels;
         const __m256i lane = _mm256_sub_epi32(ix, _mm256_set1_epi32(first));
-        return BlendBlocks8(RowTexels8(top, lane), RowTexels8(top + 1, lane), RowTexels8(bottom, lane),
-                            RowTexels8(bottom + 1, lane), fx, fy);
+        return finish.Blocks(BlendBlockWords8(RowTexels8(top, lane), RowTexels8(top + 1, lane), RowTexels8(bottom, lane),
+                                              RowTexels8(bottom + 1, lane), fx, fy));
     }
     // Each block row's two texels, side by side in memory, come in one 64-bit
     // gather lane: four gathers of four lanes, then the pairs are split into
@@ -199,20 +214,21 @@ OMZ_TARGET_AVX2 inline __m256i SampleInside8(const TextureLanes8& t, __m256i u, 
     __m256i t00, t10, t01, t11;
     GatherPairs8(t.base, at, &t00, &t10);
     GatherPairs8(t.base, _mm256_add_epi32(at, t.width), &t01, &t11);
-    return BlendBlocks8(t00, t10, t01, t11, fx, fy);
+    return finish.Blocks(BlendBlockWords8(t00, t10, t01, t11, fx, fy));
 }
 
 // The samples at (u, v) of the lanes in mask (inside the texture), 0 in the
 // others: the texel, or the bilinear blend 0xAARRGGBB, which is 0 for blocks
 // reaching past the last column or row (their texels are not read).
-template <bool Bilinear>
-OMZ_TARGET_AVX2 inline __m256i Sample8(const TextureLanes8& t, __m256i u, __m256i v, __m256i mask)
+template <bool Bilinear, class Finish = PackSample8>
+OMZ_TARGET_AVX2 inline __m256i Sample8(const TextureLanes8& t, __m256i u, __m256i v, __m256i mask,
+                                       const Finish& finish = Finish())
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i ix = _mm256_srli_epi32(u, 16), iy = _mm256_srli_epi32(v, 16);
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, t.width), ix);
     if (!Bilinear)
-        return _mm256_mask_i32gather_epi32(zero, t.base, at, mask, 4);
+        return finish.Texels(_mm256_mask_i32gather_epi32(zero, t.base, at, mask, 4));
     const __m256i block =
         _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(ix, t.ixMax), _mm256_cmpgt_epi32(iy, t.iyMax)), mask);
     const __m256i low8 = _mm256_set1_epi32(0xFF);
@@ -221,7 +237,7 @@ OMZ_TARGET_AVX2 inline __m256i Sample8(const TextureLanes8& t, __m256i u, __m256
     __m256i t00, t10, t01, t11;
     GatherPairs8(t.base, at, block, &t00, &t10);
     GatherPairs8(t.base, _mm256_add_epi32(at, t.width), block, &t01, &t11);
-    return BlendBlocks8(t00, t10, t01, t11, fx, fy);
+    return finish.Blocks(BlendBlockWords8(t00, t10, t01, t11, fx, fy));
 }
 
 // Lanes start + i * step for i = 0..7, wrapping modulo 2^32 like the values.

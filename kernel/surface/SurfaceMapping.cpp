@@ -87,6 +87,28 @@ void Pixels(uint32_t* row, const Span& s, int x, int64_t u, int64_t v, const Tex
 using omz_lanes8::Blend8;
 using omz_mapping::SpanFits32;
 
+// Samples blended over a group's target pixels at a fixed level; bilinear
+// blends straight from their 16-bit channels, before they are packed.
+struct OverTarget8 {
+    __m256i target, level, inverse; // inverse = 255 - level, in 16-bit lanes
+
+    OMZ_TARGET_AVX2 __m256i Blocks(const omz_mapping::Words8& w) const
+    {
+        // Each channel's (target * (255 - level) + sample * level) <= 65025.
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i low = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(target, zero), inverse),
+                             _mm256_mullo_epi16(w.low, level)),
+            8);
+        const __m256i high = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(target, zero), inverse),
+                             _mm256_mullo_epi16(w.high, level)),
+            8);
+        return _mm256_and_si256(_mm256_packus_epi16(low, high), _mm256_set1_epi32(0x00FFFFFF));
+    }
+    OMZ_TARGET_AVX2 __m256i Texels(__m256i texels) const { return Blend8(target, texels, level); }
+};
+
 // Eight pixels at a time while u and v fit 32-bit lanes (else the plain
 // form); the last group of a span masks off the lanes past its end, whose
 // pixels are neither read nor written. Same tests, in the same order, as the
@@ -100,6 +122,7 @@ OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, 
     }
     const omz_mapping::TextureLanes8 texture = omz_mapping::MakeTextureLanes8(tex.pixels, tex.w, tex.h);
     const __m256i levels = _mm256_set1_epi32(level);
+    const __m256i level16 = _mm256_set1_epi16(short(level)), inverse16 = _mm256_set1_epi16(short(255 - level));
     const __m256i invisible = _mm256_set1_epi32(kMinVisibleOpacity - 1);
     const __m256i du8 = omz_mapping::Stride8(s.step[0]), dv8 = omz_mapping::Stride8(s.step[1]);
     __m256i u = omz_mapping::Ramp8(s.start[0], s.step[0]);
@@ -109,28 +132,31 @@ OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, 
              ends.Advance(8 * s.step[0], 8 * s.step[1])) {
         const int left = s.x1 - x + 1;
         const __m256i inSpan = omz_lanes8::FirstLanes8(left);
-        __m256i draw, sample;
-        if (omz_mapping::GroupInside8<Bilinear>(texture, ends)) {
-            draw = inSpan;
-            sample = omz_mapping::SampleInside8<Bilinear>(texture, u, v, ends);
-        } else {
+        const bool inside = omz_mapping::GroupInside8<Bilinear>(texture, ends);
+        __m256i draw = inSpan;
+        if (!inside) {
             draw = _mm256_and_si256(inSpan, omz_mapping::InsideTexture8(texture, u, v));
             if (_mm256_testz_si256(draw, draw))
                 continue;
-            sample = omz_mapping::Sample8<Bilinear>(texture, u, v, draw);
         }
         const __m256i target = omz_lanes8::LoadGroup8(row + x, left, inSpan);
         __m256i colour;
-        if (Rule == SpanRule::Copy) {
-            colour = Bilinear ? _mm256_and_si256(sample, _mm256_set1_epi32(0x00FFFFFF)) : sample;
-        } else if (Rule == SpanRule::Blend) {
-            colour = Blend8(target, sample, levels);
+        if (Rule == SpanRule::Blend) {
+            const OverTarget8 over{target, level16, inverse16};
+            colour = inside ? omz_mapping::SampleInside8<Bilinear>(texture, u, v, ends, over)
+                            : omz_mapping::Sample8<Bilinear>(texture, u, v, draw, over);
         } else {
-            // (alpha * level) >> 8: the product stays below 2^16, so a 16-bit
-            // multiply gives it in each 32-bit lane.
-            const __m256i a = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(sample, 24), levels), 8);
-            draw = _mm256_and_si256(draw, _mm256_cmpgt_epi32(a, invisible));
-            colour = Blend8(target, sample, a);
+            const __m256i sample = inside ? omz_mapping::SampleInside8<Bilinear>(texture, u, v, ends)
+                                          : omz_mapping::Sample8<Bilinear>(texture, u, v, draw);
+            if (Rule == SpanRule::Copy) {
+                colour = Bilinear ? _mm256_and_si256(sample, _mm256_set1_epi32(0x00FFFFFF)) : sample;
+            } else {
+                // (alpha * level) >> 8: the product stays below 2^16, so a
+                // 16-bit multiply gives it in each 32-bit lane.
+                const __m256i a = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(sample, 24), levels), 8);
+                draw = _mm256_and_si256(draw, _mm256_cmpgt_epi32(a, invisible));
+                colour = Blend8(target, sample, a);
+            }
         }
         omz_lanes8::StoreGroup8(row + x, left, target, colour, draw);
     }
