@@ -109,6 +109,19 @@ struct OverTarget8 {
     OMZ_TARGET_AVX2 __m256i Texels(__m256i texels) const { return Blend8(target, texels, level); }
 };
 
+// The same at level 255, where the target drops out: each channel is
+// (sample * 255) >> 8, that is sample - 1, or 0 for 0.
+struct FullLevel8 {
+    OMZ_TARGET_AVX2 __m256i Blocks(const omz_mapping::Words8& w) const
+    {
+        return Texels(_mm256_packus_epi16(w.low, w.high));
+    }
+    OMZ_TARGET_AVX2 __m256i Texels(__m256i texels) const
+    {
+        return _mm256_and_si256(_mm256_subs_epu8(texels, _mm256_set1_epi8(1)), _mm256_set1_epi32(0x00FFFFFF));
+    }
+};
+
 // Eight pixels at a time while u and v fit 32-bit lanes (else the plain
 // form); the last group of a span masks off the lanes past its end, whose
 // pixels are neither read nor written. Same tests, in the same order, as the
@@ -141,7 +154,11 @@ OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, 
         }
         const __m256i target = omz_lanes8::LoadGroup8(row + x, left, inSpan);
         __m256i colour;
-        if (Rule == SpanRule::Blend) {
+        if (Rule == SpanRule::Blend && level == 255) {
+            const FullLevel8 full;
+            colour = inside ? omz_mapping::SampleInside8<Bilinear>(texture, u, v, ends, full)
+                            : omz_mapping::Sample8<Bilinear>(texture, u, v, draw, full);
+        } else if (Rule == SpanRule::Blend) {
             const OverTarget8 over{target, level16, inverse16};
             colour = inside ? omz_mapping::SampleInside8<Bilinear>(texture, u, v, ends, over)
                             : omz_mapping::Sample8<Bilinear>(texture, u, v, draw, over);
