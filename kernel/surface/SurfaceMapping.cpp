@@ -126,16 +126,30 @@ struct FullLevel8 {
 // form); the last group of a span masks off the lanes past its end, whose
 // pixels are neither read nor written. Same tests, in the same order, as the
 // plain form.
+// What every span of one triangle shares: the texture and the level in
+// lanes, set up once per triangle.
+struct SpanLanes8 {
+    omz_mapping::TextureLanes8 texture;
+    __m256i levels, level16, inverse16; // the level in 32-bit lanes, the level and 255 - level in 16-bit ones
+    int level;
+
+    OMZ_TARGET_AVX2 SpanLanes8(const Texture& tex, int level)
+        : texture(omz_mapping::MakeTextureLanes8(tex.pixels, tex.w, tex.h)), levels(_mm256_set1_epi32(level)),
+          level16(_mm256_set1_epi16(short(level))), inverse16(_mm256_set1_epi16(short(255 - level))), level(level)
+    {
+    }
+};
+
 template <bool Bilinear, SpanRule Rule>
-OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, int level)
+OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, const SpanLanes8& lanes)
 {
-    if (!tex.pixels || !SpanFits32(s, 0) || !SpanFits32(s, 1)) {
+    const int level = lanes.level;
+    if (!SpanFits32(s, 0) || !SpanFits32(s, 1)) {
         Pixels<Bilinear, Rule>(row, s, s.x0, s.start[0], s.start[1], tex, level);
         return;
     }
-    const omz_mapping::TextureLanes8 texture = omz_mapping::MakeTextureLanes8(tex.pixels, tex.w, tex.h);
-    const __m256i levels = _mm256_set1_epi32(level);
-    const __m256i level16 = _mm256_set1_epi16(short(level)), inverse16 = _mm256_set1_epi16(short(255 - level));
+    const omz_mapping::TextureLanes8& texture = lanes.texture;
+    const __m256i levels = lanes.levels, level16 = lanes.level16, inverse16 = lanes.inverse16;
     const __m256i invisible = _mm256_set1_epi32(kMinVisibleOpacity - 1);
     const __m256i du8 = omz_mapping::Stride8(s.step[0]), dv8 = omz_mapping::Stride8(s.step[1]);
     __m256i u = omz_mapping::Ramp8(s.start[0], s.step[0]);
@@ -180,27 +194,34 @@ OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, 
 }
 #endif
 
+// Draws the triangle's spans with the eight-lane form, or the plain one.
+// The texture has pixels.
+#ifdef OMZ_X86_SIMD
 template <bool Bilinear, SpanRule Rule>
-void DrawSpan(uint32_t* row, const Span& s, const Texture& tex, int level, bool avx2)
+OMZ_TARGET_AVX2 void TriangleAvx2(OMZ_Surface& target, const Vertex (&corners)[3], const Texture& tex, int level)
+{
+    uint32_t* const pixels = target.pixels;
+    const int w = target.width;
+    const SpanLanes8 lanes(tex, level);
+    omz_mapping::WalkTriangle<2>(corners[0], corners[1], corners[2], target.width, target.height,
+                                 [&](const Span& s) { SpanAvx2<Bilinear, Rule>(pixels + int64_t(s.y) * w, s, tex, lanes); });
+}
+#endif
+
+template <bool Bilinear, SpanRule Rule>
+void Triangle(OMZ_Surface& target, const Vertex (&corners)[3], const Texture& tex, int level)
 {
 #ifdef OMZ_X86_SIMD
-    if (avx2) {
-        SpanAvx2<Bilinear, Rule>(row, s, tex, level);
+    if (OMZ_CpuHasAvx2()) {
+        TriangleAvx2<Bilinear, Rule>(target, corners, tex, level);
         return;
     }
 #endif
-    (void)avx2;
-    Pixels<Bilinear, Rule>(row, s, s.x0, s.start[0], s.start[1], tex, level);
-}
-
-Vertex MakeVertex(float x, float y, float u, float v) { return Vertex{x, y, {u, v, 0.0f}}; }
-
-template <class DrawSpan>
-void Walk(OMZ_Surface& target, float xA, float yA, float xB, float yB, float xC, float yC, float uA, float vA,
-          float uB, float vB, float uC, float vC, DrawSpan&& drawSpan)
-{
-    omz_mapping::WalkTriangle<2>(MakeVertex(xA, yA, uA, vA), MakeVertex(xB, yB, uB, vB),
-                                 MakeVertex(xC, yC, uC, vC), target.width, target.height, drawSpan);
+    uint32_t* const pixels = target.pixels;
+    const int w = target.width;
+    omz_mapping::WalkTriangle<2>(corners[0], corners[1], corners[2], target.width, target.height, [&](const Span& s) {
+        Pixels<Bilinear, Rule>(pixels + int64_t(s.y) * w, s, s.x0, s.start[0], s.start[1], tex, level);
+    });
 }
 
 } // namespace
@@ -215,23 +236,17 @@ void OMZ_Surface::Mapping(OMZ_Surface* texture, float xA, float yA, float xB, fl
     if (level > 255)
         level = 255;
     const Texture tex(*texture);
-    uint32_t* const target = pixels;
-    const int w = width;
-    const bool avx2 = OMZ_CpuHasAvx2();
-    auto walk = [&](auto drawSpan) {
-        Walk(*this, xA, yA, xB, yB, xC, yC, uA, vA, uB, vB, uC, vC,
-             [&](const Span& s) { drawSpan(target + int64_t(s.y) * w, s, tex, level, avx2); });
-    };
+    const Vertex corners[3] = {{xA, yA, {uA, vA, 0.0f}}, {xB, yB, {uB, vB, 0.0f}}, {xC, yC, {uC, vC, 0.0f}}};
     if (bilinear) {
         if (useTextureAlpha)
-            walk(DrawSpan<true, SpanRule::BlendAlpha>);
+            Triangle<true, SpanRule::BlendAlpha>(*this, corners, tex, level);
         else
-            walk(DrawSpan<true, SpanRule::Blend>);
+            Triangle<true, SpanRule::Blend>(*this, corners, tex, level);
     } else {
         if (useTextureAlpha)
-            walk(DrawSpan<false, SpanRule::BlendAlpha>);
+            Triangle<false, SpanRule::BlendAlpha>(*this, corners, tex, level);
         else
-            walk(DrawSpan<false, SpanRule::Blend>);
+            Triangle<false, SpanRule::Blend>(*this, corners, tex, level);
     }
 }
 
@@ -241,15 +256,9 @@ void OMZ_Surface::Mapping(OMZ_Surface* texture, float xA, float yA, float xB, fl
     if (!texture || !pixels || !texture->pixels)
         return;
     const Texture tex(*texture);
-    uint32_t* const target = pixels;
-    const int w = width;
-    const bool avx2 = OMZ_CpuHasAvx2();
-    auto walk = [&](auto drawSpan) {
-        Walk(*this, xA, yA, xB, yB, xC, yC, uA, vA, uB, vB, uC, vC,
-             [&](const Span& s) { drawSpan(target + int64_t(s.y) * w, s, tex, 0, avx2); });
-    };
+    const Vertex corners[3] = {{xA, yA, {uA, vA, 0.0f}}, {xB, yB, {uB, vB, 0.0f}}, {xC, yC, {uC, vC, 0.0f}}};
     if (bilinear)
-        walk(DrawSpan<true, SpanRule::Copy>);
+        Triangle<true, SpanRule::Copy>(*this, corners, tex, 0);
     else
-        walk(DrawSpan<false, SpanRule::Copy>);
+        Triangle<false, SpanRule::Copy>(*this, corners, tex, 0);
 }
