@@ -100,13 +100,13 @@ OMZ_TARGET_AVX2 inline __attribute__((always_inline)) void DepthGroup8(
 // form); the last group of a span masks off the lanes past its end. Same
 // tests, in the same order, as DepthPixels.
 template <bool Bilinear>
-OMZ_TARGET_AVX2 void DepthSpanAvx2(uint32_t* row, uint16_t* depths, const Span& s, const OMZ_Surface& tex)
+OMZ_TARGET_AVX2 void DepthSpanAvx2(uint32_t* row, uint16_t* depths, const Span& s, const OMZ_Surface& tex,
+                                   const omz_mapping::TextureLanes8& texture)
 {
-    if (!tex.pixels || !SpanFits32(s, 0) || !SpanFits32(s, 1) || !SpanFits32(s, 2)) {
+    if (!SpanFits32(s, 0) || !SpanFits32(s, 1) || !SpanFits32(s, 2)) {
         DepthPixels<Bilinear>(row, depths, s, s.x0, s.start[0], s.start[1], s.start[2], tex);
         return;
     }
-    const omz_mapping::TextureLanes8 texture = omz_mapping::MakeTextureLanes8(tex.pixels, tex.width, tex.height);
     const __m256i du8 = Stride8(s.step[0]), dv8 = Stride8(s.step[1]), dz8 = Stride8(s.step[2]);
     __m256i u = Ramp8(s.start[0], s.step[0]);
     __m256i v = Ramp8(s.start[1], s.step[1]);
@@ -122,17 +122,38 @@ OMZ_TARGET_AVX2 void DepthSpanAvx2(uint32_t* row, uint16_t* depths, const Span& 
 }
 #endif
 
+// Draws the triangle's spans with the eight-lane form (the texture lanes
+// set up once), or the plain one.
+#ifdef OMZ_X86_SIMD
 template <bool Bilinear>
-void DepthSpan(uint32_t* row, uint16_t* depths, const Span& s, const OMZ_Surface& tex, bool avx2)
+OMZ_TARGET_AVX2 void DepthTriangleAvx2(OMZ_Surface& target, uint16_t* zbuffer, const Vertex (&corners)[3],
+                                       const OMZ_Surface& tex)
+{
+    uint32_t* const pixels = target.pixels;
+    const int w = target.width;
+    const omz_mapping::TextureLanes8 texture = omz_mapping::MakeTextureLanes8(tex.pixels, tex.width, tex.height);
+    omz_mapping::WalkTriangle<3>(corners[0], corners[1], corners[2], target.width, target.height, [&](const Span& s) {
+        const int64_t offset = int64_t(s.y) * w;
+        DepthSpanAvx2<Bilinear>(pixels + offset, zbuffer + offset, s, tex, texture);
+    });
+}
+#endif
+
+template <bool Bilinear>
+void DepthTriangle(OMZ_Surface& target, uint16_t* zbuffer, const Vertex (&corners)[3], const OMZ_Surface& tex)
 {
 #ifdef OMZ_X86_SIMD
-    if (avx2) {
-        DepthSpanAvx2<Bilinear>(row, depths, s, tex);
+    if (tex.pixels && OMZ_CpuHasAvx2()) {
+        DepthTriangleAvx2<Bilinear>(target, zbuffer, corners, tex);
         return;
     }
 #endif
-    (void)avx2;
-    DepthPixels<Bilinear>(row, depths, s, s.x0, s.start[0], s.start[1], s.start[2], tex);
+    uint32_t* const pixels = target.pixels;
+    const int w = target.width;
+    omz_mapping::WalkTriangle<3>(corners[0], corners[1], corners[2], target.width, target.height, [&](const Span& s) {
+        const int64_t offset = int64_t(s.y) * w;
+        DepthPixels<Bilinear>(pixels + offset, zbuffer + offset, s, s.x0, s.start[0], s.start[1], s.start[2], tex);
+    });
 }
 
 } // namespace
@@ -143,19 +164,9 @@ void OMZ_Surface::MappingZB(unsigned short* zbuffer, OMZ_Surface* texture, float
 {
     if (!zbuffer || !texture || !pixels)
         return;
-    const Vertex a{xA, yA, {uA, vA, zA}}, b{xB, yB, {uB, vB, zB}}, c{xC, yC, {uC, vC, zC}};
-    uint32_t* const target = pixels;
-    const int w = width;
-    const OMZ_Surface& tex = *texture;
-    const bool avx2 = OMZ_CpuHasAvx2();
+    const Vertex corners[3] = {{xA, yA, {uA, vA, zA}}, {xB, yB, {uB, vB, zB}}, {xC, yC, {uC, vC, zC}}};
     if (bilinear)
-        omz_mapping::WalkTriangle<3>(a, b, c, width, height, [&](const Span& s) {
-            const int64_t offset = int64_t(s.y) * w;
-            DepthSpan<true>(target + offset, zbuffer + offset, s, tex, avx2);
-        });
+        DepthTriangle<true>(*this, zbuffer, corners, *texture);
     else
-        omz_mapping::WalkTriangle<3>(a, b, c, width, height, [&](const Span& s) {
-            const int64_t offset = int64_t(s.y) * w;
-            DepthSpan<false>(target + offset, zbuffer + offset, s, tex, avx2);
-        });
+        DepthTriangle<false>(*this, zbuffer, corners, *texture);
 }
