@@ -52,8 +52,18 @@ OMZ_TARGET_AVX2 inline __m256i ColumnBlend8(__m256i top, __m256i bottom, __m256i
                              16);
 }
 
-// Bilinear blend of eight 2 x 2 blocks (t00 t10 / t01 t11) with 8-bit
-// fractions fx, fy per lane, channel by channel exactly as BlendBlock:
+// Byte pattern (b, none, b, none) in every 32-bit lane of both halves:
+// picks byte b of each half and zero.
+OMZ_TARGET_AVX2 inline __m256i WeightPick8(char b)
+{
+    const char z = char(0x80);
+    return _mm256_setr_epi8(b, z, b, z, b, z, b, z, b, z, b, z, b, z, b, z, b, z, b, z, b, z, b, z, b, z, b, z, b, z,
+                            b, z);
+}
+
+// Bilinear blend of eight 2 x 2 blocks (t00 t10 / t01 t11) at the 16.16
+// positions u, v, whose bits 8..15 are the fractions fx, fy; channel by
+// channel exactly as BlendBlock:
 // (gy * (gx T00 + fx T10) + fy * (gx T01 + fx T11)) >> 16, gx = 255 - fx,
 // gy = 255 - fy. The texel bytes are taken as T - 128 in signed bytes, so
 // that one unsigned-by-signed byte multiply-add gives each row blend less
@@ -65,28 +75,37 @@ OMZ_TARGET_AVX2 inline __m256i ColumnBlend8(__m256i top, __m256i bottom, __m256i
 struct Words8 {
     __m256i low, high;
 };
-OMZ_TARGET_AVX2 inline Words8 BlendBlockWords8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i fx,
-                                               __m256i fy)
+OMZ_TARGET_AVX2 inline Words8 BlendBlockWords8(__m256i t00, __m256i t10, __m256i t01, __m256i t11, __m256i u,
+                                               __m256i v)
 {
     const __m256i sign = _mm256_set1_epi8(char(0x80));
-    // Byte pairs (gx, fx) and 16-bit pairs (gy, fy), one per pixel lane.
-    const __m256i fx2 = _mm256_or_si256(fx, _mm256_slli_epi32(fx, 16));
-    const __m256i wx = _mm256_or_si256(_mm256_xor_si256(fx2, _mm256_set1_epi32(0x00FF00FF)), _mm256_slli_epi32(fx2, 8));
-    const __m256i wy = _mm256_or_si256(_mm256_xor_si256(fy, _mm256_set1_epi32(0xFF)), _mm256_slli_epi32(fy, 16));
+    // Byte pairs (gx, fx) for the channels of pixels 0 and 1 (low) and 2 and
+    // 3 (high) of each 128-bit half, picked from byte 1 of their u lanes,
+    // 255 - fx being fx ^ 255.
+    const __m256i flipX = _mm256_set1_epi16(0x00FF);
+    const __m256i wxLow = _mm256_xor_si256(
+        _mm256_shuffle_epi8(u, _mm256_setr_epi8(1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5, 5, 5, 5, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                5, 5, 5, 5, 5, 5, 5, 5)),
+        flipX);
+    const __m256i wxHigh = _mm256_xor_si256(
+        _mm256_shuffle_epi8(u, _mm256_setr_epi8(9, 9, 9, 9, 9, 9, 9, 9, 13, 13, 13, 13, 13, 13, 13, 13, 9, 9, 9, 9, 9,
+                                                9, 9, 9, 13, 13, 13, 13, 13, 13, 13, 13)),
+        flipX);
     // Each 128-bit half: pixels 0 and 1 of the half in the low unpacks,
     // 2 and 3 in the high ones, their channels side by side.
-    const __m256i wxLow = _mm256_unpacklo_epi32(wx, wx), wxHigh = _mm256_unpackhi_epi32(wx, wx);
     const __m256i s00 = _mm256_xor_si256(t00, sign), s10 = _mm256_xor_si256(t10, sign);
     const __m256i s01 = _mm256_xor_si256(t01, sign), s11 = _mm256_xor_si256(t11, sign);
     const __m256i topLow = _mm256_maddubs_epi16(wxLow, _mm256_unpacklo_epi8(s00, s10));
     const __m256i topHigh = _mm256_maddubs_epi16(wxHigh, _mm256_unpackhi_epi8(s00, s10));
     const __m256i bottomLow = _mm256_maddubs_epi16(wxLow, _mm256_unpacklo_epi8(s01, s11));
     const __m256i bottomHigh = _mm256_maddubs_epi16(wxHigh, _mm256_unpackhi_epi8(s01, s11));
-    // One pixel per 128-bit half and result: its four channels in 32 bits.
-    const __m256i p0 = ColumnBlend8<false>(topLow, bottomLow, _mm256_shuffle_epi32(wy, 0x00));
-    const __m256i p1 = ColumnBlend8<true>(topLow, bottomLow, _mm256_shuffle_epi32(wy, 0x55));
-    const __m256i p2 = ColumnBlend8<false>(topHigh, bottomHigh, _mm256_shuffle_epi32(wy, 0xAA));
-    const __m256i p3 = ColumnBlend8<true>(topHigh, bottomHigh, _mm256_shuffle_epi32(wy, 0xFF));
+    // One pixel per 128-bit half and result: its four channels in 32 bits,
+    // with 16-bit weight pairs (gy, fy) of that pixel from byte 1 of its v.
+    const __m256i flipY = _mm256_set1_epi32(0xFF);
+    const __m256i p0 = ColumnBlend8<false>(topLow, bottomLow, _mm256_xor_si256(_mm256_shuffle_epi8(v, WeightPick8(1)), flipY));
+    const __m256i p1 = ColumnBlend8<true>(topLow, bottomLow, _mm256_xor_si256(_mm256_shuffle_epi8(v, WeightPick8(5)), flipY));
+    const __m256i p2 = ColumnBlend8<false>(topHigh, bottomHigh, _mm256_xor_si256(_mm256_shuffle_epi8(v, WeightPick8(9)), flipY));
+    const __m256i p3 = ColumnBlend8<true>(topHigh, bottomHigh, _mm256_xor_si256(_mm256_shuffle_epi8(v, WeightPick8(13)), flipY));
     return {_mm256_packus_epi32(p0, p1), _mm256_packus_epi32(p2, p3)};
 }
 
@@ -197,15 +216,12 @@ OMZ_TARGET_AVX2 inline __m256i SampleInside8(const TextureLanes8& t, __m256i u, 
                 RowTexels8(t.base + int64_t(y) * t.rowTexels + first, _mm256_sub_epi32(ix, _mm256_set1_epi32(first))));
         return finish.Texels(_mm256_i32gather_epi32(t.base, _mm256_add_epi32(_mm256_mullo_epi32(iy, t.width), ix), 4));
     }
-    const __m256i low8 = _mm256_set1_epi32(0xFF);
-    const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(u, 8), low8);
-    const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(v, 8), low8);
     if (oneRow && first + 8 < t.rowTexels) {
         const int* top = t.base + int64_t(y) * t.rowTexels + first;
         const int* bottom = top + t.rowTexels;
         const __m256i lane = _mm256_sub_epi32(ix, _mm256_set1_epi32(first));
         return finish.Blocks(BlendBlockWords8(RowTexels8(top, lane), RowTexels8(top + 1, lane), RowTexels8(bottom, lane),
-                                              RowTexels8(bottom + 1, lane), fx, fy));
+                                              RowTexels8(bottom + 1, lane), u, v));
     }
     // Each block row's two texels, side by side in memory, come in one 64-bit
     // gather lane: four gathers of four lanes, then the pairs are split into
@@ -214,7 +230,7 @@ OMZ_TARGET_AVX2 inline __m256i SampleInside8(const TextureLanes8& t, __m256i u, 
     __m256i t00, t10, t01, t11;
     GatherPairs8(t.base, at, &t00, &t10);
     GatherPairs8(t.base, _mm256_add_epi32(at, t.width), &t01, &t11);
-    return finish.Blocks(BlendBlockWords8(t00, t10, t01, t11, fx, fy));
+    return finish.Blocks(BlendBlockWords8(t00, t10, t01, t11, u, v));
 }
 
 // The samples at (u, v) of the lanes in mask (inside the texture), 0 in the
@@ -231,13 +247,10 @@ OMZ_TARGET_AVX2 inline __m256i Sample8(const TextureLanes8& t, __m256i u, __m256
         return finish.Texels(_mm256_mask_i32gather_epi32(zero, t.base, at, mask, 4));
     const __m256i block =
         _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(ix, t.ixMax), _mm256_cmpgt_epi32(iy, t.iyMax)), mask);
-    const __m256i low8 = _mm256_set1_epi32(0xFF);
-    const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(u, 8), low8);
-    const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(v, 8), low8);
     __m256i t00, t10, t01, t11;
     GatherPairs8(t.base, at, block, &t00, &t10);
     GatherPairs8(t.base, _mm256_add_epi32(at, t.width), block, &t01, &t11);
-    return finish.Blocks(BlendBlockWords8(t00, t10, t01, t11, fx, fy));
+    return finish.Blocks(BlendBlockWords8(t00, t10, t01, t11, u, v));
 }
 
 // Lanes start + i * step for i = 0..7, wrapping modulo 2^32 like the values.
