@@ -133,7 +133,8 @@ Triangle Degenerate(Lcg& rng, const Target& s)
 float Extreme(Lcg& rng, float ordinary)
 {
     static const float kValues[] = {1e30f, -1e30f, 3e9f, -3e9f, 2147483648.0f, -2147483648.0f, 16777217.0f,
-                                    -16777217.0f, kInf, -kInf, kNaN, 0.0f, -0.0f, 1e-30f};
+                                    -16777217.0f, 4194303.75f, -4194303.75f, 4194304.5f, -4194304.5f, 8388609.0f,
+                                    kInf, -kInf, kNaN, 0.0f, -0.0f, 1e-30f};
     if (rng.Below(3))
         return ordinary;
     return kValues[rng.Below(int(sizeof kValues / sizeof kValues[0]))];

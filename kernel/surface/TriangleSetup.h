@@ -190,6 +190,32 @@ inline __m128 Fits32(__m128 v)
     return _mm_and_ps(_mm_cmpge_ps(v, _mm_set1_ps(-2147483648.0f)), _mm_cmplt_ps(v, _mm_set1_ps(2147483648.0f)));
 }
 
+// ClipRow with the long edge point L and the short edge point S in lanes.
+// When both row ends lie within 2^22 of the origin the floors come from one
+// truncation and the clip runs in integers, exactly as ClipRow's doubles
+// would; other rows take ClipRow.
+inline bool ClipRowLanes(Span& span, __m128 l, __m128 s, bool shortOnLeft, int width, double& first)
+{
+    const float xL = _mm_cvtss_f32(l), xS = _mm_cvtss_f32(s);
+    if (xL == xS)
+        return false;
+    const __m128 ends = shortOnLeft ? _mm_unpacklo_ps(s, l) : _mm_unpacklo_ps(l, s); // left, right
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), ends);
+    if ((_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(4194304.0f))) & 3) != 3) // also NaN
+        return ClipRow(span, xL, xS, shortOnLeft, width, first);
+    // Truncation takes negative fractions up: one less where it did.
+    const __m128i whole = _mm_cvttps_epi32(ends);
+    const __m128i floors = _mm_add_epi32(whole, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), ends)));
+    const int firstCol = _mm_cvtsi128_si32(floors) + 1;
+    const int lastCol = _mm_cvtsi128_si32(_mm_shuffle_epi32(floors, 0x55));
+    if (lastCol < firstCol || lastCol < 0 || firstCol > width - 1)
+        return false;
+    span.x0 = firstCol < 0 ? 0 : firstCol;
+    span.x1 = lastCol > width - 1 ? width - 1 : lastCol;
+    first = double(firstCol);
+    return true;
+}
+
 // FixAttributes with the long edge point L and the short edge point S in
 // lanes. When the first pixel and every start and step lane fit 32 bits the
 // conversions are one truncation each; otherwise the plain conversions run.
@@ -246,7 +272,7 @@ void WalkTriangle(Vertex a, Vertex b, Vertex c, int width, int height, DrawSpan&
         const __m128 l = _mm_add_ps(la, _mm_mul_ps(_mm_shuffle_ps(t, t, 0x00), longD));
         const __m128 s = _mm_add_ps(lp, _mm_mul_ps(_mm_shuffle_ps(t, t, 0x55), lpq));
         double first;
-        if (!detail::ClipRow(span, _mm_cvtss_f32(l), _mm_cvtss_f32(s), shortOnLeft, width, first))
+        if (!detail::ClipRowLanes(span, l, s, shortOnLeft, width, first))
             return;
         span.y = y;
         detail::FixAttributesLanes<N>(span, first, l, s);
