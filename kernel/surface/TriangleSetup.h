@@ -284,7 +284,7 @@ void WalkTriangle(Vertex a, Vertex b, Vertex c, int width, int height, DrawSpan&
     const float longDy = c.y - a.y;
     int y = yBegin;
     if (a.y != b.y) {
-        const __m128 yFrom = _mm_setr_ps(a.y, a.y, a.y, a.y);
+        const __m128 yFrom = _mm_set1_ps(a.y);
         const __m128 yDiv = _mm_setr_ps(longDy, b.y - a.y, longDy, longDy);
         const __m128 lab = _mm_sub_ps(lb, la);
         for (; y <= yEnd && float(y) <= b.y; ++y)
