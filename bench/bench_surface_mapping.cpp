@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "OmzKernel.h"
+#include "surface/TriangleSetup.h"
 
 #ifdef OMZ_HAVE_PIXMAN
 #include <pixman.h>
@@ -144,5 +145,44 @@ void BM_MappingZBFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2 * kFrameW * kFrameH);
 }
 BENCHMARK(BM_MappingZBFrame)->ArgName("bilinear")->Arg(1)->Arg(0);
+
+// The triangle walker alone on the waved grid's triangles cut four times
+// smaller (spans of ~15 pixels, like a 3D object's), both forms. Items are
+// spans; the callback only sums them.
+template <int N>
+void WalkGrid(benchmark::State& state, bool lanes)
+{
+    const int grid = 36;
+    std::vector<omz_mapping::Vertex> p((grid + 1) * (grid + 1));
+    for (int j = 0; j <= grid; ++j)
+        for (int i = 0; i <= grid; ++i)
+            p[j * (grid + 1) + i] = omz_mapping::Vertex{i * float(kFrameW) / grid + 1.5f * std::sin(j * 0.9f),
+                                                        j * float(kFrameH) / grid + 1.0f * std::sin(i * 0.7f),
+                                                        {1.0f + i * 7.0f, 1.0f + j * 7.0f, 100.0f + i + j}};
+    int64_t spans = 0, sum = 0;
+    auto keep = [&](const omz_mapping::Span& s) {
+        ++spans;
+        sum += s.x1 - s.x0 + s.start[0] + s.step[N - 1];
+    };
+    for (auto _ : state) {
+        for (int j = 0; j < grid; ++j)
+            for (int i = 0; i < grid; ++i) {
+                const int a = j * (grid + 1) + i, b = a + 1, c = a + grid + 1, d = c + 1;
+                if (lanes) {
+                    omz_mapping::WalkTriangle<N>(p[a], p[b], p[d], kFrameW, kFrameH, keep);
+                    omz_mapping::WalkTriangle<N>(p[a], p[c], p[d], kFrameW, kFrameH, keep);
+                } else {
+                    omz_mapping::WalkTriangleScalar<N>(p[a], p[b], p[d], kFrameW, kFrameH, keep);
+                    omz_mapping::WalkTriangleScalar<N>(p[a], p[c], p[d], kFrameW, kFrameH, keep);
+                }
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(spans);
+}
+void BM_WalkTriangle(benchmark::State& state) { WalkGrid<2>(state, state.range(0) != 0); }
+BENCHMARK(BM_WalkTriangle)->ArgName("lanes")->Arg(1)->Arg(0);
+void BM_WalkTriangleDepth(benchmark::State& state) { WalkGrid<3>(state, state.range(0) != 0); }
+BENCHMARK(BM_WalkTriangleDepth)->ArgName("lanes")->Arg(1)->Arg(0);
 
 } // namespace
