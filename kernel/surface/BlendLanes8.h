@@ -36,8 +36,9 @@ OMZ_TARGET_AVX2 inline __m256i FirstLanes8(int count)
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-// The pixels of a group of which the first count exist (lanes inGroup, from
-// FirstLanes8(count)); the others read as 0.
+// The pixels of a group of which the first count exist: all eight when
+// count >= 8, else the lanes of inGroup (within the first count), the others
+// reading as 0.
 OMZ_TARGET_AVX2 inline __m256i LoadGroup8(const uint32_t* pixels, int count, __m256i inGroup)
 {
     return count >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels))
@@ -45,7 +46,8 @@ OMZ_TARGET_AVX2 inline __m256i LoadGroup8(const uint32_t* pixels, int count, __m
 }
 
 // colour into the lanes of draw (within the group's count), target, as
-// LoadGroup8 read it, into the other existing ones.
+// LoadGroup8 read it, into the others: all eight are written when count >= 8,
+// else only the lanes of draw.
 OMZ_TARGET_AVX2 inline void StoreGroup8(uint32_t* pixels, int count, __m256i target, __m256i colour, __m256i draw)
 {
     if (count >= 8)

@@ -132,10 +132,12 @@ struct SpanLanes8 {
     omz_mapping::TextureLanes8 texture;
     __m256i levels, level16, inverse16; // the level in 32-bit lanes, the level and 255 - level in 16-bit ones
     int level;
+    int rowPixels; // the target's width
 
-    OMZ_TARGET_AVX2 SpanLanes8(const Texture& tex, int level)
+    OMZ_TARGET_AVX2 SpanLanes8(const Texture& tex, int level, int rowPixels)
         : texture(omz_mapping::MakeTextureLanes8(tex.pixels, tex.w, tex.h)), levels(_mm256_set1_epi32(level)),
-          level16(_mm256_set1_epi16(short(level))), inverse16(_mm256_set1_epi16(short(255 - level))), level(level)
+          level16(_mm256_set1_epi16(short(level))), inverse16(_mm256_set1_epi16(short(255 - level))), level(level),
+          rowPixels(rowPixels)
     {
     }
 };
@@ -159,6 +161,10 @@ OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, 
              ends.Advance(8 * s.step[0], 8 * s.step[1])) {
         const int left = s.x1 - x + 1;
         const __m256i inSpan = omz_lanes8::FirstLanes8(left);
+        // A group within the row is read and written whole, its pixels past
+        // the span's end written back as they were read; only at the row's
+        // end are the loads and stores masked.
+        const int room = lanes.rowPixels - x;
         const bool inside = omz_mapping::GroupInside8<Bilinear>(texture, ends);
         __m256i draw = inSpan;
         if (!inside) {
@@ -166,7 +172,7 @@ OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, 
             if (_mm256_testz_si256(draw, draw))
                 continue;
         }
-        const __m256i target = omz_lanes8::LoadGroup8(row + x, left, inSpan);
+        const __m256i target = omz_lanes8::LoadGroup8(row + x, room, inSpan);
         __m256i colour;
         if (Rule == SpanRule::Blend && level == 255) {
             const FullLevel8 full;
@@ -189,7 +195,7 @@ OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, 
                 colour = Blend8(target, sample, a);
             }
         }
-        omz_lanes8::StoreGroup8(row + x, left, target, colour, draw);
+        omz_lanes8::StoreGroup8(row + x, room, target, colour, draw);
     }
 }
 #endif
@@ -202,7 +208,7 @@ OMZ_TARGET_AVX2 void TriangleAvx2(OMZ_Surface& target, const Vertex (&corners)[3
 {
     uint32_t* const pixels = target.pixels;
     const int w = target.width;
-    const SpanLanes8 lanes(tex, level);
+    const SpanLanes8 lanes(tex, level, w);
     omz_mapping::WalkTriangle<2>(corners[0], corners[1], corners[2], target.width, target.height,
                                  [&](const Span& s) { SpanAvx2<Bilinear, Rule>(pixels + int64_t(s.y) * w, s, tex, lanes); });
 }

@@ -50,14 +50,15 @@ using omz_mapping::SpanFits32;
 using omz_mapping::Stride8;
 
 // Up to eight pixels: the depth test and write over depths[0..count-1],
-// the texture sample into pixels[0..count-1]. Lanes past count are neither
-// read nor written.
+// the texture sample into pixels[0..count-1]. With room for eight in the
+// row, lanes past count are read and written back unchanged; otherwise they
+// are neither read nor written.
 template <bool Bilinear>
 OMZ_TARGET_AVX2 inline __attribute__((always_inline)) void DepthGroup8(
-    uint32_t* pixels, uint16_t* depths, int count, __m256i u, __m256i v, __m256i z,
+    uint32_t* pixels, uint16_t* depths, int count, int room, __m256i u, __m256i v, __m256i z,
     const omz_mapping::TextureLanes8& texture, const omz_mapping::GroupEnds8& ends)
 {
-    const bool full = count >= 8;
+    const bool full = room >= 8;
     const __m256i inSpan = omz_lanes8::FirstLanes8(count);
     // A short group's depths go through a copy, 0 past count.
     alignas(16) uint16_t tail[8] = {};
@@ -83,7 +84,7 @@ OMZ_TARGET_AVX2 inline __attribute__((always_inline)) void DepthGroup8(
     }
     if (Bilinear)
         colour = _mm256_and_si256(colour, _mm256_set1_epi32(0x00FFFFFF));
-    omz_lanes8::StoreGroup8(pixels, count, omz_lanes8::LoadGroup8(pixels, count, inSpan), colour, draw);
+    omz_lanes8::StoreGroup8(pixels, room, omz_lanes8::LoadGroup8(pixels, room, inSpan), colour, draw);
     // The depth is written wherever the test passed, texel or not.
     const __m256i merged = _mm256_blendv_epi8(stored, d, pass);
     const __m128i packed = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(merged, merged), 0x08));
@@ -100,8 +101,8 @@ OMZ_TARGET_AVX2 inline __attribute__((always_inline)) void DepthGroup8(
 // form); the last group of a span masks off the lanes past its end. Same
 // tests, in the same order, as DepthPixels.
 template <bool Bilinear>
-OMZ_TARGET_AVX2 void DepthSpanAvx2(uint32_t* row, uint16_t* depths, const Span& s, const OMZ_Surface& tex,
-                                   const omz_mapping::TextureLanes8& texture)
+OMZ_TARGET_AVX2 void DepthSpanAvx2(uint32_t* row, uint16_t* depths, int rowPixels, const Span& s,
+                                   const OMZ_Surface& tex, const omz_mapping::TextureLanes8& texture)
 {
     if (!SpanFits32(s, 0) || !SpanFits32(s, 1) || !SpanFits32(s, 2)) {
         DepthPixels<Bilinear>(row, depths, s, s.x0, s.start[0], s.start[1], s.start[2], tex);
@@ -115,10 +116,10 @@ OMZ_TARGET_AVX2 void DepthSpanAvx2(uint32_t* row, uint16_t* depths, const Span& 
     int x = s.x0;
     for (; x + 8 <= s.x1 + 1; x += 8, u = _mm256_add_epi32(u, du8), v = _mm256_add_epi32(v, dv8),
                               z = _mm256_add_epi32(z, dz8), ends.Advance(8 * s.step[0], 8 * s.step[1]))
-        DepthGroup8<Bilinear>(row + x, depths + x, 8, u, v, z, texture, ends);
+        DepthGroup8<Bilinear>(row + x, depths + x, 8, 8, u, v, z, texture, ends);
     const int left = s.x1 - x + 1;
     if (left > 0)
-        DepthGroup8<Bilinear>(row + x, depths + x, left, u, v, z, texture, ends);
+        DepthGroup8<Bilinear>(row + x, depths + x, left, rowPixels - x, u, v, z, texture, ends);
 }
 #endif
 
@@ -134,7 +135,7 @@ OMZ_TARGET_AVX2 void DepthTriangleAvx2(OMZ_Surface& target, uint16_t* zbuffer, c
     const omz_mapping::TextureLanes8 texture = omz_mapping::MakeTextureLanes8(tex.pixels, tex.width, tex.height);
     omz_mapping::WalkTriangle<3>(corners[0], corners[1], corners[2], target.width, target.height, [&](const Span& s) {
         const int64_t offset = int64_t(s.y) * w;
-        DepthSpanAvx2<Bilinear>(pixels + offset, zbuffer + offset, s, tex, texture);
+        DepthSpanAvx2<Bilinear>(pixels + offset, zbuffer + offset, w, s, tex, texture);
     });
 }
 #endif
