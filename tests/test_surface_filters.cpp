@@ -418,6 +418,38 @@ TEST(Dispersion, MapIsReadWithTheTargetsRowLength)
     }
 }
 
+// Both forms, on maps ending mid-row and mid-group, sources smaller and
+// larger than the target, odd widths, and in place.
+TEST(Dispersion, BothFormsAgree)
+{
+    struct Case {
+        int srcW, srcH, mapW, mapH, w, h;
+        float level;
+    } cases[] = {
+        {512, 256, 512, 256, 512, 256, 0.7f}, {512, 256, 100, 37, 512, 256, 1.0f}, {40, 20, 30, 10, 517, 261, 1.0f},
+        {1030, 3, 9, 9, 1024, 5, 3.0f},        {7, 1, 7, 1, 7, 1, 0.5f},          {13, 9, 1, 1, 9, 13, 100.0f},
+        {600, 300, 1000, 300, 515, 259, 0.3f},
+    };
+    for (const Case& c : cases)
+        for (bool inPlace : {false, true}) {
+            Surface map = Noise(c.mapW, c.mapH, unsigned(c.mapW * 7 + c.mapH), false);
+            Surface result[2];
+            for (int form = 0; form < 2; ++form) {
+                FilterPath path(form == 0);
+                Surface src = Noise(c.srcW, c.srcH, unsigned(c.srcW + c.srcH), false);
+                if (inPlace) {
+                    src->Dispersion(src.get(), map.get(), c.level);
+                    result[form] = std::move(src);
+                } else {
+                    result[form] = Make(c.w, c.h, 5);
+                    result[form]->Dispersion(src.get(), map.get(), c.level);
+                }
+            }
+            EXPECT_EQ(Pixels(*result[1]), Pixels(*result[0]))
+                << c.w << "x" << c.h << " from " << c.srcW << "x" << c.srcH << (inPlace ? " in place" : "");
+        }
+}
+
 TEST(Dispersion2, WavesTheInteriorAndLeavesTheBorder)
 {
     Surface src = Coded(512, 256), map = Make(512, 256, 0), dst = Make(512, 256, 0xAB);
