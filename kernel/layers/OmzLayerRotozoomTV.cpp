@@ -342,6 +342,48 @@ OMZ_TARGET_AVX2 inline __attribute__((always_inline)) Pair8 FetchPixels8(const i
     return {_mm256_blendv_epi8(second, first, selfFirst), _mm256_blendv_epi8(first, second, selfFirst)};
 }
 
+// Where the eight lanes of a group lie within one tile of the source along
+// one axis: whole coordinates c0 (first lane) to c7 (last lane), stepping
+// linearly without wrapping, all on one side of 0, and their tile positions
+// t0 and t7 (|c| modulo n) differ by exactly as much, so that no lane crosses
+// a tile edge. Then every lane's position is t0 + sign * (c - c0).
+struct TileRun {
+    bool one;      // the lanes lie within one tile
+    int sign;      // +1 where the positions grow with c, -1 where they shrink
+    int32_t start; // position = sign > 0 ? c - start : start - c
+    int32_t low, high; // the smallest and largest position
+};
+
+inline TileRun TileRunOf(uint32_t first, uint32_t step, const uint16_t* tile)
+{
+    TileRun run{false, 1, 0, 0, 0};
+    const int64_t last = int64_t(int32_t(first)) + 7 * int64_t(int32_t(step));
+    if (last < INT32_MIN || last > INT32_MAX)
+        return run;
+    const int32_t c0 = int32_t(first) >> 16, c7 = int32_t(last) >> 16;
+    const int32_t t0 = tile[c0], t7 = tile[c7];
+    if (c0 >= 0 && c7 >= 0)
+        run.sign = 1;
+    else if (c0 <= 0 && c7 <= 0)
+        run.sign = -1;
+    else
+        return run;
+    if (t7 - t0 != run.sign * (c7 - c0))
+        return run;
+    run.one = true;
+    run.start = run.sign > 0 ? c0 - t0 : c0 + t0;
+    run.low = t0 < t7 ? t0 : t7;
+    run.high = t0 < t7 ? t7 : t0;
+    return run;
+}
+
+// Positions sign * (c - start) of the lanes' whole coordinates c.
+OMZ_TARGET_AVX2 inline __m256i TilePositions8(__m256i c, const TileRun& run)
+{
+    const __m256i start = _mm256_set1_epi32(run.start);
+    return run.sign > 0 ? _mm256_sub_epi32(c, start) : _mm256_sub_epi32(start, c);
+}
+
 // Eight pixels at a time with gathers; the last width % 8 by RenderPixels.
 // Source pixel indices must fit 32-bit lanes.
 OMZ_TARGET_AVX2 void RenderRowsAvx2(const Source& s, uint32_t* dst, int width, int height, const Walk& walk)
@@ -369,19 +411,38 @@ OMZ_TARGET_AVX2 void RenderRowsAvx2(const Source& s, uint32_t* dst, int width, i
         // u and v of the group's pixels, wrapping like the plain walk.
         __m256i u = _mm256_add_epi32(_mm256_set1_epi32(int(rowU)), _mm256_mullo_epi32(colU, laneSteps));
         __m256i v = _mm256_add_epi32(_mm256_set1_epi32(int(rowV)), _mm256_mullo_epi32(colV, laneSteps));
+        // u and v of the group's first lane, as the lanes hold them.
+        uint32_t firstU = rowU + walk.colU, firstV = rowV + walk.colV;
         int i = 0;
-        for (; i <= width - 8; i += 8) {
+        for (; i <= width - 8; i += 8, firstU += 8 * walk.colU, firstV += 8 * walk.colV) {
             const __m256i h = _mm256_srai_epi32(u, 16), hv = _mm256_srai_epi32(v, 16);
-            // What the tile tables hold: |h| and |hv| modulo the sizes; the
-            // neighbours one up or down from tx, by the side of 0 h is on.
-            const __m256i tx = Modulo8(h, srcWidth, inverseWidth);
-            const __m256i ty = Modulo8(hv, srcHeight, inverseHeight);
-            const __m256i up = Next8(tx, srcWidth);
-            const __m256i down = _mm256_add_epi32(_mm256_sub_epi32(tx, one),
-                                                  _mm256_and_si256(_mm256_cmpeq_epi32(tx, zero), srcWidth));
-            const __m256i right = _mm256_blendv_epi8(up, down, _mm256_cmpgt_epi32(zero, h));
-            const __m256i left = _mm256_blendv_epi8(up, down, _mm256_cmpgt_epi32(h, zero));
-            const __m256i ty1 = Next8(ty, srcHeight);
+            __m256i tx, ty, ty1, right, left;
+            const TileRun columns = TileRunOf(firstU, walk.colU, s.columns);
+            const TileRun rows = TileRunOf(firstV, walk.colV, s.rows);
+            if (columns.one && columns.low >= 1 && columns.high <= s.width - 2 && rows.one &&
+                rows.high <= s.height - 2) {
+                // Within one tile, away from its edges: no lane's neighbours
+                // or next row wrap. The neighbour on the side of growing h is
+                // one position further along the tile.
+                tx = TilePositions8(h, columns);
+                const __m256i sign = _mm256_set1_epi32(columns.sign);
+                right = _mm256_add_epi32(tx, sign);
+                left = _mm256_sub_epi32(tx, sign);
+                ty = TilePositions8(hv, rows);
+                ty1 = _mm256_add_epi32(ty, one);
+            } else {
+                // What the tile tables hold: |h| and |hv| modulo the sizes;
+                // the neighbours one up or down from tx, by the side of 0 h
+                // is on.
+                tx = Modulo8(h, srcWidth, inverseWidth);
+                ty = Modulo8(hv, srcHeight, inverseHeight);
+                const __m256i up = Next8(tx, srcWidth);
+                const __m256i down = _mm256_add_epi32(_mm256_sub_epi32(tx, one),
+                                                      _mm256_and_si256(_mm256_cmpeq_epi32(tx, zero), srcWidth));
+                right = _mm256_blendv_epi8(up, down, _mm256_cmpgt_epi32(zero, h));
+                left = _mm256_blendv_epi8(up, down, _mm256_cmpgt_epi32(h, zero));
+                ty1 = Next8(ty, srcHeight);
+            }
             // Odd rows look at the left neighbour, even ones at the right.
             const __m256i p0 = _mm256_and_si256(ty, one), p1 = _mm256_and_si256(ty1, one);
             const __m256i n0 = _mm256_blendv_epi8(right, left, _mm256_sub_epi32(zero, p0));
