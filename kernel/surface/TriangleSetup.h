@@ -264,19 +264,32 @@ void WalkTriangle(Vertex a, Vertex b, Vertex c, int width, int height, DrawSpan&
     const __m128 la = detail::Lanes(a), lb = detail::Lanes(b), lc = detail::Lanes(c);
     const __m128 longD = _mm_sub_ps(lc, la);
 
+    // Spans are set up a few rows ahead of drawing them: the rows' divisions
+    // and conversions then overlap instead of each waiting on the last
+    // row's drawing.
+    const int kAhead = 8;
+    Span spans[kAhead];
+    int ready = 0;
+    auto drawReady = [&]() {
+        for (int i = 0; i < ready; ++i)
+            drawSpan(static_cast<const Span&>(spans[i]));
+        ready = 0;
+    };
+
     // A row of the half whose short edge runs from p (lanes lp) by lpq: lane 0
     // of t is the long edge's parameter, lane 1 the short edge's.
-    Span span;
     auto row = [&](int y, __m128 lp, __m128 lpq, __m128 yFrom, __m128 yDiv) {
         const __m128 t = _mm_div_ps(_mm_sub_ps(_mm_set1_ps(float(y)), yFrom), yDiv);
         const __m128 l = _mm_add_ps(la, _mm_mul_ps(_mm_shuffle_ps(t, t, 0x00), longD));
         const __m128 s = _mm_add_ps(lp, _mm_mul_ps(_mm_shuffle_ps(t, t, 0x55), lpq));
+        Span& span = spans[ready];
         double first;
         if (!detail::ClipRowLanes(span, l, s, shortOnLeft, width, first))
             return;
         span.y = y;
         detail::FixAttributesLanes<N>(span, first, l, s);
-        drawSpan(static_cast<const Span&>(span));
+        if (++ready == kAhead)
+            drawReady();
     };
 
     // Rows at or above b lie between AC and AB, the rest between AC and BC;
@@ -299,6 +312,7 @@ void WalkTriangle(Vertex a, Vertex b, Vertex c, int width, int height, DrawSpan&
         for (; y <= yEnd; ++y)
             row(y, lb, lbc, yFrom, yDiv);
     }
+    drawReady();
 }
 
 #else
