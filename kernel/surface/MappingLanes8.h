@@ -102,10 +102,14 @@ OMZ_TARGET_AVX2 inline Words8 BlendBlockWords8(__m256i t00, __m256i t10, __m256i
     // One pixel per 128-bit half and result: its four channels in 32 bits,
     // with 16-bit weight pairs (gy, fy) of that pixel from byte 1 of its v.
     const __m256i flipY = _mm256_set1_epi32(0xFF);
-    const __m256i p0 = ColumnBlend8<false>(topLow, bottomLow, _mm256_xor_si256(_mm256_shuffle_epi8(v, WeightPick8(1)), flipY));
-    const __m256i p1 = ColumnBlend8<true>(topLow, bottomLow, _mm256_xor_si256(_mm256_shuffle_epi8(v, WeightPick8(5)), flipY));
-    const __m256i p2 = ColumnBlend8<false>(topHigh, bottomHigh, _mm256_xor_si256(_mm256_shuffle_epi8(v, WeightPick8(9)), flipY));
-    const __m256i p3 = ColumnBlend8<true>(topHigh, bottomHigh, _mm256_xor_si256(_mm256_shuffle_epi8(v, WeightPick8(13)), flipY));
+    const __m256i wy0 = _mm256_xor_si256(_mm256_shuffle_epi8(v, WeightPick8(1)), flipY);
+    const __m256i wy1 = _mm256_xor_si256(_mm256_shuffle_epi8(v, WeightPick8(5)), flipY);
+    const __m256i wy2 = _mm256_xor_si256(_mm256_shuffle_epi8(v, WeightPick8(9)), flipY);
+    const __m256i wy3 = _mm256_xor_si256(_mm256_shuffle_epi8(v, WeightPick8(13)), flipY);
+    const __m256i p0 = ColumnBlend8<false>(topLow, bottomLow, wy0);
+    const __m256i p1 = ColumnBlend8<true>(topLow, bottomLow, wy1);
+    const __m256i p2 = ColumnBlend8<false>(topHigh, bottomHigh, wy2);
+    const __m256i p3 = ColumnBlend8<true>(topHigh, bottomHigh, wy3);
     return {_mm256_packus_epi32(p0, p1), _mm256_packus_epi32(p2, p3)};
 }
 
@@ -202,7 +206,7 @@ inline bool GroupInside8(const TextureLanes8& t, const GroupEnds8& e)
 // (GroupInside8): the texel, or the bilinear blend 0xAARRGGBB. When the
 // eight texels or blocks lie in one texture row (pair of rows) within eight
 // (nine) columns, overlapping loads of the rows and a lane permute replace
-// the gathers.
+// the gathers. Bilinear blends go to finish.Blocks, texels to finish.Texels.
 template <bool Bilinear, class Finish = PackSample8>
 OMZ_TARGET_AVX2 inline __m256i SampleInside8(const TextureLanes8& t, __m256i u, __m256i v, const GroupEnds8& e,
                                              const Finish& finish = Finish())
@@ -220,8 +224,9 @@ OMZ_TARGET_AVX2 inline __m256i SampleInside8(const TextureLanes8& t, __m256i u, 
         const int* top = t.base + int64_t(y) * t.rowTexels + first;
         const int* bottom = top + t.rowTexels;
         const __m256i lane = _mm256_sub_epi32(ix, _mm256_set1_epi32(first));
-        return finish.Blocks(BlendBlockWords8(RowTexels8(top, lane), RowTexels8(top + 1, lane), RowTexels8(bottom, lane),
-                                              RowTexels8(bottom + 1, lane), u, v));
+        const __m256i t00 = RowTexels8(top, lane), t10 = RowTexels8(top + 1, lane);
+        const __m256i t01 = RowTexels8(bottom, lane), t11 = RowTexels8(bottom + 1, lane);
+        return finish.Blocks(BlendBlockWords8(t00, t10, t01, t11, u, v));
     }
     // Each block row's two texels, side by side in memory, come in one 64-bit
     // gather lane: four gathers of four lanes, then the pairs are split into
@@ -235,7 +240,8 @@ OMZ_TARGET_AVX2 inline __m256i SampleInside8(const TextureLanes8& t, __m256i u, 
 
 // The samples at (u, v) of the lanes in mask (inside the texture), 0 in the
 // others: the texel, or the bilinear blend 0xAARRGGBB, which is 0 for blocks
-// reaching past the last column or row (their texels are not read).
+// reaching past the last column or row (their texels are not read); handed
+// over through finish as SampleInside8 does.
 template <bool Bilinear, class Finish = PackSample8>
 OMZ_TARGET_AVX2 inline __m256i Sample8(const TextureLanes8& t, __m256i u, __m256i v, __m256i mask,
                                        const Finish& finish = Finish())

@@ -122,10 +122,6 @@ struct FullLevel8 {
     }
 };
 
-// Eight pixels at a time while u and v fit 32-bit lanes (else the plain
-// form); the last group of a span masks off the lanes past its end, whose
-// pixels are neither read nor written. Same tests, in the same order, as the
-// plain form.
 // What every span of one triangle shares: the texture and the level in
 // lanes, set up once per triangle.
 struct SpanLanes8 {
@@ -142,6 +138,9 @@ struct SpanLanes8 {
     }
 };
 
+// Eight pixels at a time while u and v fit 32-bit lanes (else the plain
+// form); the last group of a span leaves the pixels past its end as they
+// were. Same tests, in the same order, as the plain form.
 template <bool Bilinear, SpanRule Rule>
 OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, const SpanLanes8& lanes)
 {
@@ -209,8 +208,9 @@ OMZ_TARGET_AVX2 void TriangleAvx2(OMZ_Surface& target, const Vertex (&corners)[3
     uint32_t* const pixels = target.pixels;
     const int w = target.width;
     const SpanLanes8 lanes(tex, level, w);
-    omz_mapping::WalkTriangle<2>(corners[0], corners[1], corners[2], target.width, target.height,
-                                 [&](const Span& s) { SpanAvx2<Bilinear, Rule>(pixels + int64_t(s.y) * w, s, tex, lanes); });
+    omz_mapping::WalkTriangle<2>(corners[0], corners[1], corners[2], target.width, target.height, [&](const Span& s) {
+        SpanAvx2<Bilinear, Rule>(pixels + int64_t(s.y) * w, s, tex, lanes);
+    });
 }
 #endif
 
