@@ -248,19 +248,46 @@ OMZ_BOB_AVX2 int64_t BlendEight(uint32_t* d, const uint32_t* s, int64_t n, const
 }
 
 // Replacing needs the target only where a source pixel is skipped: groups
-// without one are stored without reading it.
+// without one are stored without reading it. Four groups share one test
+// for a skipped pixel, which is rare in most pictures.
+template <class Skip>
+OMZ_BOB_AVX2 inline void ReplaceGroup(uint32_t* d, __m256i sv, __m256i skipped)
+{
+    if (_mm256_testz_si256(skipped, skipped))
+        omzsimd::Store8(d, sv);
+    else
+        omzsimd::Store8(d, Select8(skipped, omzsimd::Load8(d), sv));
+}
+
 template <class Skip>
 OMZ_BOB_AVX2 int64_t BlendEight(uint32_t* d, const uint32_t* s, int64_t n, const Rule<Skip, WriteReplace>&)
 {
     int64_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256i s0 = omzsimd::Load8(s + i), s1 = omzsimd::Load8(s + i + 8);
+        __m256i s2 = omzsimd::Load8(s + i + 16), s3 = omzsimd::Load8(s + i + 24);
+        KeepInRegister(s0);
+        KeepInRegister(s1);
+        KeepInRegister(s2);
+        KeepInRegister(s3);
+        const __m256i k0 = Skip::Skips8(s0), k1 = Skip::Skips8(s1), k2 = Skip::Skips8(s2), k3 = Skip::Skips8(s3);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(k0, k1), _mm256_or_si256(k2, k3));
+        if (_mm256_testz_si256(any, any)) {
+            omzsimd::Store8(d + i, s0);
+            omzsimd::Store8(d + i + 8, s1);
+            omzsimd::Store8(d + i + 16, s2);
+            omzsimd::Store8(d + i + 24, s3);
+        } else {
+            ReplaceGroup<Skip>(d + i, s0, k0);
+            ReplaceGroup<Skip>(d + i + 8, s1, k1);
+            ReplaceGroup<Skip>(d + i + 16, s2, k2);
+            ReplaceGroup<Skip>(d + i + 24, s3, k3);
+        }
+    }
     for (; i + 8 <= n; i += 8) {
         __m256i sv = omzsimd::Load8(s + i);
         KeepInRegister(sv);
-        const __m256i skipped = Skip::Skips8(sv);
-        if (_mm256_testz_si256(skipped, skipped))
-            omzsimd::Store8(d + i, sv);
-        else
-            omzsimd::Store8(d + i, Select8(skipped, omzsimd::Load8(d + i), sv));
+        ReplaceGroup<Skip>(d + i, sv, Skip::Skips8(sv));
     }
     return i;
 }
