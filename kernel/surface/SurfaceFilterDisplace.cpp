@@ -74,12 +74,12 @@ OMZ_TARGET_AVX2 int DisperseAvx2(const DisperseRow& r, int end)
     for (; x + 8 <= end; x += 8) {
         const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(x), lanes);
         // Blue past the map's pixels is 0 (those lanes are not loaded).
-        const __m256i onMap = _mm256_cmpgt_epi32(_mm256_set1_epi32(r.mapped), at);
         __m256i blue = _mm256_setzero_si256();
         if (x + 8 <= r.mapped)
             blue = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.mapRow + x));
         else if (x < r.mapped)
-            blue = _mm256_maskload_epi32(reinterpret_cast<const int*>(r.mapRow + x), onMap);
+            blue = _mm256_maskload_epi32(reinterpret_cast<const int*>(r.mapRow + x),
+                                         _mm256_cmpgt_epi32(_mm256_set1_epi32(r.mapped), at));
         // amount * blue < 2^31 (the amount is capped for it).
         const __m256i d = _mm256_srai_epi32(_mm256_mullo_epi32(amount, _mm256_and_si256(blue, lowByte)), 11);
         const __m256i sx = _mm256_min_epi32(_mm256_add_epi32(at, d), lastX);

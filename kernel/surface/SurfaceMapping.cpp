@@ -90,7 +90,9 @@ using omz_mapping::SpanFits32;
 // Samples blended over a group's target pixels at a fixed level; bilinear
 // blends straight from their 16-bit channels, before they are packed.
 struct OverTarget8 {
-    __m256i target, level, inverse; // inverse = 255 - level, in 16-bit lanes
+    __m256i target;
+    __m256i level, inverse; // level and 255 - level in 16-bit lanes
+    __m256i levels;         // level in 32-bit lanes, for plain texels
 
     OMZ_TARGET_AVX2 __m256i Blocks(const omz_mapping::Words8& w) const
     {
@@ -106,7 +108,7 @@ struct OverTarget8 {
             8);
         return _mm256_and_si256(_mm256_packus_epi16(low, high), _mm256_set1_epi32(0x00FFFFFF));
     }
-    OMZ_TARGET_AVX2 __m256i Texels(__m256i texels) const { return Blend8(target, texels, level); }
+    OMZ_TARGET_AVX2 __m256i Texels(__m256i texels) const { return Blend8(target, texels, levels); }
 };
 
 // The same at level 255, where the target drops out: each channel is
@@ -178,7 +180,7 @@ OMZ_TARGET_AVX2 void SpanAvx2(uint32_t* row, const Span& s, const Texture& tex, 
             colour = inside ? omz_mapping::SampleInside8<Bilinear>(texture, u, v, ends, full)
                             : omz_mapping::Sample8<Bilinear>(texture, u, v, draw, full);
         } else if (Rule == SpanRule::Blend) {
-            const OverTarget8 over{target, level16, inverse16};
+            const OverTarget8 over{target, level16, inverse16, levels};
             colour = inside ? omz_mapping::SampleInside8<Bilinear>(texture, u, v, ends, over)
                             : omz_mapping::Sample8<Bilinear>(texture, u, v, draw, over);
         } else {
