@@ -96,9 +96,15 @@ TEST(Demo, SavedOutlineOfANewDemo)
     DemoPtr d;
     std::string text;
     ASSERT_TRUE(d->Save(text));
-    EXPECT_EQ(text, "<OmzDemo version=\"1\"><music><Prop4 bAnimable=\"0\" defaultValue=\"Music\"/>"
-                    "<Prop15 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"138\"/>"
-                    "<Prop5 bAnimable=\"0\" defaultValue=\"\"/></music><Resources/><Layers/></OmzDemo>");
+    EXPECT_EQ(text, "<OmzDemo version=\"1\">\n"
+                    "  <music>\n"
+                    "    <Prop4 bAnimable=\"0\" defaultValue=\"Music\"/>\n"
+                    "    <Prop15 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"138\"/>\n"
+                    "    <Prop5 bAnimable=\"0\" defaultValue=\"\"/>\n"
+                    "  </music>\n"
+                    "  <Resources/>\n"
+                    "  <Layers/>\n"
+                    "</OmzDemo>\n");
 }
 
 TEST(Demo, FactoryCountersArePerProcess)
@@ -270,10 +276,16 @@ TEST(Demo, SaveLoadSaveGivesTheSameText)
     static_cast<COmzResPicture*>(d->AddResImage())->GetFilenameProperty()->SetValue("pictures/sky.jpg");
     std::string first;
     ASSERT_TRUE(d->Save(first));
-    EXPECT_NE(first.find("<COmzLayerWhite><Prop4 bAnimable=\"0\" defaultValue=\"" + white->GetName() +
-                         "\"/><Prop1 defaultValue=\"1\" bAnimable=\"0\"/><Prop12 bAnimable=\"1\" "
-                         "bInterpolate=\"1\" defaultValue=\"128\"><track><key frame=\"0\" value=\"0\"/>"
-                         "<key frame=\"16\" value=\"255\"/></track></Prop12></COmzLayerWhite>"),
+    EXPECT_NE(first.find("    <COmzLayerWhite>\n"
+                         "      <Prop4 bAnimable=\"0\" defaultValue=\"" + white->GetName() + "\"/>\n"
+                         "      <Prop1 defaultValue=\"1\" bAnimable=\"0\"/>\n"
+                         "      <Prop12 bAnimable=\"1\" bInterpolate=\"1\" defaultValue=\"128\">\n"
+                         "        <track>\n"
+                         "          <key frame=\"0\" value=\"0\"/>\n"
+                         "          <key frame=\"16\" value=\"255\"/>\n"
+                         "        </track>\n"
+                         "      </Prop12>\n"
+                         "    </COmzLayerWhite>\n"),
               std::string::npos)
         << first;
 

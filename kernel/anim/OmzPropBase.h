@@ -46,6 +46,13 @@ public:
 
     // Adds the key, or replaces the value of the key already at that frame.
     void AddKey(int frame, uint32_t value);
+    // Replaces the value word of the key at that place in the track (an
+    // index past the end changes nothing).
+    void SetKeyValueAt(size_t index, uint32_t value)
+    {
+        if (index < m_Track.size())
+            m_Track[index].m_ulValue = value;
+    }
     // Removes the keys whose frames lie in [min(a, b), max(a, b)].
     void DeleteKeys(int a, int b);
     // Copies the keys of [first, last] so that the range starts at target,
