@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -357,6 +358,102 @@ TEST(Demo, ReaderSkipsWhatItDoesNotKnow)
     ASSERT_EQ(d->GetLayers().size(), 1u);
     EXPECT_EQ(d->GetLayers().front()->GetClass(), "COmzLayerBlack");
     EXPECT_TRUE(d->GetResources().empty());
+}
+
+// White space between elements goes: what is left is the element tree.
+std::string Flat(const std::string& text)
+{
+    std::string flat;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            while (i + 1 < text.size() && text[i + 1] == ' ')
+                ++i;
+            continue;
+        }
+        flat += text[i];
+    }
+    return flat;
+}
+
+TEST(Demo, ElementsTheReaderDoesNotKnowAreWrittenBackWhereTheyWere)
+{
+    const std::string first = "<Intro at=\"0\"/>";
+    const std::string markers = "<Markers><marker beat=\"16\">drop &amp; go</marker></Markers>";
+    const std::string foo = "<COmzLayerFoo speed=\"3\"><Prop4 bAnimable=\"0\" defaultValue=\"x\"/></COmzLayerFoo>";
+    const std::string bar = "<COmzResBar/>";
+    const std::string prop = "<Prop77 mode=\"a\"><track><key frame=\"1\" value=\"2\"/></track></Prop77>";
+    DemoPtr d;
+    ASSERT_TRUE(LoadText(d.demo, first + "<Resources><COmzResImage/>" + bar + "</Resources><Layers><COmzLayerWhite>" +
+                                     prop + "</COmzLayerWhite>" + foo + "<COmzLayerBlack/></Layers>" + markers));
+    ASSERT_EQ(d->GetLayers().size(), 2u);
+    ASSERT_EQ(d->GetLayers().front()->GetUnknownElements(), std::vector<std::string>{prop});
+    std::string text;
+    ASSERT_TRUE(d->Save(text));
+    const std::string flat = Flat(text);
+    for (const std::string& element : {first, markers, foo, bar, prop})
+        EXPECT_NE(flat.find(element), std::string::npos) << element << "\n" << text;
+    EXPECT_LT(flat.find(first), flat.find("<music>"));
+    EXPECT_LT(flat.find("</COmzResImage>"), flat.find(bar));
+    EXPECT_LT(flat.find(bar), flat.find("</Resources>"));
+    EXPECT_LT(flat.find(prop), flat.find("</COmzLayerWhite>"));
+    EXPECT_LT(flat.find("</COmzLayerWhite>"), flat.find(foo));
+    EXPECT_LT(flat.find(foo), flat.find("<COmzLayerBlack>"));
+    EXPECT_LT(flat.find("</Layers>"), flat.find(markers));
+
+    // Saved and read again, and through a copy: the same text.
+    DemoPtr e;
+    ASSERT_TRUE(e->LoadFromText(text, "again"));
+    std::string again;
+    ASSERT_TRUE(e->Save(again));
+    EXPECT_EQ(again, text);
+    COmzDemo copy(*d.demo);
+    ASSERT_TRUE(copy.Save(again));
+    EXPECT_EQ(again, text);
+
+    // The layer it stood before is cut: it stands before the next one.
+    COmzLayer* black = d->GetLayers().back();
+    d->CutModifiable(black);
+    ASSERT_TRUE(d->Save(text));
+    EXPECT_NE(Flat(text).find("</COmzLayerWhite>" + foo + "</Layers>"), std::string::npos) << text;
+    d->PasteModifiableBefore(nullptr); // at the end, after what was last
+    ASSERT_TRUE(d->Save(text));
+    EXPECT_NE(Flat(text).find("</COmzLayerBlack>" + foo + "</Layers>"), std::string::npos) << text;
+}
+
+// Documents are written one element per line, indented; those of the
+// earlier one-line writer read as the same demo.
+TEST(Demo, TheIndentedTextIsStableAndTheOneLineFormReadsTheSame)
+{
+    const std::string bundled = omztest::ReadText(std::string(OMZ_SOURCE_DIR) + "/data/demo/demo.xml");
+    const std::string oneLine = omztest::ReadText(std::string(OMZ_SOURCE_DIR) + "/tests/data/demo_one_line.xml");
+    ASSERT_EQ(std::count(oneLine.begin(), oneLine.end(), '\n'), 0);
+    std::string fromOneLine, fromBundled, again;
+    DemoPtr a, b, c;
+    ASSERT_TRUE(a->LoadFromText(oneLine, "one line"));
+    ASSERT_TRUE(a->Save(fromOneLine));
+    ASSERT_TRUE(b->LoadFromText(bundled, "bundled"));
+    ASSERT_TRUE(b->Save(fromBundled));
+    EXPECT_EQ(fromOneLine, bundled);
+    EXPECT_EQ(fromBundled, bundled);
+    ASSERT_TRUE(c->LoadFromText(fromBundled, "again"));
+    ASSERT_TRUE(c->Save(again));
+    EXPECT_EQ(again, bundled);
+
+    // One element per line, two spaces a level, a final newline.
+    ASSERT_FALSE(bundled.empty());
+    EXPECT_EQ(bundled.back(), '\n');
+    int depth = 0;
+    size_t start = 0;
+    for (size_t end = bundled.find('\n'); end != std::string::npos; start = end + 1, end = bundled.find('\n', start)) {
+        const std::string line = bundled.substr(start, end - start);
+        const bool closing = line.find("</") != std::string::npos && line.find("</") == line.find('<');
+        depth -= closing ? 1 : 0;
+        ASSERT_EQ(line.find_first_not_of(' '), size_t(2 * depth)) << line;
+        ASSERT_EQ(std::count(line.begin(), line.end(), '<'), 1) << line;
+        ASSERT_EQ(line.back(), '>') << line;
+        depth += !closing && line.substr(line.size() - 2) != "/>" ? 1 : 0;
+    }
+    EXPECT_EQ(depth, 0);
 }
 
 TEST(Demo, PictureResourceFollowsItsFilename)

@@ -195,6 +195,68 @@ const std::vector<EditCase>& EditCases()
     return cases;
 }
 
+// Reads the model's text into a demo of its own: what a player would get.
+struct SavedDemo {
+    explicit SavedDemo(const std::string& text) : demo(new COmzDemo())
+    {
+        demo->AddRef();
+        EXPECT_TRUE(demo->LoadFromText(text, "saved"));
+    }
+    ~SavedDemo() { demo->Release(); }
+    COmzModifiable* Object(ObjectRef ref) const
+    {
+        if (ref.kind == ObjectRef::Kind::Music)
+            return demo->GetMusic();
+        if (ref.kind == ObjectRef::Kind::Layer)
+            return *std::next(demo->GetLayers().begin(), ref.index);
+        return *std::next(demo->GetResources().begin(), ref.index);
+    }
+    COmzDemo* demo;
+};
+
+// The value drawing reads now (the kernel's GetValue, cache and all).
+double DrawnValue(COmzPropBase* property)
+{
+    if (auto* f = dynamic_cast<COmzProp<float>*>(property))
+        return f->GetValue();
+    if (auto* i = dynamic_cast<COmzProp<int>*>(property))
+        return i->GetValue();
+    if (auto* b = dynamic_cast<COmzPropBool*>(property))
+        return b->GetValue() ? 1.0 : 0.0;
+    return 0.0;
+}
+
+// Every numeric property of every object, as the model shows it, as the demo
+// draws it at the beat and as its saved text gives it there, keys included
+// (in the middle of a drag too).
+void ExpectShownIsSaved(EditorDocument& doc)
+{
+    if (!doc.IsDragging()) {
+        EXPECT_EQ(doc.Text(), DemoText(doc));
+    }
+    SavedDemo saved(DemoText(doc));
+    doc.Demo().DrawFrame(doc.Beat());
+    std::vector<ObjectRef> refs{ObjectRef::Music()};
+    for (int i = 0; i < doc.LayerCount(); ++i)
+        refs.push_back(ObjectRef::Layer(i));
+    for (int i = 0; i < doc.ResourceCount(); ++i)
+        refs.push_back(ObjectRef::Resource(i));
+    for (const ObjectRef& ref : refs) {
+        for (int p = 0; p < doc.PropertyCount(ref); ++p) {
+            PropInfo info;
+            if (!doc.Property(ref, p, info) || info.kind == PropKind::String || info.shadowed)
+                continue;
+            SCOPED_TRACE(doc.ObjectName(ref) + " / " + info.name);
+            COmzPropBase* mine = doc.Object(ref)->GetProperties()[static_cast<size_t>(p)];
+            COmzPropBase* theirs = saved.Object(ref)->GetProperties()[static_cast<size_t>(p)];
+            const double expected = DrawnValue(theirs);
+            EXPECT_EQ(doc.GetNumber(ref, p), expected);
+            EXPECT_EQ(DrawnValue(mine), expected);
+            EXPECT_EQ(mine->GetTrack().size(), theirs->GetTrack().size());
+        }
+    }
+}
+
 class EditorModel : public ::testing::Test {
 protected:
     void SetUp() override
@@ -301,8 +363,17 @@ TEST_F(EditorModel, ARandomSessionUndoesToTheStartAndRedoesToTheEnd)
         const int frame = next(40) - 5;
         SCOPED_TRACE(step);
         switch (next(22)) {
-        case 0: doc.Add(EditorDocument::Factories()[static_cast<size_t>(next(16))].factoryName); break;
-        case 1: doc.Rename(ref, texts[next(6)]); break;
+        case 0: doc.Add(EditorDocument::Factories()[static_cast<size_t>(next(16))].factoryName, ref); break;
+        case 1:
+            if (next(2)) {
+                doc.Rename(ref, texts[next(6)]);
+            } else {
+                // A name that leads somewhere, so that renames carry it.
+                const std::vector<std::string> choices = doc.NameChoices(ref, prop);
+                if (!choices.empty())
+                    doc.SetString(ref, prop, choices[static_cast<size_t>(next(static_cast<int>(choices.size())))]);
+            }
+            break;
         case 2: doc.SetVisible(ref, next(2) != 0); break;
         case 3: doc.Cut(ref); break;
         case 4: doc.Copy(ref); break;
@@ -339,8 +410,8 @@ TEST_F(EditorModel, ARandomSessionUndoesToTheStartAndRedoesToTheEnd)
             break;
         }
         ASSERT_EQ(doc.Text(), DemoText(doc));
-        if (step % 50 == 0)
-            doc.Demo().DrawFrame(doc.Beat());
+        if (step % 25 == 0)
+            ExpectShownIsSaved(doc);
     }
     const std::string end = doc.Text();
     int steps = 0;
@@ -708,68 +779,6 @@ TEST_F(EditorModel, ThreeDimensionalDragWritesTheTransformAsOneStep)
 }
 
 // ---- What is shown is what is saved --------------------------------------------------
-
-// Reads the model's text into a demo of its own: what a player would get.
-struct SavedDemo {
-    explicit SavedDemo(const std::string& text) : demo(new COmzDemo())
-    {
-        demo->AddRef();
-        EXPECT_TRUE(demo->LoadFromText(text, "saved"));
-    }
-    ~SavedDemo() { demo->Release(); }
-    COmzModifiable* Object(ObjectRef ref) const
-    {
-        if (ref.kind == ObjectRef::Kind::Music)
-            return demo->GetMusic();
-        if (ref.kind == ObjectRef::Kind::Layer)
-            return *std::next(demo->GetLayers().begin(), ref.index);
-        return *std::next(demo->GetResources().begin(), ref.index);
-    }
-    COmzDemo* demo;
-};
-
-// The value drawing reads now (the kernel's GetValue, cache and all).
-double DrawnValue(COmzPropBase* property)
-{
-    if (auto* f = dynamic_cast<COmzProp<float>*>(property))
-        return f->GetValue();
-    if (auto* i = dynamic_cast<COmzProp<int>*>(property))
-        return i->GetValue();
-    if (auto* b = dynamic_cast<COmzPropBool*>(property))
-        return b->GetValue() ? 1.0 : 0.0;
-    return 0.0;
-}
-
-// Every numeric property of every object, as the model shows it, as the demo
-// draws it at the beat and as its saved text gives it there, keys included
-// (in the middle of a drag too).
-void ExpectShownIsSaved(EditorDocument& doc)
-{
-    if (!doc.IsDragging()) {
-        EXPECT_EQ(doc.Text(), DemoText(doc));
-    }
-    SavedDemo saved(DemoText(doc));
-    doc.Demo().DrawFrame(doc.Beat());
-    std::vector<ObjectRef> refs{ObjectRef::Music()};
-    for (int i = 0; i < doc.LayerCount(); ++i)
-        refs.push_back(ObjectRef::Layer(i));
-    for (int i = 0; i < doc.ResourceCount(); ++i)
-        refs.push_back(ObjectRef::Resource(i));
-    for (const ObjectRef& ref : refs) {
-        for (int p = 0; p < doc.PropertyCount(ref); ++p) {
-            PropInfo info;
-            if (!doc.Property(ref, p, info) || info.kind == PropKind::String || info.shadowed)
-                continue;
-            SCOPED_TRACE(doc.ObjectName(ref) + " / " + info.name);
-            COmzPropBase* mine = doc.Object(ref)->GetProperties()[static_cast<size_t>(p)];
-            COmzPropBase* theirs = saved.Object(ref)->GetProperties()[static_cast<size_t>(p)];
-            const double expected = DrawnValue(theirs);
-            EXPECT_EQ(doc.GetNumber(ref, p), expected);
-            EXPECT_EQ(DrawnValue(mine), expected);
-            EXPECT_EQ(mine->GetTrack().size(), theirs->GetTrack().size());
-        }
-    }
-}
 
 TEST_F(EditorModel, ADragAtAFractionalBeatDrawsWhatIsSaved)
 {
