@@ -360,21 +360,6 @@ TEST(Demo, ReaderSkipsWhatItDoesNotKnow)
     EXPECT_TRUE(d->GetResources().empty());
 }
 
-// White space between elements goes: what is left is the element tree.
-std::string Flat(const std::string& text)
-{
-    std::string flat;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            while (i + 1 < text.size() && text[i + 1] == ' ')
-                ++i;
-            continue;
-        }
-        flat += text[i];
-    }
-    return flat;
-}
-
 TEST(Demo, ElementsTheReaderDoesNotKnowAreWrittenBackWhereTheyWere)
 {
     const std::string first = "<Intro at=\"0\"/>";
@@ -382,15 +367,19 @@ TEST(Demo, ElementsTheReaderDoesNotKnowAreWrittenBackWhereTheyWere)
     const std::string foo = "<COmzLayerFoo speed=\"3\"><Prop4 bAnimable=\"0\" defaultValue=\"x\"/></COmzLayerFoo>";
     const std::string bar = "<COmzResBar/>";
     const std::string prop = "<Prop77 mode=\"a\"><track><key frame=\"1\" value=\"2\"/></track></Prop77>";
+    // In a known property: an attribute and an element it does not read.
+    const std::string level = "<Prop12 bAnimable=\"1\" bInterpolate=\"1\" defaultValue=\"7\" curve=\"ease\">"
+                              "<track><key frame=\"0\" value=\"1\"/></track><hint>soft</hint></Prop12>";
     DemoPtr d;
     ASSERT_TRUE(LoadText(d.demo, first + "<Resources><COmzResImage/>" + bar + "</Resources><Layers><COmzLayerWhite>" +
-                                     prop + "</COmzLayerWhite>" + foo + "<COmzLayerBlack/></Layers>" + markers));
+                                     level + prop + "</COmzLayerWhite>" + foo + "<COmzLayerBlack/></Layers>" +
+                                     markers));
     ASSERT_EQ(d->GetLayers().size(), 2u);
     ASSERT_EQ(d->GetLayers().front()->GetUnknownElements(), std::vector<std::string>{prop});
     std::string text;
     ASSERT_TRUE(d->Save(text));
-    const std::string flat = Flat(text);
-    for (const std::string& element : {first, markers, foo, bar, prop})
+    const std::string flat = omztest::Unindented(text);
+    for (const std::string& element : {first, markers, foo, bar, prop, level})
         EXPECT_NE(flat.find(element), std::string::npos) << element << "\n" << text;
     EXPECT_LT(flat.find(first), flat.find("<music>"));
     EXPECT_LT(flat.find("</COmzResImage>"), flat.find(bar));
@@ -414,10 +403,10 @@ TEST(Demo, ElementsTheReaderDoesNotKnowAreWrittenBackWhereTheyWere)
     COmzLayer* black = d->GetLayers().back();
     d->CutModifiable(black);
     ASSERT_TRUE(d->Save(text));
-    EXPECT_NE(Flat(text).find("</COmzLayerWhite>" + foo + "</Layers>"), std::string::npos) << text;
+    EXPECT_NE(omztest::Unindented(text).find("</COmzLayerWhite>" + foo + "</Layers>"), std::string::npos) << text;
     d->PasteModifiableBefore(nullptr); // at the end, after what was last
     ASSERT_TRUE(d->Save(text));
-    EXPECT_NE(Flat(text).find("</COmzLayerBlack>" + foo + "</Layers>"), std::string::npos) << text;
+    EXPECT_NE(omztest::Unindented(text).find("</COmzLayerBlack>" + foo + "</Layers>"), std::string::npos) << text;
 }
 
 // Documents are written one element per line, indented; those of the

@@ -1044,10 +1044,11 @@ TEST_F(EditorModel, ElementsOfALaterVersionSurviveEditsAndSaves)
                                      "<note>kept &amp; sound</note></COmzLayerFoo>";
     const std::string foreignProp = "<Prop77 bAnimable=\"1\" mode=\"a\"/>";
     const std::string foreignSection = "<Markers><marker beat=\"16\" name=\"drop\"/></Markers>";
+    const std::string foreignAttribute = "<Prop1 defaultValue=\"1\" bAnimable=\"0\" since=\"2\"/>";
     omztest::WriteText(path, "<OmzDemo version=\"1\"><Resources><COmzResImage><Prop4 bAnimable=\"0\" "
                              "defaultValue=\"sky\"/></COmzResImage></Resources><Layers><COmzLayerWhite><Prop4 "
                              "bAnimable=\"0\" defaultValue=\"a\"/>" +
-                                 foreignProp + "</COmzLayerWhite>" + foreignLayer +
+                                 foreignAttribute + foreignProp + "</COmzLayerWhite>" + foreignLayer +
                                  "<COmzLayerBlack><Prop4 bAnimable=\"0\" defaultValue=\"b\"/></COmzLayerBlack>"
                                  "</Layers>" +
                                  foreignSection + "</OmzDemo>");
@@ -1055,22 +1056,11 @@ TEST_F(EditorModel, ElementsOfALaterVersionSurviveEditsAndSaves)
     std::string error;
     ASSERT_TRUE(doc.Open(path, error)) << error;
     ASSERT_EQ(doc.LayerCount(), 2);
+    // Written back as they were (indented or not).
     auto holds = [](const std::string& text, const std::string& element) {
-        // Written back as it was, on one line or indented.
-        std::string flat;
-        bool inTag = false;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                while (i + 1 < text.size() && text[i + 1] == ' ')
-                    ++i;
-                continue;
-            }
-            flat += text[i];
-            inTag = text[i] == '<' ? true : (text[i] == '>' ? false : inTag);
-        }
-        return flat.find(element) != std::string::npos;
+        return omztest::Unindented(text).find(element) != std::string::npos;
     };
-    for (const std::string& element : {foreignLayer, foreignProp, foreignSection})
+    for (const std::string& element : {foreignLayer, foreignProp, foreignSection, foreignAttribute})
         EXPECT_TRUE(holds(doc.Text(), element)) << element << "\n" << doc.Text();
     // Edits around them keep them in place: the unknown layer stays
     // between "a" and "b".
@@ -1079,7 +1069,7 @@ TEST_F(EditorModel, ElementsOfALaterVersionSurviveEditsAndSaves)
     ASSERT_TRUE(doc.Rename(ObjectRef::Layer(1), "a2"));
     ASSERT_TRUE(doc.Save(error)) << error;
     const std::string saved = omztest::ReadText(path);
-    for (const std::string& element : {foreignLayer, foreignProp, foreignSection})
+    for (const std::string& element : {foreignLayer, foreignProp, foreignSection, foreignAttribute})
         EXPECT_TRUE(holds(saved, element)) << element << "\n" << saved;
     EXPECT_LT(saved.find("\"a2\""), saved.find("COmzLayerFoo"));
     EXPECT_LT(saved.find("COmzLayerFoo"), saved.find("\"b\""));

@@ -80,6 +80,8 @@ void COmzModifiable::Load(OMZ_XmlNode node)
 {
     // Only elements are property elements; text and other nodes are skipped.
     m_Unknown.clear();
+    for (COmzPropBase* p : GetProperties())
+        p->ForgetUnknown();
     for (const OMZ_XmlNode& child : node.GetChildElements()) {
         const std::string name = child.GetName();
         const int32_t id = OMZ_XmlAtoi(name.size() > 4 ? name.c_str() + 4 : "");

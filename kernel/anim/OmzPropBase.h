@@ -4,7 +4,9 @@
 // clock m_siFrame. The kinds (COmzProp<float>, COmzProp<int>, COmzPropBool,
 // COmzPropString) add the value type.
 #include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/OmzKey.h"
@@ -63,6 +65,14 @@ public:
     // The frame clock of the whole process.
     static float m_siFrame;
 
+    // Attributes and child elements a document held in this property's
+    // element that its kind does not read (those of a later version, say):
+    // Load keeps them, Save writes them back after the kind's own.
+    // ForgetUnknown drops them (an object's Load does, before reading its
+    // properties' elements).
+    bool HasUnknown() const { return !m_UnknownAttributes.empty() || !m_UnknownElements.empty(); }
+    void ForgetUnknown();
+
 protected:
     // Locates the keys around frame x: end is the first key whose frame
     // (as a float) is at least x, or npos when there is none; start is the
@@ -88,6 +98,11 @@ protected:
     void LoadTrack(OMZ_XmlNode node, uint32_t (*valueWord)(const std::string&));
     // Reads a "1"/"0" flag attribute; a missing attribute leaves flag alone.
     static void LoadFlag(OMZ_XmlNode node, const char* name, bool& flag);
+    // Keeps what the kind does not read: attributes other than known, and
+    // child elements other than "track" (all of them when readsTrack is
+    // false). SaveUnknown writes them back.
+    void KeepUnknown(OMZ_XmlNode node, std::initializer_list<const char*> known, bool readsTrack);
+    void SaveUnknown(OMZ_XmlDocument& doc, OMZ_XmlElement element) const;
 
     OMZ_PROP_ID m_eId;
     COmzModifiable* m_pOwner;
@@ -101,6 +116,8 @@ private:
     // True while the track is in ascending frame order (keys loaded from a
     // file may not be), which allows binary searches.
     bool m_bOrdered;
+    std::vector<std::pair<std::string, std::string>> m_UnknownAttributes;
+    std::vector<std::string> m_UnknownElements;
     void AppendKey(const COmzKey& key);
     void UpdateOrdered();
 
