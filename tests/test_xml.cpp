@@ -168,14 +168,21 @@ TEST(XmlDocument, EscapesMarkupAndReadsItBack)
     EXPECT_EQ(back.GetDocumentElement().GetAttribute("t"), text);
 }
 
-TEST(XmlDocument, DeepNestingNeedsNoRecursion)
+// depth elements "n", one in the other.
+std::string Nested(int depth)
 {
-    const int depth = 200000;
     std::string xml;
     for (int i = 0; i < depth; ++i)
         xml += "<n>";
     for (int i = 0; i < depth; ++i)
         xml += "</n>";
+    return xml;
+}
+
+TEST(XmlDocument, DeepNestingNeedsNoRecursion)
+{
+    const int depth = 200000;
+    const std::string xml = Nested(depth);
     OMZ_XmlDocument doc;
     ASSERT_TRUE(doc.LoadXml(xml));
     EXPECT_EQ(doc.GetElementsByTagName("n").size(), static_cast<size_t>(depth));
@@ -209,11 +216,7 @@ TEST(XmlDocument, IndentedTextPutsOneElementALineAndLeavesTextAlone)
 
     // Deep trees are indented down to a depth, then written as they are.
     const int depth = 200000;
-    std::string xml;
-    for (int i = 0; i < depth; ++i)
-        xml += "<n>";
-    for (int i = 0; i < depth; ++i)
-        xml += "</n>";
+    const std::string xml = Nested(depth);
     OMZ_XmlDocument deep;
     ASSERT_TRUE(deep.LoadXml(xml));
     OMZ_XmlDocument back;

@@ -191,6 +191,7 @@ uint32_t AsWritten(const COmzPropBase* property, uint32_t word)
 
 void EditorDocument::State::Settle(COmzModifiable* object)
 {
+    MirrorShadowed(object);
     for (COmzPropBase* property : object->GetProperties()) {
         if (!dynamic_cast<COmzPropString*>(property) && !property->GetAnimable() && !property->GetTrack().empty())
             property->DeleteKeys(INT_MIN, INT_MAX);
@@ -218,15 +219,9 @@ void EditorDocument::State::SettleAll()
 
 std::string EditorDocument::State::SaveText()
 {
-    COmzDemo& demo = session->Demo();
-    MirrorShadowed(demo.GetMusic());
-    for (COmzResource* resource : demo.GetResources())
-        MirrorShadowed(resource);
-    for (COmzLayer* layer : demo.GetLayers())
-        MirrorShadowed(layer);
     SettleAll();
     std::string saved;
-    demo.Save(saved);
+    session->Demo().Save(saved);
     return saved;
 }
 
