@@ -1,4 +1,5 @@
 // Tracker modules through libopenmpt, rendered straight at the output rate.
+// A song ends where the library's rendering stops, with no fade after it.
 #include "platform/AudioDecode.h"
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -15,6 +16,35 @@ namespace {
 // Modules are small; a larger file is not one we mean to play.
 constexpr std::streamoff kMaxModuleBytes = 64 * 1024 * 1024;
 constexpr int kSkipBlockFrames = 4096;
+constexpr int kCountBlockFrames = 16384;
+
+// One pass through the song, then silence: no fade-out, no repeat.
+void StopAtEnd(openmpt::module& module)
+{
+    module.set_repeat_count(0);
+    module.ctl_set_text("play.at_end", "stop");
+}
+
+// Frames the song renders to, up to one block past kMaxFrames. The library's
+// duration estimate misses the end by up to tens of milliseconds (tempo
+// changes round differently when rendered), so the song is rendered once.
+// Neither the channel count nor the interpolation moves the end: the count
+// renders mono without interpolation, several times faster than playback's.
+int64_t RenderedLength(const std::vector<char>& bytes, std::ostream& log)
+{
+    openmpt::module module(bytes, log);
+    StopAtEnd(module);
+    module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    std::vector<int16_t> scratch(kCountBlockFrames);
+    int64_t frames = 0;
+    while (frames <= OMZ_AudioPcm::kMaxFrames) {
+        const size_t got = module.read(OMZ_AudioPcm::kRate, scratch.size(), scratch.data());
+        if (got == 0)
+            break;
+        frames += static_cast<int64_t>(got);
+    }
+    return frames;
+}
 
 bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& error)
 {
@@ -63,13 +93,12 @@ public:
     {
         try {
             // The library's warnings go to a string of ours, not to the host's stderr.
+            const int64_t frames = RenderedLength(m_bytes, m_log);
             m_module.reset(new openmpt::module(m_bytes, m_log));
             std::vector<char>().swap(m_bytes);
-            m_module->set_repeat_count(0);
-            const double seconds = m_module->get_duration_seconds();
-            const double frames = std::isfinite(seconds) ? std::nearbyint(seconds * OMZ_AudioPcm::kRate) : 0.0;
-            m_truncated = frames > double(OMZ_AudioPcm::kMaxFrames);
-            m_claimed = m_truncated ? OMZ_AudioPcm::kMaxFrames : static_cast<int64_t>(std::max(frames, 0.0));
+            StopAtEnd(*m_module);
+            m_truncated = frames > OMZ_AudioPcm::kMaxFrames;
+            m_claimed = std::min(frames, OMZ_AudioPcm::kMaxFrames);
         } catch (const openmpt::exception& e) {
             error = std::string("not a playable module: ") + e.what();
             return false;
@@ -123,8 +152,8 @@ public:
         return true;
     }
 
-    // Ends at the song's length, so the length known on opening holds: the
-    // library would add a tenth of a second of fade after it.
+    // Ends at the length counted on opening, which also caps a song longer
+    // than kMaxFrames.
     int Read(int16_t* out, int frames) override
     {
         if (m_ended)
