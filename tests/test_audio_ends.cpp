@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -41,9 +42,9 @@ bool RunTool(const std::string& command, const char* tool)
     return false;
 }
 
-// What the kernel makes of a file: the length the decoder knows on opening,
-// the frames a whole decode gives, the length a stream reports. All three
-// must agree with each other, to the frame.
+// What the kernel makes of a file: the length its decoder counts, the frames
+// a whole decode gives, the length a stream reports (counted while the stream
+// decodes ahead, or found at the end). All three must agree, to the frame.
 int64_t KernelLength(const std::string& path)
 {
     std::string error;
@@ -52,6 +53,14 @@ int64_t KernelLength(const std::string& path)
     if (!decoder)
         return -1;
     EXPECT_TRUE(decoder->Prepare(error)) << error;
+    EXPECT_TRUE(decoder->ClaimIsEstimate());
+    const int64_t estimate = decoder->ClaimedLength();
+    const std::atomic<bool> cancelled(true), notCancelled(false);
+    decoder->CountLength(cancelled); // a stream going away stops the count
+    EXPECT_TRUE(decoder->ClaimIsEstimate());
+    EXPECT_EQ(decoder->ClaimedLength(), estimate);
+    decoder->CountLength(notCancelled);
+    EXPECT_FALSE(decoder->ClaimIsEstimate());
     OMZ_AudioPcm pcm;
     EXPECT_TRUE(OMZ_AudioDecodeFile(path, pcm, error)) << error;
     std::unique_ptr<OMZ_AudioStream> stream(OMZ_AudioStream::OpenFile(path, error));
@@ -96,7 +105,7 @@ TEST(AudioEnds, Mp3sEndWhereLibsndfileEndsThem)
         const std::string bySox = omztest::ScratchPath("sox" + r + ".mp3");
         const std::string byFfmpeg = omztest::ScratchPath("ffmpeg" + r + ".mp3");
         const std::string wav = omztest::ScratchPath("tone" + r + ".wav");
-        ASSERT_TRUE(RunTool("sox -n -r " + r + " -c 1 '" + wav + "' synth 2.3 sine 440", "sox"));
+        ASSERT_TRUE(RunTool("sox -n -r " + r + " -c 1 '" + wav + "' synth 8.3 sine 440", "sox"));
         ASSERT_TRUE(RunTool("sox '" + wav + "' '" + bySox + "'", "sox"));
         ASSERT_TRUE(RunTool("ffmpeg -v error -y -i '" + wav + "' -c:a libmp3lame '" + byFfmpeg + "'", "ffmpeg"));
         for (const std::string& path : {bySox, byFfmpeg}) {

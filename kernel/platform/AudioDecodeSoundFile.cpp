@@ -49,10 +49,8 @@ public:
         m_truncated = claimed > OMZ_AudioPcm::kMaxFrames;
         m_claimed = std::min(claimed, OMZ_AudioPcm::kMaxFrames);
         // An MP3's header gives only an estimate of its length, often
-        // including the padding that decoding trims: known after Prepare.
-        m_countOnPrepare = (m_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
-        if (m_countOnPrepare)
-            m_claimed = -1;
+        // counting the padding that decoding trims.
+        m_estimate = (m_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
         m_block.resize(static_cast<size_t>(kBlockFrames) * m_info.channels);
         m_stereo.resize(static_cast<size_t>(kBlockFrames) * 2);
         if (!m_passThrough) {
@@ -63,37 +61,37 @@ public:
         return true;
     }
 
-    // Counts the frames a decode gives, on a handle of its own so that this
-    // one stays at the start (a few milliseconds a minute of MP3).
-    bool Prepare(std::string& error) override
+    int64_t ClaimedLength() const override { return m_claimed; }
+    bool ClaimIsEstimate() const override { return m_estimate; }
+    bool Truncated() const override { return m_truncated; }
+
+    // Decodes the file on a handle of its own, so this one stays where it is
+    // (a few tens of milliseconds a minute of MP3).
+    void CountLength(const std::atomic<bool>& cancel) override
     {
-        if (!m_countOnPrepare)
-            return true;
+        if (!m_estimate)
+            return;
         SF_INFO info = {};
         SNDFILE* file = sf_open(m_path.c_str(), SFM_READ, &info);
-        if (!file) {
-            error = sf_strerror(nullptr);
-            return false;
-        }
+        if (!file)
+            return;
+        std::vector<float> block(static_cast<size_t>(kBlockFrames) * std::max(info.channels, 1));
         int64_t source = 0;
         while (Output(source) <= OMZ_AudioPcm::kMaxFrames) {
-            const sf_count_t got = sf_readf_float(file, m_block.data(), kBlockFrames);
+            if (cancel.load()) {
+                sf_close(file);
+                return;
+            }
+            const sf_count_t got = sf_readf_float(file, block.data(), kBlockFrames);
             if (got <= 0)
                 break;
             source += got;
         }
         sf_close(file);
-        if (source == 0) {
-            error = "no audio in the file";
-            return false;
-        }
+        m_estimate = false;
         m_truncated = Output(source) > OMZ_AudioPcm::kMaxFrames;
         m_claimed = std::min(Output(source), OMZ_AudioPcm::kMaxFrames);
-        return true;
     }
-
-    int64_t ClaimedLength() const override { return m_claimed; }
-    bool Truncated() const override { return m_truncated; }
 
     bool Seek(int64_t frame) override
     {
@@ -202,7 +200,7 @@ private:
     std::string m_path;
     SNDFILE* m_file = nullptr;
     SF_INFO m_info = {};
-    bool m_countOnPrepare = false; // the header's length is only an estimate
+    bool m_estimate = false; // m_claimed is the header's estimate
     bool m_passThrough = true;
     OMZ_AudioResampler m_resampler;
     int64_t m_claimed = 0;
