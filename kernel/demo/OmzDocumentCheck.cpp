@@ -277,8 +277,8 @@ void OMZ_DocumentCheck::MusicOffset(const OMZ_XmlNode& element, const std::strin
     std::string text;
     if (!element.GetAttribute("defaultValue", text) || !OMZ_XmlIsNumber(text.c_str()))
         return;
-    const double offset = OMZ_XmlAtof(text.c_str());
-    if (offset >= 0.0 && offset < HUGE_VAL)
+    const float offset = OMZ_XmlToFloat(OMZ_XmlAtof(text.c_str()));
+    if (std::isfinite(offset) && offset >= 0.0f)
         return;
     Warn(element, "defaultValue",
          "music offset " + Quoted(text) + " is not a time in the file (attribute \"defaultValue\" of " + what +
