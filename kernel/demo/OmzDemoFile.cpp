@@ -1,6 +1,7 @@
 // Saving and loading a demo as an XML document: the root "OmzDemo" (version
-// "1") holds "music", "Resources" and "Layers"; each object is an element
-// named by its class holding one "Prop<id>" element per property.
+// "1") holds "music", "Resources", "Layers" and, when there are any,
+// "Markers"; each object is an element named by its class holding one
+// "Prop<id>" element per property.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "demo/OmzClassRegistry.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzDocumentCheck.h"
+#include "demo/OmzMarkers.h"
 #include "demo/OmzMusic.h"
 #include "layers/OmzLayer.h"
 #include "platform/XmlDocument.h"
@@ -65,6 +67,8 @@ bool COmzDemo::Save(std::string& text)
     WriteList(doc, layers, m_Layers, KeptElement::Place::Layers);
     root.AppendChild(layers);
     WriteKeptAfter(doc, root, "Layers");
+    OMZ_SaveMarkers(doc, root, m_Markers);
+    WriteKeptAfter(doc, root, "Markers");
 
     if (!doc.AppendChild(root))
         return false;
@@ -116,6 +120,7 @@ bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name, bool 
     std::vector<std::string> warnings;
     OMZ_DocumentCheck check(doc, name, warnings);
     ReleaseLists();
+    m_Markers.clear();
     std::string lastSection;
     for (const OMZ_XmlNode& section : root.GetChildElements()) {
         const std::string sectionName = section.GetName();
@@ -156,6 +161,10 @@ bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name, bool 
                 object->Load(child);
                 check.Object(child, *object, child.GetName() + " \"" + object->GetName() + "\"");
             }
+        } else if (sectionName == "Markers") {
+            for (const OMZ_Marker& marker : OMZ_LoadMarkers(section))
+                OMZ_InsertMarker(m_Markers, marker.beat, marker.name);
+            check.Markers(section);
         } else {
             check.UnknownSection(section);
             m_Kept.push_back(KeptElement{KeptElement::Place::Root, lastSection, nullptr, section.GetOuterXml()});
