@@ -363,7 +363,7 @@ TEST(Demo, ReaderSkipsWhatItDoesNotKnow)
 TEST(Demo, ElementsTheReaderDoesNotKnowAreWrittenBackWhereTheyWere)
 {
     const std::string first = "<Intro at=\"0\"/>";
-    const std::string markers = "<Markers><marker beat=\"16\">drop &amp; go</marker></Markers>";
+    const std::string cues = "<Cues><cue beat=\"16\">drop &amp; go</cue></Cues>";
     const std::string foo = "<COmzLayerFoo speed=\"3\"><Prop4 bAnimable=\"0\" defaultValue=\"x\"/></COmzLayerFoo>";
     const std::string bar = "<COmzResBar/>";
     const std::string prop = "<Prop77 mode=\"a\"><track><key frame=\"1\" value=\"2\"/></track></Prop77>";
@@ -373,13 +373,13 @@ TEST(Demo, ElementsTheReaderDoesNotKnowAreWrittenBackWhereTheyWere)
     DemoPtr d;
     ASSERT_TRUE(LoadText(d.demo, first + "<Resources><COmzResImage/>" + bar + "</Resources><Layers><COmzLayerWhite>" +
                                      level + prop + "</COmzLayerWhite>" + foo + "<COmzLayerBlack/></Layers>" +
-                                     markers));
+                                     cues));
     ASSERT_EQ(d->GetLayers().size(), 2u);
     ASSERT_EQ(d->GetLayers().front()->GetUnknownElements(), std::vector<std::string>{prop});
     std::string text;
     ASSERT_TRUE(d->Save(text));
     const std::string flat = omztest::Unindented(text);
-    for (const std::string& element : {first, markers, foo, bar, prop, level})
+    for (const std::string& element : {first, cues, foo, bar, prop, level})
         EXPECT_NE(flat.find(element), std::string::npos) << element << "\n" << text;
     EXPECT_LT(flat.find(first), flat.find("<music>"));
     EXPECT_LT(flat.find("</COmzResImage>"), flat.find(bar));
@@ -387,7 +387,7 @@ TEST(Demo, ElementsTheReaderDoesNotKnowAreWrittenBackWhereTheyWere)
     EXPECT_LT(flat.find(prop), flat.find("</COmzLayerWhite>"));
     EXPECT_LT(flat.find("</COmzLayerWhite>"), flat.find(foo));
     EXPECT_LT(flat.find(foo), flat.find("<COmzLayerBlack>"));
-    EXPECT_LT(flat.find("</Layers>"), flat.find(markers));
+    EXPECT_LT(flat.find("</Layers>"), flat.find(cues));
 
     // Saved and read again, and through a copy: the same text.
     DemoPtr e;

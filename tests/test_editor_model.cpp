@@ -1043,7 +1043,7 @@ TEST_F(EditorModel, ElementsOfALaterVersionSurviveEditsAndSaves)
     const std::string foreignLayer = "<COmzLayerFoo speed=\"3\"><Prop4 bAnimable=\"0\" defaultValue=\"x\"/>"
                                      "<note>kept &amp; sound</note></COmzLayerFoo>";
     const std::string foreignProp = "<Prop77 bAnimable=\"1\" mode=\"a\"/>";
-    const std::string foreignSection = "<Markers><marker beat=\"16\" name=\"drop\"/></Markers>";
+    const std::string foreignSection = "<Cues><cue beat=\"16\" name=\"drop\"/></Cues>";
     const std::string foreignAttribute = "<Prop1 defaultValue=\"1\" bAnimable=\"0\" since=\"2\"/>";
     omztest::WriteText(path, "<OmzDemo version=\"1\"><Resources><COmzResImage><Prop4 bAnimable=\"0\" "
                              "defaultValue=\"sky\"/></COmzResImage></Resources><Layers><COmzLayerWhite><Prop4 "
