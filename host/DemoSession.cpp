@@ -272,10 +272,16 @@ std::vector<std::string> DemoSession::Problems()
     return problems;
 }
 
+float DemoSession::MusicEndBeat(COmzDemo& demo)
+{
+    OMZ_AudioStream* stream = demo.GetMusic()->GetStream();
+    return stream ? float(OMZ_AudioStream::BytesToSeconds(stream->GetLength()) * BpmOf(demo) / 60.0) : 0.0f;
+}
+
 float DemoSession::EndBeat()
 {
-    if (OMZ_AudioStream* stream = m_pDemo->GetMusic()->GetStream())
-        return float(OMZ_AudioStream::BytesToSeconds(stream->GetLength()) * Bpm() / 60.0);
+    if (m_pDemo->GetMusic()->GetStream())
+        return MusicEndBeat(*m_pDemo);
     int last = 0;
     auto lastKeyOf = [&last](const COmzModifiable* object) {
         for (const COmzPropBase* property : object->GetProperties())
@@ -289,8 +295,8 @@ float DemoSession::EndBeat()
     return float(last);
 }
 
-float DemoSession::Bpm()
+float DemoSession::BpmOf(COmzDemo& demo)
 {
-    const float bpm = m_pDemo->GetMusic()->GetBpmProp()->GetValue();
+    const float bpm = demo.GetMusic()->GetBpmProp()->GetValue();
     return bpm > 0.0f && bpm < 100000.0f ? bpm : 138.0f;
 }

@@ -596,8 +596,7 @@ void EditorApp::DrawModals(bool& quit)
 void EditorApp::DrawFrame(bool& quit)
 {
     m_transport.SetDemo(&m_doc.Demo());
-    m_transport.Update();
-    m_doc.SetBeat(m_transport.Beat());
+    m_doc.SetBeat(m_transport.Update());
     // The demo and the interface's layout run on this thread alone; the
     // software OpenGL driver draws with threads of its own, so its share is
     // taken from the whole process.
@@ -674,6 +673,9 @@ void EditorApp::PrintStats()
                     1e3 * m_demoCpu / n, 1e3 * m_uiCpu / n, 1e3 * m_glCpu / n, 100.0 * 60.0 * m_demoCpu / n,
                     100.0 * 60.0 * m_uiCpu / n);
     }
+    if (m_playedSeconds >= 0.0)
+        std::printf("omzedit: played from beat %.3f to beat %.3f in %.3f s at %.1f BPM\n", m_playedFrom,
+                    m_playedTo, m_playedSeconds, m_transport.Bpm());
     if (m_pausedWall > 0.0)
         std::printf("omzedit: paused: %.1f s, %ld frames painted, %.2f%% of one core\n", m_pausedWall,
                     m_pausedFrames, 100.0 * m_pausedCpu / m_pausedWall);
@@ -708,6 +710,8 @@ int EditorApp::Run()
         }
     if (m_options.play)
         m_transport.Play();
+    m_playedFrom = m_transport.Beat();
+    const double playStarted = Seconds();
     Periodic();
 
     FramePacer pacer(60.0);
@@ -774,6 +778,10 @@ int EditorApp::Run()
         DrawMenu(ignored);
         DrawPanels();
         m_window.EndFrame(m_options.screenshot);
+    }
+    if (m_options.play && m_transport.IsPlaying()) {
+        m_playedTo = m_transport.Update();
+        m_playedSeconds = Seconds() - playStarted;
     }
     m_transport.Pause();
     m_doc.Close();

@@ -16,7 +16,7 @@
 #include "ObjectsPanel.h"
 #include "PreviewPanel.h"
 #include "TimelinePanel.h"
-#include "Transport.h"
+#include "PlaybackClock.h"
 #include "TransportPanel.h"
 
 union SDL_Event;
@@ -58,7 +58,7 @@ private:
 
     EditorOptions m_options;
     EditorDocument m_doc;
-    Transport m_transport;
+    PlaybackClock m_transport;
     FileDialog m_fileDialog;
     EditorContext m_ctx;
     EditorWindow m_window;
@@ -94,4 +94,7 @@ private:
     double m_pausedWall = 0.0;
     double m_pausedCpu = 0.0;
     long m_pausedFrames = 0;
+    // With --play: the beats played against the seconds they took.
+    float m_playedFrom = 0.0f, m_playedTo = 0.0f;
+    double m_playedSeconds = -1.0;
 };

@@ -16,7 +16,7 @@ void TransportPanel::Step(EditorContext& ctx, int beats)
 
 void TransportPanel::Draw(EditorContext& ctx)
 {
-    Transport& t = ctx.transport;
+    PlaybackClock& t = ctx.transport;
     if (ImGui::Button("|<"))
         ctx.Seek(0.0f);
     ImGui::SameLine();
