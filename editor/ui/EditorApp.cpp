@@ -426,12 +426,14 @@ void EditorApp::DrawProblems()
 {
     if (!m_openError.empty())
         ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.35f, 1.0f), "%s", m_openError.c_str());
-    for (const std::string& p : m_problems)
+    // Live: as the document stands after the last edit.
+    const std::vector<std::string>& problems = m_doc.Problems();
+    for (const std::string& p : problems)
         ImGui::TextColored(ImVec4(1.0f, 0.75f, 0.3f, 1.0f), "%s", p.c_str());
     for (const std::string& w : m_doc.LoadWarnings())
         ImGui::TextColored(ImVec4(0.9f, 0.9f, 0.5f, 1.0f), "%s", w.c_str());
-    if (m_openError.empty() && m_problems.empty() && m_doc.LoadWarnings().empty())
-        ImGui::TextDisabled("No problems: every file the document names is there.");
+    if (m_openError.empty() && problems.empty() && m_doc.LoadWarnings().empty())
+        ImGui::TextDisabled("No problems: every file and every object the document names is there.");
 }
 
 void EditorApp::DrawPanels()
@@ -657,7 +659,7 @@ void EditorApp::Periodic()
         break;
     }
     m_doc.WriteRecoveryIfDue(Seconds());
-    m_problems = m_doc.MediaProblems();
+    m_problems = m_doc.Problems(); // a change on disk repaints
 }
 
 void EditorApp::PrintStats()
