@@ -86,6 +86,7 @@ EditorApp::~EditorApp()
 void EditorApp::OpenDocument(const std::string& path)
 {
     std::string error;
+    KeepView();
     if (!m_doc.Open(path, error)) {
         m_openError = error;
         m_bShowOpenError = true;
@@ -97,7 +98,38 @@ void EditorApp::OpenDocument(const std::string& path)
     m_ctx.property = -1;
     m_ctx.keys.clear();
     m_transport.SetDemo(&m_doc.Demo());
+    RestoreView();
     m_ctx.status = "opened " + m_doc.DisplayName();
+}
+
+void EditorApp::KeepView()
+{
+    ViewState view;
+    view.loopOn = m_transport.LoopOn();
+    view.loopIn = m_transport.LoopIn();
+    view.loopOut = m_transport.LoopOut();
+    view.pixelsPerBeat = m_timeline.Zoom();
+    view.firstBeat = m_timeline.FirstBeat();
+    if (m_doc.Path().empty() || (view == m_view && m_doc.Path() == m_viewPath))
+        return;
+    std::string error;
+    if (!ViewStateStore::Save(m_doc.Path(), view, error))
+        m_ctx.status = error;
+    m_view = view;
+    m_viewPath = m_doc.Path();
+}
+
+void EditorApp::RestoreView()
+{
+    ViewState view;
+    const bool kept = ViewStateStore::Load(m_doc.Path(), view);
+    m_transport.SetLoop(view.loopOn, view.loopIn, view.loopOut);
+    m_timeline.SetZoom(view.pixelsPerBeat);
+    // Else the timeline shows the current beat, as it does when it moves.
+    if (kept)
+        m_timeline.SetFirstBeat(view.firstBeat);
+    m_view = view;
+    m_viewPath = m_doc.Path();
 }
 
 void EditorApp::UpdateTitle()
@@ -127,10 +159,12 @@ void EditorApp::Continue(Pending action, bool& quit)
     switch (action) {
     case Pending::New:
         m_transport.Pause();
+        KeepView();
         m_doc.New();
         m_transport.SetDemo(&m_doc.Demo());
         m_transport.Seek(0.0f);
         m_doc.SetBeat(0.0f);
+        RestoreView();
         m_ctx.selection = ObjectRef();
         m_ctx.property = -1;
         m_ctx.keys.clear();
@@ -545,6 +579,7 @@ void EditorApp::DrawModals(bool& quit)
             std::string error;
             if (m_doc.RestoreRecovery(r, error)) {
                 m_transport.SetDemo(&m_doc.Demo());
+                RestoreView();
                 m_ctx.status = "restored unsaved changes: save to keep them";
             } else {
                 m_openError = error;
@@ -659,6 +694,7 @@ void EditorApp::Periodic()
         break;
     }
     m_doc.WriteRecoveryIfDue(Seconds());
+    KeepView();
     m_problems = m_doc.Problems(); // a change on disk repaints
 }
 
@@ -786,6 +822,7 @@ int EditorApp::Run()
         m_playedSeconds = Seconds() - playStarted;
     }
     m_transport.Pause();
+    KeepView();
     m_doc.Close();
     if (m_options.stats)
         PrintStats();

@@ -18,6 +18,7 @@
 #include "TimelinePanel.h"
 #include "PlaybackClock.h"
 #include "TransportPanel.h"
+#include "ViewState.h"
 
 union SDL_Event;
 
@@ -55,6 +56,10 @@ private:
     void AfterRebuild();
     void UpdateTitle();
     void PrintStats();
+    // The loop range and the timeline's zoom and scroll of the document:
+    // kept when changed, restored when it is opened.
+    void KeepView();
+    void RestoreView();
 
     EditorOptions m_options;
     EditorDocument m_doc;
@@ -80,6 +85,8 @@ private:
     bool m_bConflictAsked = false;
     std::vector<std::string> m_problems;
     std::string m_title;
+    ViewState m_view;       // as last kept or restored
+    std::string m_viewPath; // for this document
     long m_framesPainted = 0;
 
     // Measurements for --stats: seconds spent while playing.
