@@ -34,10 +34,7 @@ void PlaybackClock::Play()
     if (!m_bPaused)
         return;
     m_bPaused = false;
-    m_dAnchorBeat = m_dBeat;
-    m_dAnchorTime = m_dBeatTime = Now();
-    m_dBpm = Bpm();
-    PlaceMusic();
+    StartHere();
 }
 
 void PlaybackClock::Pause()
@@ -53,6 +50,11 @@ void PlaybackClock::Pause()
 void PlaybackClock::Seek(float beats)
 {
     m_dBeat = beats > 0.0f ? double(beats) : 0.0; // NaN too
+    StartHere();
+}
+
+void PlaybackClock::StartHere()
+{
     m_dAnchorBeat = m_dBeat;
     m_dAnchorTime = m_dBeatTime = Now();
     m_dBpm = Bpm();

@@ -64,6 +64,8 @@ public:
 
 private:
     double Now() const;
+    // Counts on from the current beat now, the music with it.
+    void StartHere();
     // Puts the music at the clock's beat, playing when the clock plays.
     void PlaceMusic();
     void KeepMusicOnBeat();

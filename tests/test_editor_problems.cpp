@@ -2,27 +2,21 @@
 // a name that no object of the right kind bears; and undo takes them away.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "EditorDocument.h"
 #include "anim/OmzPropId.h"
 #include "platform/AudioOutput.h"
+#include "support/EditorProps.h"
 #include "support/TestFiles.h"
 
 namespace {
 
 const bool kNoDevice = (OMZ_Audio::DisableDevice(), true);
 
-int PropIndex(EditorDocument& doc, ObjectRef ref, int id)
-{
-    for (int i = 0; i < doc.PropertyCount(ref); ++i) {
-        PropInfo info;
-        if (doc.Property(ref, i, info) && info.id == id)
-            return i;
-    }
-    return -1;
-}
+using omztest::PropIndex;
 
 std::string Joined(const std::vector<std::string>& lines)
 {
