@@ -274,8 +274,12 @@ std::vector<std::string> DemoSession::Problems()
 
 float DemoSession::MusicEndBeat(COmzDemo& demo)
 {
-    OMZ_AudioStream* stream = demo.GetMusic()->GetStream();
-    return stream ? float(OMZ_AudioStream::BytesToSeconds(stream->GetLength()) * BpmOf(demo) / 60.0) : 0.0f;
+    // Beat 0 lies "Music offset" seconds into the file.
+    COmzMusic* music = demo.GetMusic();
+    if (!music->GetStream())
+        return 0.0f;
+    const double seconds = OMZ_AudioStream::BytesToSeconds(music->GetStream()->GetLength()) - music->GetOffsetSeconds();
+    return seconds > 0.0 ? float(seconds * BpmOf(demo) / 60.0) : 0.0f;
 }
 
 float DemoSession::EndBeat()

@@ -52,7 +52,8 @@ public:
     // Where the demo ends, in beats: the length of its music when it has
     // one, otherwise its last key; 0 when neither tells.
     float EndBeat();
-    // The length of a demo's music in beats; 0 without a stream.
+    // Where a demo's music ends in beats (counted from its offset); 0
+    // without a stream.
     static float MusicEndBeat(COmzDemo& demo);
 
     COmzDemo& Demo() { return *m_pDemo; }

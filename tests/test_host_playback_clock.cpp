@@ -187,6 +187,24 @@ TEST_F(ClockWithMusic, TheMusicStartsStopsAndMovesWithTheClock)
     EXPECT_FALSE(m_demo.GetMusic()->GetStream()->IsPlaying());
 }
 
+// Beat 0 lies "Music offset" seconds into the file: the music is placed
+// and kept there, and its end comes that much earlier.
+TEST_F(ClockWithMusic, TheMusicIsKeptOnTheBeatFromItsOffset)
+{
+    m_demo.GetMusic()->GetOffsetProp()->SetDefaultValue(2.5f);
+    EXPECT_FLOAT_EQ(m_clock.MusicEndBeat(), 35.0f);
+    m_clock.Seek(4.0f);
+    EXPECT_NEAR(OMZ_AudioStream::BytesToSeconds(m_demo.GetMusic()->GetStream()->GetPosition()), 4.5, 1e-4);
+    m_clock.Play();
+    for (int i = 0; i < 100; ++i) {
+        Pull(0.02);
+        m_clock.Update();
+    }
+    EXPECT_NEAR(m_clock.Beat(), 8.0, 1e-3);
+    EXPECT_NEAR(Music(), 8.0, 4.0 * kBlock / 44100.0);
+    m_demo.GetMusic()->GetOffsetProp()->SetDefaultValue(0.0f);
+}
+
 TEST_F(ClockWithMusic, AnOutputThatTakesItsSoundLateHoldsNeitherTheBeatNorTheMusicBack)
 {
     m_clock.Play();
