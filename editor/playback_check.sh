@@ -49,7 +49,8 @@ STATUS=$?
 FAILED=0
 for run in editor-dummy editor-none player-dummy player-none; do
     LINE=$(grep -h "played from beat" "$WORK/$run.txt")
-    RATE=$(grep -h -o "frames, [0-9.]* fps\|([0-9.]* per second)" "$WORK/$run.txt" | tr -d '(,' | awk '{ print $NF == "fps" ? $(NF - 1) : $1 }')
+    RATE=$(grep -h -o "frames, [0-9.]* fps\|([0-9.]* per second)" "$WORK/$run.txt" | tr -d '(,' |
+        awk '{ print $NF == "fps" ? $(NF - 1) : $1 }')
     if [ -z "$LINE" ]; then
         cat "$WORK/$run.txt"
         echo "FAIL: $run: no report of the beats played"
@@ -62,8 +63,8 @@ for run in editor-dummy editor-none player-dummy player-none; do
         from = $(NF - 9); to = $(NF - 6); s = $(NF - 4); bpm = $(NF - 1)
         want = s * bpm / 60; frame = bpm / 60 / 60; off = to - from - want
         ok = off <= frame && off >= -frame && s >= least
-        printf "%s %.3f beats in %.3f s, real time %.3f: off by %.4f beats (%.2f ms; a frame is %.4f), %s frames a second\n",
-            ok ? "ok  " : "FAIL", to - from, s, want, off, 1000 * off * 60 / bpm, frame, rate
+        printf "%s %.3f beats in %.3f s, real time %.3f: off by %.4f beats (%.2f ms; a frame is %.4f), " \
+            "%s frames a second\n", ok ? "ok  " : "FAIL", to - from, s, want, off, 1000 * off * 60 / bpm, frame, rate
     }')
     echo "$run: $VERDICT"
     case "$VERDICT" in FAIL*) FAILED=1 ;; esac

@@ -7,11 +7,17 @@
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
 #include "platform/AudioOutput.h"
+#include "platform/AudioPcm.h"
 #include "platform/AudioStream.h"
 
 PlaybackClock::PlaybackClock(COmzDemo* demo, TimeSource now) : m_pDemo(demo), m_now(now) {}
 
 PlaybackClock::PlaybackClock(DemoSession& session) : PlaybackClock(&session.Demo()) {}
+
+double PlaybackClock::MusicSlackSeconds()
+{
+    return 0.05 + 2.0 * OMZ_Audio::LatencyFrames() / double(OMZ_AudioPcm::kRate);
+}
 
 double PlaybackClock::Now() const { return m_now ? m_now() : OMZ_Audio::Now(); }
 
@@ -127,6 +133,6 @@ void PlaybackClock::KeepMusicOnBeat()
     // A device that takes its sound late or slowly holds the music back;
     // the beat keeps real time and the music is moved back to it.
     const double strayed = std::fabs(double(m_pDemo->BassGetTime()) - m_dBeat) * 60.0 / m_dBpm;
-    if (strayed > kMusicSlackSeconds)
+    if (strayed > MusicSlackSeconds())
         PlaceMusic();
 }

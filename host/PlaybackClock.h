@@ -5,7 +5,7 @@
 // Playing, the beat runs in real time from a time anchor (the beat and the
 // time of the last Play, Seek or wrap), whatever a frame costs. The music
 // is kept on that beat: started, stopped and moved with the clock, and
-// moved back to it when it strays by more than a few hundredths of a second
+// moved back to it when it strays by more than about a tenth of a second
 // (an audio device that runs late or slow, a stream reopened at 0). So the
 // picture follows the music's time even when the device underruns, and
 // without music (no file, or one that failed) the demo plays the same.
@@ -59,8 +59,10 @@ public:
     // Where the music ends, in beats; 0 without music.
     float MusicEndBeat() const;
 
-    // How far the music may stray from the clock before it is moved back.
-    static constexpr double kMusicSlackSeconds = 0.08;
+    // How far the music may stray from the clock before it is moved back:
+    // two of the output's buffers (after a move the music waits up to that
+    // long for its first sound to be taken) and 50 ms.
+    static double MusicSlackSeconds();
 
 private:
     double Now() const;

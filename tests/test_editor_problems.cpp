@@ -56,7 +56,9 @@ TEST(EditorProblems, AMissingFileOrANameOfNothingShowsAfterTheEditAndUndoTakesIt
         std::function<bool()> apply;
         std::vector<std::string> named; // in the one problem expected
     } cases[] = {
-        {"the picture deleted", [&] { return doc.Delete(picture); }, {"layer \"title\"", "\"logo\"", "picture or layer"}},
+        {"the picture deleted",
+         [&] { return doc.Delete(picture); },
+         {"layer \"title\"", "\"logo\"", "picture or layer"}},
         {"the picture's file missing",
          [&] { return doc.SetString(picture, PropIndex(doc, picture, PROP_FILENAME), "gone.jpg"); },
          {"picture \"logo\"", "gone.jpg", "file not found"}},

@@ -222,7 +222,7 @@ TEST_F(ClockWithMusic, AnOutputThatTakesItsSoundLateHoldsNeitherTheBeatNorTheMus
         s_now += 0.024;
         elapsed += 0.024;
         m_clock.Update();
-        ASSERT_LE(std::fabs(Music() - m_clock.Beat()) / 2.0, PlaybackClock::kMusicSlackSeconds + 0.03);
+        ASSERT_LE(std::fabs(Music() - m_clock.Beat()) / 2.0, PlaybackClock::MusicSlackSeconds() + 0.03);
     }
     EXPECT_NEAR(m_clock.Beat(), 3.0 + 2.0 * elapsed, 1e-3);
 }
