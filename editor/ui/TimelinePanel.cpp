@@ -39,13 +39,27 @@ void TimelinePanel::DeleteSelectedKeys(EditorContext& ctx)
 void TimelinePanel::CopySelectedKeys(EditorContext& ctx)
 {
     int n = ctx.doc.CopyKeys(ctx.keys);
+    if (n > 0) {
+        // Named now: positions change with the edits before the paste.
+        std::vector<ObjectRef> owners;
+        for (const KeyRef& k : ctx.keys)
+            if (std::find(owners.begin(), owners.end(), k.obj) == owners.end())
+                owners.push_back(k.obj);
+        ctx.copiedKeysFrom.clear();
+        for (const ObjectRef& o : owners)
+            ctx.copiedKeysFrom += (ctx.copiedKeysFrom.empty() ? "" : ", ") + ctx.doc.ObjectName(o);
+        ctx.copiedKeyCount = n;
+    }
     ctx.status = std::to_string(n) + " keys copied";
 }
 
 void TimelinePanel::PasteKeysHere(EditorContext& ctx)
 {
     if (ctx.doc.HasCopiedKeys() && ctx.doc.PasteKeys(ctx.Frame()))
-        ctx.status = "keys pasted at beat " + std::to_string(ctx.Frame());
+        ctx.status = "pasted " + std::to_string(ctx.copiedKeyCount) + " keys at beat " + std::to_string(ctx.Frame()) +
+                     " onto " + ctx.copiedKeysFrom;
+    else
+        ctx.status = "no key pasted at beat " + std::to_string(ctx.Frame());
 }
 
 void TimelinePanel::RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyRef>& keys)
@@ -112,7 +126,6 @@ void TimelinePanel::DrawToolbar(EditorContext& ctx)
 void TimelinePanel::Draw(EditorContext& ctx)
 {
     DrawToolbar(ctx);
-    ctx.timelineFocused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
     ImVec2 avail = ImGui::GetContentRegionAvail();
     bool curve = ctx.property >= 0;
     float tracksHeight = curve ? avail.y - kCurveHeight - 4.0f : avail.y;
@@ -293,6 +306,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
                 // Label: select the object (and property); the arrow opens a layer.
                 ctx.selection = hit->ref;
                 ctx.property = hit->prop;
+                ctx.picked = EditorContext::Picked::Object;
                 if (hit->prop < 0 && mouse.x < origin.x + 16.0f) {
                     if (!m_expanded.erase(hit->ref.index))
                         m_expanded.insert(hit->ref.index);
@@ -304,6 +318,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
                     if (std::fabs(BeatToX(static_cast<float>(k.frame)) - mouse.x) <= kKeyRadius + 1.5f)
                         under.push_back(k);
                 if (!under.empty()) {
+                    ctx.picked = EditorContext::Picked::Keys;
                     bool allPicked = std::all_of(under.begin(), under.end(),
                                                  [&](const KeyRef& k) { return Contains(ctx.keys, k); });
                     if (io.KeyShift) {
@@ -350,6 +365,8 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
                         ctx.keys.push_back(k);
                 }
             }
+            if (!ctx.keys.empty())
+                ctx.picked = EditorContext::Picked::Keys;
         } else if (m_mouse == Mouse::MoveKeys) {
             int delta = static_cast<int>(std::lround((mouse.x - m_pressX) / m_pixelsPerBeat));
             if (delta != 0 && ctx.doc.MoveKeys(ctx.keys, delta)) {
