@@ -62,15 +62,6 @@ std::string StateFolder()
     return folder;
 }
 
-std::string Absolute(const std::string& path)
-{
-    if (path.empty() || path[0] == '/')
-        return path;
-    char* cwd = getcwd(nullptr, 0);
-    std::string out = cwd ? std::string(cwd) + "/" + path : path;
-    free(cwd);
-    return out;
-}
 } // namespace
 
 EditorApp::EditorApp(const EditorOptions& options)
@@ -138,7 +129,7 @@ void EditorApp::Continue(Pending action, bool& quit)
         m_ctx.status = "new document";
         break;
     case Pending::Open: {
-        std::string folder = m_doc.Path().empty() ? Absolute(".") : FolderOf(m_doc.Path());
+        std::string folder = m_doc.Path().empty() ? AbsolutePath(".") : FolderOf(m_doc.Path());
         m_fileDialog.Open("Open a document", FileDialog::Mode::Open, "", folder, {".xml"});
         m_fileDialog.purpose = kOpenDocument;
         break;
@@ -170,7 +161,7 @@ bool EditorApp::SaveNow()
 
 void EditorApp::StartSaveAs()
 {
-    std::string folder = m_doc.Path().empty() ? Absolute(".") : FolderOf(m_doc.Path());
+    std::string folder = m_doc.Path().empty() ? AbsolutePath(".") : FolderOf(m_doc.Path());
     std::string name = m_doc.Path().empty() ? "demo.xml" : m_doc.DisplayName();
     m_fileDialog.Open("Save the document as", FileDialog::Mode::Save, "", folder, {".xml"}, name);
     m_fileDialog.purpose = kSaveDocument;
@@ -710,7 +701,7 @@ int EditorApp::Run()
         OpenDocument(m_options.demoPath);
     m_transport.SetDemo(&m_doc.Demo());
     m_ctx.Seek(m_options.beat);
-    std::string wanted = m_options.demoPath.empty() ? std::string() : Absolute(m_options.demoPath);
+    std::string wanted = m_options.demoPath.empty() ? std::string() : AbsolutePath(m_options.demoPath);
     for (const RecoveryInfo& r : EditorDocument::FindRecoveries())
         if (r.documentPath == m_doc.Path() || wanted.empty() || r.documentPath == wanted) {
             m_recoveries.push_back(r);

@@ -419,7 +419,9 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
         m_curveHigh = high + margin;
     }
     auto toY = [&](double v) { return static_cast<float>(y1 - (v - m_curveLow) / (m_curveHigh - m_curveLow) * (y1 - y0)); };
-    auto fromY = [&](float y) { return m_curveLow + (y1 - y) / (y1 - y0) * (m_curveHigh - m_curveLow); };
+    // The panel's height spans the range shown: a key moves by the mouse's
+    // travel on that scale, wherever on the key it was taken.
+    auto byTravel = [&](float dy) { return -dy / (y1 - y0) * (m_curveHigh - m_curveLow); };
 
     draw->AddText(ImVec2(origin.x + 4.0f, origin.y + 2.0f), ImGui::GetColorU32(ImGuiCol_Text), info.name.c_str());
     char range[64];
@@ -444,13 +446,15 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
             std::fabs(mouse.y - c.y) <= kKeyRadius + 2) {
             m_mouse = Mouse::CurveKey;
             m_curveKey = KeyRef{ref, prop, k.frame};
+            m_curvePressY = mouse.y;
+            m_curveKeyValue = k.value;
             ctx.Begin();
         }
     }
     draw->PopClipRect();
     if (m_mouse == Mouse::CurveKey) {
         if (ImGui::IsMouseDown(0)) {
-            double v = fromY(mouse.y);
+            double v = m_curveKeyValue + byTravel(mouse.y - m_curvePressY);
             if (info.kind == PropKind::Int)
                 v = std::round(v);
             ctx.doc.SetKeyValue(m_curveKey, v);
