@@ -388,11 +388,14 @@ void EditorApp::DrawMenu(bool& quit)
                 ObjectsPanel::AddObject(m_ctx, f);
         ImGui::EndMenu();
     }
-    if (ImGui::BeginMenu("View")) {
+    bool view = ImGui::BeginMenu("View");
+    UiProbe::Item("menu:View");
+    if (view) {
         if (ImGui::MenuItem("Reset layout")) {
             m_layout.Reset();
             SaveLayout();
         }
+        UiProbe::Item("menu:Reset layout");
         ImGui::EndMenu();
     }
     ImGui::SameLine(ImGui::GetWindowWidth() - 420.0f);

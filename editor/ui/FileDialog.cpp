@@ -172,7 +172,16 @@ bool FileDialog::Draw()
             std::string shown;
             for (const std::string& e : m_endings)
                 shown += (shown.empty() ? "" : " ") + e;
-            ImGui::TextDisabled("files: %s", shown.c_str());
+            // Music files come in many kinds: the whole list on hovering.
+            const size_t room = 64;
+            ImGui::TextDisabled("files: %s%s", shown.substr(0, room).c_str(), shown.size() > room ? " ..." : "");
+            if (shown.size() > room && ImGui::IsItemHovered()) {
+                ImGui::BeginTooltip();
+                ImGui::PushTextWrapPos(480.0f);
+                ImGui::TextUnformatted(shown.c_str());
+                ImGui::PopTextWrapPos();
+                ImGui::EndTooltip();
+            }
         }
         if (ImGui::Button("Up")) {
             m_folder = Normalise(m_folder + "/..");

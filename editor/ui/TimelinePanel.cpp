@@ -241,6 +241,8 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
             ctx.doc.Property(row.ref, row.prop, info);
             label = "    " + info.name;
         }
+        if (row.prop < 0)
+            UiProbe::Rect("row:" + ctx.doc.ObjectName(row.ref), origin.x, row.y, x1 - origin.x, rowHeight);
         draw->PushClipRect(ImVec2(origin.x, row.y), ImVec2(m_x0 - 4.0f, row.y + rowHeight), true);
         draw->AddText(ImVec2(origin.x + 4.0f, row.y + 2.0f), ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
         draw->PopClipRect();
@@ -286,6 +288,8 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     float bx = BeatToX(beat);
     if (bx >= m_x0 && bx <= x1)
         draw->AddLine(ImVec2(bx, clipTop), ImVec2(bx, clipBottom), IM_COL32(255, 80, 80, 255), 1.5f);
+    // Where the current beat is, with the scale, for the scripted checks.
+    UiProbe::Rect("playhead", bx, clipTop, m_pixelsPerBeat, clipBottom - clipTop);
 
     // Mouse.
     ImVec2 mouse = io.MousePos;
@@ -430,6 +434,7 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
     draw->AddText(ImVec2(origin.x + 4.0f, origin.y + 34.0f), IM_COL32(150, 150, 150, 255),
                   info.interpolate ? "interpolated" : "stepped");
     draw->PushClipRect(ImVec2(x0, origin.y), ImVec2(x1, origin.y + size.y), true);
+    UiProbe::Rect("curve", x0, y0, x1 - x0, y1 - y0);
     for (size_t i = 1; i < m_sampleValues.size(); ++i)
         draw->AddLine(ImVec2(x0 + 2.0f * (i - 1), toY(m_sampleValues[i - 1])), ImVec2(x0 + 2.0f * i, toY(m_sampleValues[i])),
                       IM_COL32(120, 200, 255, 255), 1.5f);
@@ -441,6 +446,8 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
     for (const KeyInfo& k : keys) {
         ImVec2 c(BeatToX(static_cast<float>(k.frame)), toY(k.value));
         bool dragged = m_mouse == Mouse::CurveKey && m_curveKey.frame == k.frame;
+        if (c.x >= x0 && c.x <= x1)
+            UiProbe::Rect("curvekey:" + std::to_string(k.frame), c.x, c.y, 0.0f, 0.0f);
         draw->AddCircleFilled(c, kKeyRadius, dragged ? IM_COL32(255, 210, 70, 255) : IM_COL32(230, 230, 240, 255));
         if (hovered && m_mouse == Mouse::None && ImGui::IsMouseClicked(0) && std::fabs(mouse.x - c.x) <= kKeyRadius + 2 &&
             std::fabs(mouse.y - c.y) <= kKeyRadius + 2) {
