@@ -13,19 +13,8 @@ set -u
 EDITOR=$1
 DEMO=$2
 OUT=$3
-for tool in xvfb-run Xvfb xdotool; do
-    if ! command -v $tool >/dev/null 2>&1; then
-        echo "$tool is not installed: editor layout check skipped"
-        exit 77
-    fi
-done
-WORK=$(mktemp -d /tmp/editorlayout.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
-cp -r "$DEMO" "$WORK/demo" || exit 1
-# As in window_check.sh: SDL's run-time libraries defeat leak detection.
-EDITOR_ASAN="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-export XDG_STATE_HOME="$WORK/state"
-unset SDL_VIDEODRIVER
+. "$(dirname "$0")/window_steps.sh"
+setup "editor layout check" "$DEMO"
 
 cat > "$WORK/drive.sh" <<'INNER'
 set -u
@@ -64,6 +53,13 @@ unmoved() { panels > "$WORK/now.txt"; cmp -s "$WORK/base.txt" "$WORK/now.txt" ||
 # beatx BEAT: the timeline's x of a beat, from the current beat's line.
 beatx() { set -- $1 $(rect playhead); echo $(($2 + ($1 - BEAT) * $4)); }
 field() { echo "$1" | cut -d' ' -f$2; }
+# raisetimeline N: drags the timeline's top border N pixels up.
+raisetimeline() {
+    T=$(field "$(rect panel:Timeline)" 2)
+    drag 640 $T 640 $((T - $1))
+    set -- $1 $(rect panel:Timeline)
+    [ $3 -eq $((T - $1)) ] || fail "the timeline's border went to $3, not $((T - $1))"
+}
 
 ASAN_OPTIONS=$EDITOR_ASAN "$EDITOR" --layout --size 1280x800 --beat $BEAT --probe "$PROBE" \
     --screenshot "$OUT/editor_resized.bmp" "$DOC" > "$WORK/editor.txt" 2>&1 &
@@ -93,23 +89,15 @@ step mousemove $(($1 + $3 / 2)) $(($2 + $4 - 10))
 step click 1
 step key ctrl+v
 # The Center X curve of the logo: its key at 98 dragged 30 pixels up.
-set -- $(centre "$(rect layer:logo)")
-step mousemove $1 $2
-step click 1
-set -- $(centre "$(rect "prop:Center X")")
-step mousemove $1 $2
-step click 1
+clickon layer:logo
+clickon "prop:Center X"
 set -- $(rect curvekey:98)
 drag $1 $2 $1 $(($2 - 30))
 unmoved "dragging a curve key"
 
 # The splitters: the timeline's top border 100 pixels up, the preview's
 # left border 60 pixels right.
-set -- $(rect panel:Timeline)
-T=$2
-drag 640 $T 640 $((T - 100))
-set -- $(rect panel:Timeline)
-[ $2 -eq $((T - 100)) ] || fail "the timeline's border went to $2, not $((T - 100))"
+raisetimeline 100
 set -- $(rect panel:Preview)
 P=$1
 drag $P $(($2 + $4 / 2)) $((P + 60)) $(($2 + $4 / 2))
@@ -119,12 +107,8 @@ set -- $(rect panel:Layers)
 [ $(($1 + $3)) -eq $((P + 60)) ] || fail "the layers panel does not reach the preview"
 tiled
 # View > Reset layout.
-set -- $(centre "$(rect menu:View)")
-step mousemove $1 $2
-step click 1
-set -- $(centre "$(rect "menu:Reset layout")")
-step mousemove $1 $2
-step click 1
+clickon menu:View
+clickon "menu:Reset layout"
 unmoved "Reset layout"
 
 cp "$DOC" "$WORK/before-save.xml"
@@ -141,18 +125,14 @@ quit
 
 # Without --layout the splitters' places are kept: moved in one run, found
 # in the next.
-"$EDITOR" --size 1280x800 --probe "$PROBE" "$DOC" > "$WORK/editor2.txt" 2>&1 &
+ASAN_OPTIONS=$EDITOR_ASAN "$EDITOR" --size 1280x800 --probe "$PROBE" "$DOC" > "$WORK/editor2.txt" 2>&1 &
 PID=$!
 WIN=$(editorwindow) || exit 1
-set -- $(rect panel:Timeline)
-T=$2
-drag 640 $T 640 $((T - 80))
-set -- $(rect panel:Timeline)
-[ $2 -eq $((T - 80)) ] || fail "the timeline's border went to $2, not $((T - 80))"
+raisetimeline 80
 panels > "$WORK/moved.txt"
 quit
 rm -f "$PROBE"
-"$EDITOR" --size 1280x800 --probe "$PROBE" "$DOC" > "$WORK/editor3.txt" 2>&1 &
+ASAN_OPTIONS=$EDITOR_ASAN "$EDITOR" --size 1280x800 --probe "$PROBE" "$DOC" > "$WORK/editor3.txt" 2>&1 &
 PID=$!
 WIN=$(editorwindow) || exit 1
 rect panel:Timeline > /dev/null

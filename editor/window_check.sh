@@ -12,23 +12,9 @@ EDITOR=$1
 PLAYER=$2
 DEMO=$3
 OUT=$4
-for tool in xvfb-run Xvfb xdotool; do
-    if ! command -v $tool >/dev/null 2>&1; then
-        echo "$tool is not installed: editor window check skipped"
-        exit 77
-    fi
-done
-WORK=$(mktemp -d /tmp/editorwindow.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
-cp -r "$DEMO" "$WORK/demo" || exit 1
-# In sanitizer builds: SDL loads the OpenGL driver stack, X and sound
-# libraries at run time and unloads them when it quits; what they keep to the
-# end is reported from modules no longer there, so it cannot be told apart
-# or suppressed by name. The editor runs without leak detection (memory
-# errors and undefined behaviour are still caught); omzplay keeps it.
-EDITOR_ASAN="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-export XDG_STATE_HOME="$WORK/state"
-unset SDL_VIDEODRIVER
+. "$(dirname "$0")/window_steps.sh"
+setup "editor window check" "$DEMO"
+# EDITOR_ASAN is for the editor only: omzplay keeps leak detection.
 BEAT=80
 
 # The part that runs inside the virtual display.
@@ -44,9 +30,7 @@ PID=$!
 WIN=$(editorwindow) || exit 1
 xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
 sleep 0.5
-set -- $(centre "$(rect layer:logo)")
-step mousemove "$1" "$2"
-step click 1
+clickon layer:logo
 set -- $(rect preview)
 # Press at the middle of the preview, move 80 x 40 surface pixels right and
 # down, release: the drag moves the centre by that much.

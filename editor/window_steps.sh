@@ -2,6 +2,29 @@
 # with xdotool (sourced, not run). The caller sets PROBE (the editor's
 # --probe file), PID (the editor's process) and, for waitsave, DOC.
 
+# setup WHAT DEMO, in the part outside the display: exits 77 (skipped) when
+# Xvfb or xdotool is missing; else makes WORK, a scratch folder removed at
+# exit holding a copy of the demo folder, and the editor's environment.
+setup() {
+    for tool in xvfb-run Xvfb xdotool; do
+        if ! command -v $tool >/dev/null 2>&1; then
+            echo "$tool is not installed: $1 skipped"
+            exit 77
+        fi
+    done
+    WORK=$(mktemp -d /tmp/editorcheck.XXXXXX)
+    trap 'rm -rf "$WORK"' EXIT
+    cp -r "$2" "$WORK/demo" || exit 1
+    # In sanitizer builds: SDL loads the OpenGL driver stack, X and sound
+    # libraries at run time and unloads them when it quits; what they keep to
+    # the end is reported from modules no longer there, so it cannot be told
+    # apart or suppressed by name. The editor runs without leak detection
+    # (memory errors and undefined behaviour are still caught).
+    EDITOR_ASAN="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    export XDG_STATE_HOME="$WORK/state"
+    unset SDL_VIDEODRIVER
+}
+
 # rect NAME: prints "x y w h" of a control once the editor has drawn it.
 rect() {
     i=0
@@ -15,6 +38,12 @@ rect() {
     exit 1
 }
 centre() { echo "$1" | awk '{ printf "%d %d", $1 + $3 / 2, $2 + $4 / 2 }'; }
+# clickon NAME: a left click at the middle of a control.
+clickon() {
+    set -- $(centre "$(rect "$1")")
+    step mousemove $1 $2
+    step click 1
+}
 frame() { grep '^frame ' "$PROBE" 2>/dev/null | cut -d' ' -f2; }
 # step ARGS: one xdotool command, then waits until the editor has handled
 # it: it paints three frames after every input, then rests (except while a
