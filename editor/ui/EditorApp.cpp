@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <ctime>
 #include <sys/stat.h>
 
@@ -61,7 +60,6 @@ std::string StateFolder()
     mkdir(folder.c_str(), 0755);
     return folder;
 }
-
 } // namespace
 
 EditorApp::EditorApp(const EditorOptions& options)

@@ -103,10 +103,6 @@ void PanelLayout::Tile(float x, float y, float w, float h)
 
 void PanelLayout::SplitterLine(Split split, bool& vertical, float& x, float& y, float& length) const
 {
-    const PanelRect& upper = m_rects[split == kLeftColumn     ? kLayers
-                                     : split == kMiddleColumn ? kPreview
-                                     : split == kRightColumn  ? kInspector
-                                                              : kPreview];
     vertical = split == kLeftRight || split == kMiddleRight;
     if (split == kTimelineTop) {
         x = m_x, y = m_rects[kTimeline].y, length = m_w;
@@ -114,6 +110,7 @@ void PanelLayout::SplitterLine(Split split, bool& vertical, float& x, float& y, 
         x = m_rects[split == kLeftRight ? kPreview : kInspector].x;
         y = m_y, length = m_rects[kTimeline].y - m_y;
     } else {
+        const PanelRect& upper = m_rects[split == kLeftColumn ? kLayers : split == kMiddleColumn ? kPreview : kInspector];
         x = upper.x, y = upper.y + upper.h, length = upper.w;
     }
 }
