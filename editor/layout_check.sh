@@ -124,7 +124,9 @@ tiled
 quit
 
 # Without --layout the splitters' places are kept: moved in one run, found
-# in the next.
+# in the next. Each run starts with no probe file: what a run left there
+# is not the next one's.
+rm -f "$PROBE"
 ASAN_OPTIONS=$EDITOR_ASAN "$EDITOR" --size 1280x800 --probe "$PROBE" "$DOC" > "$WORK/editor2.txt" 2>&1 &
 PID=$!
 WIN=$(editorwindow) || exit 1
