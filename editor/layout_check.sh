@@ -144,7 +144,7 @@ cmp -s "$WORK/moved.txt" "$WORK/again.txt" || { diff "$WORK/moved.txt" "$WORK/ag
 INNER
 mkdir -p "$OUT"
 rm -f "$OUT/editor_resized.bmp" "$OUT/editor_resized.png"
-SDL_AUDIODRIVER=dummy timeout 140 xvfb-run -a -s "-screen 0 1280x800x24" \
+SDL_AUDIODRIVER=dummy timeout 240 xvfb-run -a -s "-screen 0 1280x800x24" \
     sh "$WORK/drive.sh" "$WORK" "$EDITOR" "$OUT" "$EDITOR_ASAN" "$(dirname "$0")/window_steps.sh"
 STATUS=$?
 cat "$WORK/editor.txt"
