@@ -91,6 +91,8 @@ step key ctrl+v
 # The Center X curve of the logo: its key at 98 dragged 30 pixels up.
 clickon layer:logo
 clickon "prop:Center X"
+set -- $(rect curve) $(rect curverange)
+echo "$4 $5 $6" > "$WORK/curve.txt" # height, low and high values
 set -- $(rect curvekey:98)
 drag $1 $2 $1 $(($2 - 30))
 unmoved "dragging a curve key"
@@ -164,8 +166,14 @@ SAVED=$WORK/demo/demo.xml
 track "$SAVED" 2 | grep -q '<key frame="96" ' && { echo "FAIL: Center X still has its key at beat 96"; exit 1; }
 KEY=$(track "$SAVED" 2 | grep -o '<key frame="98" value="[^"]*"')
 [ -n "$KEY" ] || { echo "FAIL: the key dragged to beat 98 is not there"; exit 1; }
-[ "$KEY" = '<key frame="98" value="256"' ] && { echo "FAIL: the curve drag left the key's value at 256"; exit 1; }
-echo "ok  : the key went from beat 96 to 98 and the curve drag changed it: $KEY"
+# 30 pixels up on a curve whose height spans low .. high: 256 plus 30
+# heights' worth of the range (the probe gives whole numbers: 2 of slack).
+VALUE=$(echo "$KEY" | sed 's/.*value="//; s/"//')
+set -- $(cat "$WORK/curve.txt")
+awk -v v="$VALUE" -v h=$1 -v lo=$2 -v hi=$3 'BEGIN {
+        want = 256 + 30 * (hi - lo) / h; d = v - want
+        if (d < -2 || d > 2) { print "FAIL: the curve drag gave " v ", not about " want; exit 1 } }' || exit 1
+echo "ok  : the key went from beat 96 to 98 and the curve drag moved it on the curve's scale: $KEY"
 BEFORE=$(grep -o 'frame="81"' "$DEMO/demo.xml" | wc -l)
 AFTER=$(grep -o 'frame="81"' "$SAVED" | wc -l)
 [ "$AFTER" -gt "$BEFORE" ] || { echo "FAIL: Ctrl+V with the Problems panel focused pasted no key at beat 81"; exit 1; }

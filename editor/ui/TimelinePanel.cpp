@@ -435,6 +435,8 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
                   info.interpolate ? "interpolated" : "stepped");
     draw->PushClipRect(ImVec2(x0, origin.y), ImVec2(x1, origin.y + size.y), true);
     UiProbe::Rect("curve", x0, y0, x1 - x0, y1 - y0);
+    // The values at the bottom and the top of the curve's rectangle.
+    UiProbe::Rect("curverange", static_cast<float>(m_curveLow), static_cast<float>(m_curveHigh), 0.0f, 0.0f);
     for (size_t i = 1; i < m_sampleValues.size(); ++i)
         draw->AddLine(ImVec2(x0 + 2.0f * (i - 1), toY(m_sampleValues[i - 1])), ImVec2(x0 + 2.0f * i, toY(m_sampleValues[i])),
                       IM_COL32(120, 200, 255, 255), 1.5f);
