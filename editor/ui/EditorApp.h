@@ -14,6 +14,7 @@
 #include "FileDialog.h"
 #include "InspectorPanel.h"
 #include "ObjectsPanel.h"
+#include "PanelLayout.h"
 #include "PreviewPanel.h"
 #include "TimelinePanel.h"
 #include "PlaybackClock.h"
@@ -45,7 +46,7 @@ private:
     void DrawPanels();
     void DrawProblems();
     void DrawModals(bool& quit);
-    void PlaceWindow(const char* name, float x, float y, float w, float h);
+    void SaveLayout();
     void Periodic();
     void Request(Pending action);
     void Continue(Pending action, bool& quit);
@@ -72,11 +73,12 @@ private:
     InspectorPanel m_inspector;
     TimelinePanel m_timeline;
     TransportPanel m_transportPanel;
+    PanelLayout m_layout;
+    std::string m_layoutFile; // empty: the layout is not kept
 
     Pending m_pending = Pending::None;
     bool m_bAskUnsaved = false;
     bool m_bQuitRequested = false;
-    bool m_bPlaceWindows = true;
     std::string m_openError;      // the last document that did not load
     bool m_bShowOpenError = false;
     std::vector<RecoveryInfo> m_recoveries;

@@ -26,7 +26,12 @@ struct EditorContext {
     std::vector<KeyRef> keys;   // keys selected in the timeline
     float snap = 1.0f;          // key moves: 1, 0.5, 0.25 beat, 0 = free
     std::string status;         // the last message line
-    bool timelineFocused = false; // edits by keys act on keys, not objects
+    // What was selected last, whichever panel has the focus: cut, copy,
+    // paste and delete act on it.
+    enum class Picked { Object, Keys };
+    Picked picked = Picked::Object;
+    int copiedKeyCount = 0;     // what the key clipboard holds, for the status
+    std::string copiedKeysFrom; // the names of the objects they came from
 
     // A BeginChange without its EndChange yet (a slider held, a drag).
     int openChanges = 0;

@@ -6,6 +6,8 @@
 // chosen with the file dialog). Per property: the key marker (a key at the
 // current beat or not; click to add one), jumps to the previous and next
 // key, and the animable and interpolate flags.
+#include "EditorDocument.h"
+
 struct EditorContext;
 
 class InspectorPanel {
@@ -20,4 +22,11 @@ public:
 
 private:
     void DrawValue(EditorContext& ctx, int prop);
+    // A 3D object's turn as three angles in degrees, written back as its
+    // nine matrix properties.
+    void DrawTurn(EditorContext& ctx);
+
+    float m_turn[3] = {0.0f, 0.0f, 0.0f}; // the angles being edited
+    bool m_bTurning = false;              // held while the field is active
+    ObjectRef m_turnObject;               // the layer they belong to
 };

@@ -53,6 +53,8 @@ private:
     Mouse m_mouse = Mouse::None;
     float m_pressX = 0.0f, m_pressY = 0.0f;
     KeyRef m_curveKey;
+    float m_curvePressY = 0.0f;   // where the dragged key was taken
+    double m_curveKeyValue = 0.0; // and its value then
     double m_curveLow = 0.0, m_curveHigh = 1.0;
     std::vector<float> m_sampleBeats;   // reused between frames
     std::vector<double> m_sampleValues;
