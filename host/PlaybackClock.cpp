@@ -62,9 +62,11 @@ void PlaybackClock::Seek(float beats)
 void PlaybackClock::StartHere()
 {
     m_dAnchorBeat = m_dBeat;
-    m_dAnchorTime = m_dBeatTime = Now();
     m_dBpm = Bpm();
+    // Counted from when the music is in place: moving a stream may wait
+    // for its decoder.
     PlaceMusic();
+    m_dAnchorTime = m_dBeatTime = Now();
 }
 
 float PlaybackClock::Update()

@@ -144,9 +144,10 @@ int WindowPlayer::Run()
         // At most 60 frames a second.
         pacer.Wait();
     }
+    const float endBeat = clock.Update();
+    std::fprintf(stderr, "omzplay: played from beat %.3f to beat %.3f in %.3f s at %.1f BPM\n", startBeat, endBeat,
+                 running.GetTime(), m_session.Bpm());
     clock.Pause();
-    std::fprintf(stderr, "omzplay: played from beat %.3f to beat %.3f in %.3f s at %.1f BPM\n", startBeat,
-                 clock.Beat(), running.GetTime(), m_session.Bpm());
     // What playing cost: frames, rate and the share of one core used.
     const double seconds = running.GetTime();
     struct rusage usage;
