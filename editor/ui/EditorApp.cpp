@@ -76,6 +76,7 @@ EditorApp::~EditorApp()
 void EditorApp::OpenDocument(const std::string& path)
 {
     std::string error;
+    KeepView();
     if (!m_doc.Open(path, error)) {
         m_openError = error;
         m_bShowOpenError = true;
@@ -87,7 +88,38 @@ void EditorApp::OpenDocument(const std::string& path)
     m_ctx.property = -1;
     m_ctx.keys.clear();
     m_transport.SetDemo(&m_doc.Demo());
+    RestoreView();
     m_ctx.status = "opened " + m_doc.DisplayName();
+}
+
+void EditorApp::KeepView()
+{
+    ViewState view;
+    view.loopOn = m_transport.LoopOn();
+    view.loopIn = m_transport.LoopIn();
+    view.loopOut = m_transport.LoopOut();
+    view.pixelsPerBeat = m_timeline.Zoom();
+    view.firstBeat = m_timeline.FirstBeat();
+    if (m_doc.Path().empty() || (view == m_view && m_doc.Path() == m_viewPath))
+        return;
+    std::string error;
+    if (!ViewStateStore::Save(m_doc.Path(), view, error))
+        m_ctx.status = error;
+    m_view = view;
+    m_viewPath = m_doc.Path();
+}
+
+void EditorApp::RestoreView()
+{
+    ViewState view;
+    const bool kept = ViewStateStore::Load(m_doc.Path(), view);
+    m_transport.SetLoop(view.loopOn, view.loopIn, view.loopOut);
+    m_timeline.SetZoom(view.pixelsPerBeat);
+    // Else the timeline shows the current beat, as it does when it moves.
+    if (kept)
+        m_timeline.SetFirstBeat(view.firstBeat);
+    m_view = view;
+    m_viewPath = m_doc.Path();
 }
 
 void EditorApp::UpdateTitle()
@@ -117,10 +149,12 @@ void EditorApp::Continue(Pending action, bool& quit)
     switch (action) {
     case Pending::New:
         m_transport.Pause();
+        KeepView();
         m_doc.New();
         m_transport.SetDemo(&m_doc.Demo());
         m_transport.Seek(0.0f);
         m_doc.SetBeat(0.0f);
+        RestoreView();
         m_ctx.selection = ObjectRef();
         m_ctx.property = -1;
         m_ctx.keys.clear();
@@ -405,12 +439,14 @@ void EditorApp::DrawProblems()
 {
     if (!m_openError.empty())
         ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.35f, 1.0f), "%s", m_openError.c_str());
-    for (const std::string& p : m_problems)
+    // Live: as the document stands after the last edit.
+    const std::vector<std::string>& problems = m_doc.Problems();
+    for (const std::string& p : problems)
         ImGui::TextColored(ImVec4(1.0f, 0.75f, 0.3f, 1.0f), "%s", p.c_str());
     for (const std::string& w : m_doc.LoadWarnings())
         ImGui::TextColored(ImVec4(0.9f, 0.9f, 0.5f, 1.0f), "%s", w.c_str());
-    if (m_openError.empty() && m_problems.empty() && m_doc.LoadWarnings().empty())
-        ImGui::TextDisabled("No problems: every file the document names is there.");
+    if (m_openError.empty() && problems.empty() && m_doc.LoadWarnings().empty())
+        ImGui::TextDisabled("No problems: every file and every object the document names is there.");
 }
 
 void EditorApp::DrawPanels()
@@ -545,6 +581,7 @@ void EditorApp::DrawModals(bool& quit)
             std::string error;
             if (m_doc.RestoreRecovery(r, error)) {
                 m_transport.SetDemo(&m_doc.Demo());
+                RestoreView();
                 m_ctx.status = "restored unsaved changes: save to keep them";
             } else {
                 m_openError = error;
@@ -598,8 +635,7 @@ void EditorApp::DrawModals(bool& quit)
 void EditorApp::DrawFrame(bool& quit)
 {
     m_transport.SetDemo(&m_doc.Demo());
-    m_transport.Update();
-    m_doc.SetBeat(m_transport.Beat());
+    m_doc.SetBeat(m_transport.Update());
     // The demo and the interface's layout run on this thread alone; the
     // software OpenGL driver draws with threads of its own, so its share is
     // taken from the whole process.
@@ -660,7 +696,8 @@ void EditorApp::Periodic()
         break;
     }
     m_doc.WriteRecoveryIfDue(Seconds());
-    m_problems = m_doc.MediaProblems();
+    KeepView();
+    m_problems = m_doc.Problems(); // a change on disk repaints
 }
 
 void EditorApp::PrintStats()
@@ -676,6 +713,9 @@ void EditorApp::PrintStats()
                     1e3 * m_demoCpu / n, 1e3 * m_uiCpu / n, 1e3 * m_glCpu / n, 100.0 * 60.0 * m_demoCpu / n,
                     100.0 * 60.0 * m_uiCpu / n);
     }
+    if (m_playedSeconds >= 0.0)
+        std::printf("omzedit: played from beat %.3f to beat %.3f in %.3f s at %.1f BPM\n", m_playedFrom,
+                    m_playedTo, m_playedSeconds, m_transport.Bpm());
     if (m_pausedWall > 0.0)
         std::printf("omzedit: paused: %.1f s, %ld frames painted, %.2f%% of one core\n", m_pausedWall,
                     m_pausedFrames, 100.0 * m_pausedCpu / m_pausedWall);
@@ -711,6 +751,8 @@ int EditorApp::Run()
         }
     if (m_options.play)
         m_transport.Play();
+    m_playedFrom = m_transport.Beat();
+    const double playStarted = Seconds();
     Periodic();
 
     FramePacer pacer(60.0);
@@ -778,7 +820,12 @@ int EditorApp::Run()
         DrawPanels();
         m_window.EndFrame(m_options.screenshot);
     }
+    if (m_options.play && m_transport.IsPlaying()) {
+        m_playedTo = m_transport.Update();
+        m_playedSeconds = Seconds() - playStarted;
+    }
     m_transport.Pause();
+    KeepView();
     m_doc.Close();
     if (m_options.stats)
         PrintStats();

@@ -17,8 +17,9 @@
 #include "PanelLayout.h"
 #include "PreviewPanel.h"
 #include "TimelinePanel.h"
-#include "Transport.h"
+#include "PlaybackClock.h"
 #include "TransportPanel.h"
+#include "ViewState.h"
 
 union SDL_Event;
 
@@ -56,10 +57,14 @@ private:
     void AfterRebuild();
     void UpdateTitle();
     void PrintStats();
+    // The loop range and the timeline's zoom and scroll of the document:
+    // kept when changed, restored when it is opened.
+    void KeepView();
+    void RestoreView();
 
     EditorOptions m_options;
     EditorDocument m_doc;
-    Transport m_transport;
+    PlaybackClock m_transport;
     FileDialog m_fileDialog;
     EditorContext m_ctx;
     EditorWindow m_window;
@@ -82,6 +87,8 @@ private:
     bool m_bConflictAsked = false;
     std::vector<std::string> m_problems;
     std::string m_title;
+    ViewState m_view;       // as last kept or restored
+    std::string m_viewPath; // for this document
     long m_framesPainted = 0;
 
     // Measurements for --stats: seconds spent while playing.
@@ -96,4 +103,7 @@ private:
     double m_pausedWall = 0.0;
     double m_pausedCpu = 0.0;
     long m_pausedFrames = 0;
+    // With --play: the beats played against the seconds they took.
+    float m_playedFrom = 0.0f, m_playedTo = 0.0f;
+    double m_playedSeconds = -1.0;
 };

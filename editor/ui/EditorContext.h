@@ -1,5 +1,6 @@
 #pragma once
-// What the panels share: the document, the transport, and the selection.
+// What the panels share: the document, the playback clock (the transport),
+// and the selection.
 // Panels read the document directly and change it only through the
 // EditorDocument calls, so that every change can be undone. Everything
 // here is addressed by position, as the document's pointers die on every
@@ -9,15 +10,15 @@
 
 #include "EditorDocument.h"
 #include "anim/OmzPropId.h"
-#include "Transport.h"
+#include "PlaybackClock.h"
 
 class FileDialog;
 
 struct EditorContext {
-    EditorContext(EditorDocument& d, Transport& t, FileDialog& f) : doc(d), transport(t), fileDialog(f) {}
+    EditorContext(EditorDocument& d, PlaybackClock& t, FileDialog& f) : doc(d), transport(t), fileDialog(f) {}
 
     EditorDocument& doc;
-    Transport& transport;
+    PlaybackClock& transport;
     FileDialog& fileDialog;
 
     ObjectRef selection;        // the selected layer, resource or the music

@@ -79,6 +79,17 @@ void TimelinePanel::RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyR
             add(i);
 }
 
+void TimelinePanel::SetZoom(float pixelsPerBeat)
+{
+    m_pixelsPerBeat = pixelsPerBeat >= 2.0f ? std::min(pixelsPerBeat, 80.0f) : 14.0f;
+}
+
+void TimelinePanel::SetFirstBeat(float beat)
+{
+    m_firstBeat = beat > 0.0f ? beat : 0.0f;
+    m_bKeepScroll = true;
+}
+
 void TimelinePanel::DrawToolbar(EditorContext& ctx)
 {
     ImGui::SetNextItemWidth(110);
@@ -169,6 +180,9 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     // Keep the current beat in view when it moves (playing, stepping,
     // jumping); scrolling away from it by hand stays where it was put.
     float beat = ctx.Beat();
+    if (m_bKeepScroll)
+        m_lastBeat = beat;
+    m_bKeepScroll = false;
     if (beat != m_lastBeat && m_mouse != Mouse::Scrub && (beat < m_firstBeat || BeatToX(beat) > x1 - 20.0f))
         m_firstBeat = std::max(0.0f, beat - 4.0f);
     m_lastBeat = beat;
@@ -284,6 +298,14 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     draw->AddText(ImVec2(origin.x + 4.0f, rulerTop + 2.0f), IM_COL32(160, 160, 160, 255),
                   (FormatBarBeat(beat) + "  " + FormatTime(beat, bpm)).c_str());
     UiProbe::Rect("ruler", m_x0, rulerTop, x1 - m_x0, kRulerHeight);
+    // Where the music ends.
+    const float endBeat = ctx.transport.MusicEndBeat();
+    const float ex = BeatToX(endBeat);
+    if (endBeat > 0.0f && ex >= m_x0 && ex <= x1) {
+        draw->AddLine(ImVec2(ex, rulerTop), ImVec2(ex, clipBottom), IM_COL32(120, 220, 120, 200), 2.0f);
+        draw->AddText(ImVec2(ex + 3.0f, rulerTop + 1.0f), IM_COL32(120, 220, 120, 255), "end");
+        UiProbe::Rect("ruler:end", ex, rulerTop, 0, kRulerHeight);
+    }
     // The current beat.
     float bx = BeatToX(beat);
     if (bx >= m_x0 && bx <= x1)

@@ -21,6 +21,13 @@ public:
     static void CopySelectedKeys(EditorContext& ctx);
     static void PasteKeysHere(EditorContext& ctx);
 
+    // The view, kept per document: pixels per beat (2 to 80) and the first
+    // beat shown. A first beat set here stays until the beat moves.
+    float Zoom() const { return m_pixelsPerBeat; }
+    float FirstBeat() const { return m_firstBeat; }
+    void SetZoom(float pixelsPerBeat);
+    void SetFirstBeat(float beat);
+
 private:
     struct Row {
         ObjectRef ref;
@@ -38,6 +45,7 @@ private:
     float m_firstBeat = 0.0f;
     float m_x0 = 0.0f;
     float m_lastBeat = -1.0f;
+    bool m_bKeepScroll = false; // SetFirstBeat: not scrolled to the beat yet
     std::set<int> m_expanded; // layer indices shown with their property rows
     std::vector<Row> m_rows;
 
