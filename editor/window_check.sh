@@ -12,109 +12,31 @@ EDITOR=$1
 PLAYER=$2
 DEMO=$3
 OUT=$4
-for tool in xvfb-run Xvfb xdotool; do
-    if ! command -v $tool >/dev/null 2>&1; then
-        echo "$tool is not installed: editor window check skipped"
-        exit 77
-    fi
-done
-WORK=$(mktemp -d /tmp/editorwindow.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
-cp -r "$DEMO" "$WORK/demo" || exit 1
-# In sanitizer builds: SDL loads the OpenGL driver stack, X and sound
-# libraries at run time and unloads them when it quits; what they keep to the
-# end is reported from modules no longer there, so it cannot be told apart
-# or suppressed by name. The editor runs without leak detection (memory
-# errors and undefined behaviour are still caught); omzplay keeps it.
-EDITOR_ASAN="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-export XDG_STATE_HOME="$WORK/state"
-unset SDL_VIDEODRIVER
+. "$(dirname "$0")/window_steps.sh"
+setup "editor window check" "$DEMO"
+# EDITOR_ASAN is for the editor only: omzplay keeps leak detection.
 BEAT=80
 
 # The part that runs inside the virtual display.
 cat > "$WORK/drive.sh" <<'INNER'
 set -u
 WORK=$1; EDITOR=$2; BEAT=$3; OUT=$4; EDITOR_ASAN=$5
+. "$6"
 PROBE=$WORK/probe.txt
 DOC=$WORK/demo/demo.xml
 ASAN_OPTIONS=$EDITOR_ASAN "$EDITOR" --layout --size 1280x800 --beat $BEAT --probe "$PROBE" --stats \
     --screenshot "$OUT/editor_window.bmp" "$DOC" > "$WORK/editor.txt" 2>&1 &
 PID=$!
-# rect NAME: prints "x y w h" of a control once the editor has drawn it.
-rect() {
-    i=0
-    while [ $i -lt 200 ]; do
-        line=$(grep "^$1 " "$PROBE" 2>/dev/null | tail -n 1)
-        if [ -n "$line" ]; then echo "$line" | cut -d' ' -f2-; return 0; fi
-        i=$((i + 1)); sleep 0.1
-    done
-    echo "FAIL: the editor never showed $1" >&2
-    kill $PID 2>/dev/null
-    exit 1
-}
-centre() { echo "$1" | awk '{ printf "%d %d", $1 + $3 / 2, $2 + $4 / 2 }'; }
-frame() { grep '^frame ' "$PROBE" 2>/dev/null | cut -d' ' -f2; }
-# step ARGS: one xdotool command, then waits until the editor has handled
-# it: it paints three frames after every input, then rests (except while a
-# drag goes on, when it paints all the time), so each input lands in frames
-# of its own.
-step() {
-    f0=$(frame)
-    xdotool "$@"
-    i=0
-    while :; do
-        f=$(frame)
-        if [ -n "$f" ] && [ "$f" -ge $((${f0:-0} + 3)) ]; then break; fi
-        i=$((i + 1))
-        if [ $i -ge 400 ]; then
-            echo "FAIL: the editor stopped painting after xdotool $*" >&2
-            kill $PID 2>/dev/null
-            exit 1
-        fi
-        sleep 0.05
-    done
-    i=0
-    while [ $i -lt 10 ]; do
-        sleep 0.1
-        g=$(frame)
-        [ "$g" = "$f" ] && return 0
-        f=$g; i=$((i + 1))
-    done
-}
-# waitsave OLD: waits until the document differs from OLD (a copy).
-waitsave() {
-    i=0
-    while [ $i -lt 200 ]; do
-        if [ -f "$DOC" ] && ! cmp -s "$DOC" "$1"; then sleep 0.2; return 0; fi
-        i=$((i + 1)); sleep 0.1
-    done
-    echo "FAIL: the document was not saved" >&2
-    kill $PID 2>/dev/null
-    exit 1
-}
-WIN=""
-i=0
-while [ -z "$WIN" ] && [ $i -lt 100 ]; do
-    WIN=$(xdotool search --name 'omzedit' 2>/dev/null | head -n 1)
-    i=$((i + 1)); sleep 0.1
-done
-[ -n "$WIN" ] || { echo "FAIL: no editor window"; kill $PID; exit 1; }
+WIN=$(editorwindow) || exit 1
 xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
 sleep 0.5
-set -- $(centre "$(rect layer:logo)")
-step mousemove "$1" "$2"
-step click 1
+clickon layer:logo
 set -- $(rect preview)
 # Press at the middle of the preview, move 80 x 40 surface pixels right and
 # down, release: the drag moves the centre by that much.
 PX=$(($1 + $3 / 2)); PY=$(($2 + $4 / 2))
 DX=$((80 * $3 / 512)); DY=$((40 * $4 / 256))
-step mousemove $PX $PY
-step mousedown 1
-for s in 1 2 3 4; do
-    step mousemove $((PX + DX * s / 4)) $((PY + DY * s / 4))
-done
-step mouseup 1
+drag $PX $PY $((PX + DX)) $((PY + DY))
 # Keys on every animated property at this beat, then undo them and save.
 step key k
 step key ctrl+z
@@ -125,20 +47,12 @@ cp "$DOC" "$WORK/undone.xml"
 step key ctrl+shift+z
 step key ctrl+s
 waitsave "$WORK/undone.xml"
-xdotool key ctrl+q
-i=0
-while kill -0 $PID 2>/dev/null && [ $i -lt 300 ]; do i=$((i + 1)); sleep 0.1; done
-if kill -0 $PID 2>/dev/null; then
-    echo "FAIL: the editor did not quit on Ctrl+Q"
-    kill $PID
-    exit 1
-fi
-wait $PID
+quit
 INNER
 mkdir -p "$OUT"
 rm -f "$OUT/editor_window.bmp"
 SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
-    sh "$WORK/drive.sh" "$WORK" "$EDITOR" $BEAT "$OUT" "$EDITOR_ASAN"
+    sh "$WORK/drive.sh" "$WORK" "$EDITOR" $BEAT "$OUT" "$EDITOR_ASAN" "$(dirname "$0")/window_steps.sh"
 STATUS=$?
 cat "$WORK/editor.txt"
 [ $STATUS -eq 0 ] || { echo "FAIL: the scripted session failed ($STATUS)"; exit 1; }

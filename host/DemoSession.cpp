@@ -272,10 +272,20 @@ std::vector<std::string> DemoSession::Problems()
     return problems;
 }
 
+float DemoSession::MusicEndBeat(COmzDemo& demo)
+{
+    // Beat 0 lies "Music offset" seconds into the file.
+    COmzMusic* music = demo.GetMusic();
+    if (!music->GetStream())
+        return 0.0f;
+    const double seconds = OMZ_AudioStream::BytesToSeconds(music->GetStream()->GetLength()) - music->GetOffsetSeconds();
+    return seconds > 0.0 ? float(seconds * BpmOf(demo) / 60.0) : 0.0f;
+}
+
 float DemoSession::EndBeat()
 {
-    if (OMZ_AudioStream* stream = m_pDemo->GetMusic()->GetStream())
-        return float(OMZ_AudioStream::BytesToSeconds(stream->GetLength()) * Bpm() / 60.0);
+    if (m_pDemo->GetMusic()->GetStream())
+        return MusicEndBeat(*m_pDemo);
     int last = 0;
     auto lastKeyOf = [&last](const COmzModifiable* object) {
         for (const COmzPropBase* property : object->GetProperties())
@@ -289,8 +299,8 @@ float DemoSession::EndBeat()
     return float(last);
 }
 
-float DemoSession::Bpm()
+float DemoSession::BpmOf(COmzDemo& demo)
 {
-    const float bpm = m_pDemo->GetMusic()->GetBpmProp()->GetValue();
+    const float bpm = demo.GetMusic()->GetBpmProp()->GetValue();
     return bpm > 0.0f && bpm < 100000.0f ? bpm : 138.0f;
 }

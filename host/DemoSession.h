@@ -52,13 +52,17 @@ public:
     // Where the demo ends, in beats: the length of its music when it has
     // one, otherwise its last key; 0 when neither tells.
     float EndBeat();
+    // Where a demo's music ends in beats (counted from its offset); 0
+    // without a stream.
+    static float MusicEndBeat(COmzDemo& demo);
 
     COmzDemo& Demo() { return *m_pDemo; }
     const std::string& Path() const { return m_path; }
     const std::string& Folder() const { return m_folder; }
     // The tempo of the music, beats per minute (138 unless the document
     // says otherwise; never 0 or negative).
-    float Bpm();
+    float Bpm() { return BpmOf(*m_pDemo); }
+    static float BpmOf(COmzDemo& demo);
 
 private:
     bool LoadFromDisk(bool musicFileChanged, std::string& error);

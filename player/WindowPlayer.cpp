@@ -87,6 +87,7 @@ int WindowPlayer::Run()
     if (m_options.fromBeat > 0.0f)
         clock.Seek(m_options.fromBeat);
     clock.Play();
+    const float startBeat = clock.Beat();
     struct rusage start;
     getrusage(RUSAGE_SELF, &start);
     m_dCpuAtStart = double(start.ru_utime.tv_sec + start.ru_stime.tv_sec) +
@@ -108,7 +109,7 @@ int WindowPlayer::Run()
             watch.Reset();
             CheckReload();
         }
-        m_beat = clock.Beat();
+        m_beat = clock.Update();
         switch (ActionAtBeat(m_beat, EndBeat(), clock.IsPaused(), m_options.loop)) {
         case EndAction::None:
             break;
@@ -143,6 +144,9 @@ int WindowPlayer::Run()
         // At most 60 frames a second.
         pacer.Wait();
     }
+    const float endBeat = clock.Update();
+    std::fprintf(stderr, "omzplay: played from beat %.3f to beat %.3f in %.3f s at %.1f BPM\n", startBeat, endBeat,
+                 running.GetTime(), m_session.Bpm());
     clock.Pause();
     // What playing cost: frames, rate and the share of one core used.
     const double seconds = running.GetTime();

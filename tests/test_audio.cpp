@@ -417,6 +417,18 @@ TEST(AudioDecode, ModuleNames)
     EXPECT_FALSE(OMZ_AudioIsModuleName("mod"));
 }
 
+// The endings a file chooser offers for music: those Open plays.
+TEST(AudioDecode, FileEndings)
+{
+    const std::vector<std::string> endings = OMZ_AudioFileEndings();
+    auto has = [&](const char* e) { return std::find(endings.begin(), endings.end(), e) != endings.end(); };
+    for (const char* e : {".wav", ".flac", ".ogg", ".mp3", ".aiff", ".mod", ".xm", ".it", ".s3m", ".mptm"})
+        EXPECT_TRUE(has(e)) << e;
+    for (const char* e : {".raw", ".jpg", ".lwo", ".xml", "."})
+        EXPECT_FALSE(has(e)) << e;
+    EXPECT_TRUE(std::is_sorted(endings.begin(), endings.end()));
+}
+
 TEST(AudioStreamUnits, BytesAndSeconds)
 {
     EXPECT_EQ(OMZ_AudioStream::BytesToSeconds(kSecond), 1.0);

@@ -26,6 +26,7 @@
 #include "layers/OmzLayer.h"
 #include "platform/AudioOutput.h"
 #include "resources/OmzResource.h"
+#include "support/EditorProps.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -39,16 +40,7 @@ std::string DemoText(EditorDocument& doc)
     return text;
 }
 
-// Index of the first property with that identifier, -1 when none.
-int PropIndex(EditorDocument& doc, ObjectRef ref, int id)
-{
-    for (int i = 0; i < doc.PropertyCount(ref); ++i) {
-        PropInfo info;
-        if (doc.Property(ref, i, info) && info.id == id)
-            return i;
-    }
-    return -1;
-}
+using omztest::PropIndex;
 
 std::vector<int> Frames(EditorDocument& doc, ObjectRef ref, int prop)
 {

@@ -58,25 +58,7 @@ void Rewrite(const std::string& path, const std::string& text)
 // Silence (half a second unless told) as a 16-bit stereo WAV file.
 void WriteSilentWav(const std::string& path, double seconds = 0.5)
 {
-    const uint32_t frames = uint32_t(seconds * 44100), data = frames * 4;
-    std::vector<unsigned char> bytes(44 + data, 0);
-    auto put = [&](size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            bytes[at + size_t(i)] = (unsigned char)(v >> (8 * i));
-    };
-    std::memcpy(&bytes[0], "RIFF", 4);
-    put(4, 36 + data, 4);
-    std::memcpy(&bytes[8], "WAVEfmt ", 8);
-    put(16, 16, 4);
-    put(20, 1, 2);
-    put(22, 2, 2);
-    put(24, 44100, 4);
-    put(28, 44100 * 4, 4);
-    put(32, 4, 2);
-    put(34, 16, 2);
-    std::memcpy(&bytes[36], "data", 4);
-    put(40, data, 4);
-    omztest::WriteFile(path, bytes);
+    omztest::WriteFile(path, omztest::MakeSilentWav(seconds));
 }
 
 uint32_t FirstPixel(DemoSession& session)

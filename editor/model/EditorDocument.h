@@ -136,6 +136,14 @@ public:
     // One line per picture, mesh or music file that is named but missing or
     // unreadable. Meaningful after a frame has been drawn.
     std::vector<std::string> MediaProblems();
+    // Everything in the document as it stands that draws nothing: files
+    // named but missing or unreadable (the resources and the music follow
+    // their file names first, as the next frame would), and names of
+    // objects that no object of the right kind bears ("demo.xml: layer
+    // \"title\": \"Image name\" is \"logo\", but no picture or layer has
+    // that name"). Computed again only when the text or what loaded
+    // changes: cheap enough for every frame.
+    const std::vector<std::string>& Problems();
 
     // ---- Objects ---------------------------------------------------------
     COmzDemo& Demo();

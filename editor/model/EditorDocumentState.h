@@ -57,6 +57,12 @@ struct EditorDocument::State {
     bool recoveryWritten = false;
     std::string recoveryText;
 
+    // Problems(), and the text and load state they were found for.
+    std::vector<std::string> problems;
+    std::string problemsText;
+    std::string problemsLoaded;
+    std::string loadedScratch;
+
     COmzDemo& Demo() { return session->Demo(); }
     COmzModifiable* Object(ObjectRef ref) const;
     // The property, or null when out of range.

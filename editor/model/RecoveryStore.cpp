@@ -12,21 +12,9 @@
 #include <filesystem>
 
 #include "DocumentFile.h"
+#include "StateFolder.h"
 
 namespace {
-
-// FNV-1a: a stable file name from a path.
-std::string KeyOf(const std::string& text)
-{
-    uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    char buffer[17];
-    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(hash));
-    return buffer;
-}
 
 bool MakeFolders(const std::string& folder, std::string& error)
 {
@@ -47,23 +35,12 @@ std::string PathFileOf(const std::string& recoveryPath)
 
 } // namespace
 
-std::string RecoveryStore::Folder()
-{
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::string base;
-    if (state && state[0] == '/')
-        base = state;
-    else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && home[0] ? home : "/tmp") + "/.local/state";
-    }
-    return base + "/omzkernel/recovery";
-}
+std::string RecoveryStore::Folder() { return EditorStateFolder() + "/recovery"; }
 
 std::string RecoveryStore::FileFor(const std::string& documentPath)
 {
     const std::string key =
-        documentPath.empty() ? "untitled-" + std::to_string(static_cast<long>(getpid())) : KeyOf(documentPath);
+        documentPath.empty() ? "untitled-" + std::to_string(static_cast<long>(getpid())) : EditorPathKey(documentPath);
     return Folder() + "/" + key + ".xml";
 }
 

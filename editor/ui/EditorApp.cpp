@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <ctime>
 #include <sys/stat.h>
 
 #include <SDL.h>
 #include <imgui.h>
 
+#include "Clipboard.h"
 #include "FramePacer.h"
 #include "OmzKernel.h"
 #include "TimeFormat.h"
@@ -60,16 +60,6 @@ std::string StateFolder()
     mkdir(folder.c_str(), 0755);
     return folder;
 }
-
-std::string Absolute(const std::string& path)
-{
-    if (path.empty() || path[0] == '/')
-        return path;
-    char* cwd = getcwd(nullptr, 0);
-    std::string out = cwd ? std::string(cwd) + "/" + path : path;
-    free(cwd);
-    return out;
-}
 } // namespace
 
 EditorApp::EditorApp(const EditorOptions& options)
@@ -86,6 +76,7 @@ EditorApp::~EditorApp()
 void EditorApp::OpenDocument(const std::string& path)
 {
     std::string error;
+    KeepView();
     if (!m_doc.Open(path, error)) {
         m_openError = error;
         m_bShowOpenError = true;
@@ -97,7 +88,38 @@ void EditorApp::OpenDocument(const std::string& path)
     m_ctx.property = -1;
     m_ctx.keys.clear();
     m_transport.SetDemo(&m_doc.Demo());
+    RestoreView();
     m_ctx.status = "opened " + m_doc.DisplayName();
+}
+
+void EditorApp::KeepView()
+{
+    ViewState view;
+    view.loopOn = m_transport.LoopOn();
+    view.loopIn = m_transport.LoopIn();
+    view.loopOut = m_transport.LoopOut();
+    view.pixelsPerBeat = m_timeline.Zoom();
+    view.firstBeat = m_timeline.FirstBeat();
+    if (m_doc.Path().empty() || (view == m_view && m_doc.Path() == m_viewPath))
+        return;
+    std::string error;
+    if (!ViewStateStore::Save(m_doc.Path(), view, error))
+        m_ctx.status = error;
+    m_view = view;
+    m_viewPath = m_doc.Path();
+}
+
+void EditorApp::RestoreView()
+{
+    ViewState view;
+    const bool kept = ViewStateStore::Load(m_doc.Path(), view);
+    m_transport.SetLoop(view.loopOn, view.loopIn, view.loopOut);
+    m_timeline.SetZoom(view.pixelsPerBeat);
+    // Else the timeline shows the current beat, as it does when it moves.
+    if (kept)
+        m_timeline.SetFirstBeat(view.firstBeat);
+    m_view = view;
+    m_viewPath = m_doc.Path();
 }
 
 void EditorApp::UpdateTitle()
@@ -127,17 +149,19 @@ void EditorApp::Continue(Pending action, bool& quit)
     switch (action) {
     case Pending::New:
         m_transport.Pause();
+        KeepView();
         m_doc.New();
         m_transport.SetDemo(&m_doc.Demo());
         m_transport.Seek(0.0f);
         m_doc.SetBeat(0.0f);
+        RestoreView();
         m_ctx.selection = ObjectRef();
         m_ctx.property = -1;
         m_ctx.keys.clear();
         m_ctx.status = "new document";
         break;
     case Pending::Open: {
-        std::string folder = m_doc.Path().empty() ? Absolute(".") : FolderOf(m_doc.Path());
+        std::string folder = m_doc.Path().empty() ? AbsolutePath(".") : FolderOf(m_doc.Path());
         m_fileDialog.Open("Open a document", FileDialog::Mode::Open, "", folder, {".xml"});
         m_fileDialog.purpose = kOpenDocument;
         break;
@@ -169,7 +193,7 @@ bool EditorApp::SaveNow()
 
 void EditorApp::StartSaveAs()
 {
-    std::string folder = m_doc.Path().empty() ? Absolute(".") : FolderOf(m_doc.Path());
+    std::string folder = m_doc.Path().empty() ? AbsolutePath(".") : FolderOf(m_doc.Path());
     std::string name = m_doc.Path().empty() ? "demo.xml" : m_doc.DisplayName();
     m_fileDialog.Open("Save the document as", FileDialog::Mode::Save, "", folder, {".xml"}, name);
     m_fileDialog.purpose = kSaveDocument;
@@ -227,7 +251,6 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
     }
     if (ImGui::GetIO().WantTextInput)
         return;
-    bool onKeys = m_ctx.timelineFocused && !m_ctx.keys.empty();
     if (ctrl) {
         switch (key.sym) {
         case SDLK_z:
@@ -237,21 +260,13 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
             Redo();
             break;
         case SDLK_x:
-            if (onKeys) {
-                TimelinePanel::CopySelectedKeys(m_ctx);
-                TimelinePanel::DeleteSelectedKeys(m_ctx);
-            } else {
-                ObjectsPanel::CutSelection(m_ctx);
-            }
+            Clipboard::Cut(m_ctx);
             break;
         case SDLK_c:
-            onKeys ? TimelinePanel::CopySelectedKeys(m_ctx) : ObjectsPanel::CopySelection(m_ctx);
+            Clipboard::Copy(m_ctx);
             break;
         case SDLK_v:
-            if (m_ctx.timelineFocused && m_doc.HasCopiedKeys())
-                TimelinePanel::PasteKeysHere(m_ctx);
-            else
-                ObjectsPanel::PasteAtSelection(m_ctx);
+            Clipboard::Paste(m_ctx);
             break;
         case SDLK_d:
             ObjectsPanel::DuplicateSelection(m_ctx);
@@ -285,10 +300,7 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
         InspectorPanel::SetKeyHere(m_ctx);
         break;
     case SDLK_DELETE:
-        if (!m_ctx.keys.empty())
-            TimelinePanel::DeleteSelectedKeys(m_ctx);
-        else
-            ObjectsPanel::DeleteSelection(m_ctx);
+        Clipboard::Delete(m_ctx);
         break;
     case SDLK_COMMA:
         InspectorPanel::JumpKey(m_ctx, -1);
@@ -320,6 +332,7 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
                 m_ctx.property = -1;
             }
         }
+        m_ctx.picked = EditorContext::Picked::Object;
         break;
     }
     case SDLK_ESCAPE:
@@ -354,16 +367,6 @@ void EditorApp::HandleEvent(const SDL_Event& event, bool& quit)
     }
 }
 
-void EditorApp::PlaceWindow(const char* name, float x, float y, float w, float h)
-{
-    ImGuiIO& io = ImGui::GetIO();
-    float W = io.DisplaySize.x, H = io.DisplaySize.y - 19.0f;
-    ImGuiCond cond = m_bPlaceWindows && m_options.resetLayout ? ImGuiCond_Always : ImGuiCond_FirstUseEver;
-    ImGui::SetNextWindowPos(ImVec2(x * W, 19.0f + y * H), cond);
-    ImGui::SetNextWindowSize(ImVec2(w * W, h * H), cond);
-    (void)name;
-}
-
 void EditorApp::DrawMenu(bool& quit)
 {
     if (!ImGui::BeginMainMenuBar())
@@ -391,15 +394,15 @@ void EditorApp::DrawMenu(bool& quit)
             Redo();
         ImGui::Separator();
         if (ImGui::MenuItem("Cut", "Ctrl+X"))
-            ObjectsPanel::CutSelection(m_ctx);
+            Clipboard::Cut(m_ctx);
         if (ImGui::MenuItem("Copy", "Ctrl+C"))
-            ObjectsPanel::CopySelection(m_ctx);
-        if (ImGui::MenuItem("Paste before the selection", "Ctrl+V"))
-            ObjectsPanel::PasteAtSelection(m_ctx);
+            Clipboard::Copy(m_ctx);
+        if (ImGui::MenuItem("Paste", "Ctrl+V"))
+            Clipboard::Paste(m_ctx);
         if (ImGui::MenuItem("Duplicate", "Ctrl+D"))
             ObjectsPanel::DuplicateSelection(m_ctx);
         if (ImGui::MenuItem("Delete", "Delete"))
-            ObjectsPanel::DeleteSelection(m_ctx);
+            Clipboard::Delete(m_ctx);
         ImGui::Separator();
         if (ImGui::MenuItem("Set key here", "K"))
             InspectorPanel::SetKeyHere(m_ctx);
@@ -417,6 +420,16 @@ void EditorApp::DrawMenu(bool& quit)
                 ObjectsPanel::AddObject(m_ctx, f);
         ImGui::EndMenu();
     }
+    bool view = ImGui::BeginMenu("View");
+    UiProbe::Item("menu:View");
+    if (view) {
+        if (ImGui::MenuItem("Reset layout")) {
+            m_layout.Reset();
+            SaveLayout();
+        }
+        UiProbe::Item("menu:Reset layout");
+        ImGui::EndMenu();
+    }
     ImGui::SameLine(ImGui::GetWindowWidth() - 420.0f);
     ImGui::TextDisabled("%s", m_ctx.status.substr(0, 64).c_str());
     ImGui::EndMainMenuBar();
@@ -426,46 +439,71 @@ void EditorApp::DrawProblems()
 {
     if (!m_openError.empty())
         ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.35f, 1.0f), "%s", m_openError.c_str());
-    for (const std::string& p : m_problems)
+    // Live: as the document stands after the last edit.
+    const std::vector<std::string>& problems = m_doc.Problems();
+    for (const std::string& p : problems)
         ImGui::TextColored(ImVec4(1.0f, 0.75f, 0.3f, 1.0f), "%s", p.c_str());
     for (const std::string& w : m_doc.LoadWarnings())
         ImGui::TextColored(ImVec4(0.9f, 0.9f, 0.5f, 1.0f), "%s", w.c_str());
-    if (m_openError.empty() && m_problems.empty() && m_doc.LoadWarnings().empty())
-        ImGui::TextDisabled("No problems: every file the document names is there.");
+    if (m_openError.empty() && problems.empty() && m_doc.LoadWarnings().empty())
+        ImGui::TextDisabled("No problems: every file and every object the document names is there.");
 }
 
 void EditorApp::DrawPanels()
 {
-    // Default places, as fractions of the window below the menu bar.
-    PlaceWindow("Layers", 0.0f, 0.0f, 0.2f, 0.37f);
-    if (ImGui::Begin("Layers"))
-        m_objects.DrawLayers(m_ctx);
-    ImGui::End();
-    PlaceWindow("Resources", 0.0f, 0.37f, 0.2f, 0.23f);
-    if (ImGui::Begin("Resources"))
-        m_objects.DrawResources(m_ctx);
-    ImGui::End();
-    PlaceWindow("Preview", 0.2f, 0.0f, 0.46f, 0.44f);
-    if (ImGui::Begin("Preview", nullptr, ImGuiWindowFlags_NoScrollbar))
-        m_pPreview->Draw(m_ctx);
-    ImGui::End();
-    PlaceWindow("Transport", 0.2f, 0.44f, 0.46f, 0.16f);
-    if (ImGui::Begin("Transport"))
-        m_transportPanel.Draw(m_ctx);
-    ImGui::End();
-    PlaceWindow("Inspector", 0.66f, 0.0f, 0.34f, 0.46f);
-    if (ImGui::Begin("Inspector"))
-        m_inspector.Draw(m_ctx);
-    ImGui::End();
-    PlaceWindow("Problems", 0.66f, 0.46f, 0.34f, 0.14f);
-    if (ImGui::Begin("Problems"))
-        DrawProblems();
-    ImGui::End();
-    PlaceWindow("Timeline", 0.0f, 0.6f, 1.0f, 0.4f);
-    if (ImGui::Begin("Timeline"))
-        m_timeline.Draw(m_ctx);
-    ImGui::End();
-    m_bPlaceWindows = false;
+    ImGuiIO& io = ImGui::GetIO();
+    float menu = ImGui::GetFrameHeight();
+    m_layout.Tile(0.0f, menu, io.DisplaySize.x, io.DisplaySize.y - menu);
+    // Fixed tiles: neither a drag inside a panel nor a click on it moves the
+    // panel or raises it over the splitters.
+    const ImGuiWindowFlags fixed = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_NoBringToFrontOnFocus;
+    for (int i = 0; i < PanelLayout::kPanelCount; ++i) {
+        PanelLayout::Panel panel = static_cast<PanelLayout::Panel>(i);
+        const PanelRect& r = m_layout.Rect(panel);
+        ImGui::SetNextWindowPos(ImVec2(r.x, r.y), ImGuiCond_Always);
+        ImGui::SetNextWindowSize(ImVec2(r.w, r.h), ImGuiCond_Always);
+        const char* name = PanelLayout::Name(panel);
+        ImGuiWindowFlags flags = fixed | (panel == PanelLayout::kPreview ? ImGuiWindowFlags_NoScrollbar : 0);
+        if (ImGui::Begin(name, nullptr, flags)) {
+            switch (panel) {
+            case PanelLayout::kLayers:
+                m_objects.DrawLayers(m_ctx);
+                break;
+            case PanelLayout::kResources:
+                m_objects.DrawResources(m_ctx);
+                break;
+            case PanelLayout::kPreview:
+                m_pPreview->Draw(m_ctx);
+                break;
+            case PanelLayout::kTransport:
+                m_transportPanel.Draw(m_ctx);
+                break;
+            case PanelLayout::kInspector:
+                m_inspector.Draw(m_ctx);
+                break;
+            case PanelLayout::kProblems:
+                DrawProblems();
+                break;
+            default:
+                m_timeline.Draw(m_ctx);
+                break;
+            }
+        }
+        // Where the panel really is, for the scripted checks.
+        ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+        UiProbe::Rect(std::string("panel:") + name, pos.x, pos.y, size.x, size.y);
+        ImGui::End();
+    }
+    if (m_layout.DrawSplitters())
+        SaveLayout();
+}
+
+void EditorApp::SaveLayout()
+{
+    if (!m_layoutFile.empty() && !m_layout.Save(m_layoutFile))
+        m_ctx.status = "the panel layout could not be kept in " + m_layoutFile;
 }
 
 void EditorApp::DrawModals(bool& quit)
@@ -543,6 +581,7 @@ void EditorApp::DrawModals(bool& quit)
             std::string error;
             if (m_doc.RestoreRecovery(r, error)) {
                 m_transport.SetDemo(&m_doc.Demo());
+                RestoreView();
                 m_ctx.status = "restored unsaved changes: save to keep them";
             } else {
                 m_openError = error;
@@ -596,8 +635,7 @@ void EditorApp::DrawModals(bool& quit)
 void EditorApp::DrawFrame(bool& quit)
 {
     m_transport.SetDemo(&m_doc.Demo());
-    m_transport.Update();
-    m_doc.SetBeat(m_transport.Beat());
+    m_doc.SetBeat(m_transport.Update());
     // The demo and the interface's layout run on this thread alone; the
     // software OpenGL driver draws with threads of its own, so its share is
     // taken from the whole process.
@@ -658,7 +696,8 @@ void EditorApp::Periodic()
         break;
     }
     m_doc.WriteRecoveryIfDue(Seconds());
-    m_problems = m_doc.MediaProblems();
+    KeepView();
+    m_problems = m_doc.Problems(); // a change on disk repaints
 }
 
 void EditorApp::PrintStats()
@@ -674,6 +713,9 @@ void EditorApp::PrintStats()
                     1e3 * m_demoCpu / n, 1e3 * m_uiCpu / n, 1e3 * m_glCpu / n, 100.0 * 60.0 * m_demoCpu / n,
                     100.0 * 60.0 * m_uiCpu / n);
     }
+    if (m_playedSeconds >= 0.0)
+        std::printf("omzedit: played from beat %.3f to beat %.3f in %.3f s at %.1f BPM\n", m_playedFrom,
+                    m_playedTo, m_playedSeconds, m_transport.Bpm());
     if (m_pausedWall > 0.0)
         std::printf("omzedit: paused: %.1f s, %ld frames painted, %.2f%% of one core\n", m_pausedWall,
                     m_pausedFrames, 100.0 * m_pausedCpu / m_pausedWall);
@@ -682,13 +724,14 @@ void EditorApp::PrintStats()
 int EditorApp::Run()
 {
     std::string error;
-    std::string iniFile;
+    // --layout: the default tiling, and nothing kept.
     if (!m_options.resetLayout) {
         std::string folder = StateFolder();
         if (!folder.empty())
-            iniFile = folder + "/omzedit.ini";
+            m_layoutFile = folder + "/omzedit-layout.txt";
+        m_layout.Load(m_layoutFile);
     }
-    if (!m_window.Open(m_options.width, m_options.height, iniFile, error)) {
+    if (!m_window.Open(m_options.width, m_options.height, error)) {
         std::fprintf(stderr, "omzedit: %s\n", error.c_str());
         return 1;
     }
@@ -699,7 +742,7 @@ int EditorApp::Run()
         OpenDocument(m_options.demoPath);
     m_transport.SetDemo(&m_doc.Demo());
     m_ctx.Seek(m_options.beat);
-    std::string wanted = m_options.demoPath.empty() ? std::string() : Absolute(m_options.demoPath);
+    std::string wanted = m_options.demoPath.empty() ? std::string() : AbsolutePath(m_options.demoPath);
     for (const RecoveryInfo& r : EditorDocument::FindRecoveries())
         if (r.documentPath == m_doc.Path() || wanted.empty() || r.documentPath == wanted) {
             m_recoveries.push_back(r);
@@ -708,6 +751,8 @@ int EditorApp::Run()
         }
     if (m_options.play)
         m_transport.Play();
+    m_playedFrom = m_transport.Beat();
+    const double playStarted = Seconds();
     Periodic();
 
     FramePacer pacer(60.0);
@@ -775,7 +820,12 @@ int EditorApp::Run()
         DrawPanels();
         m_window.EndFrame(m_options.screenshot);
     }
+    if (m_options.play && m_transport.IsPlaying()) {
+        m_playedTo = m_transport.Update();
+        m_playedSeconds = Seconds() - playStarted;
+    }
     m_transport.Pause();
+    KeepView();
     m_doc.Close();
     if (m_options.stats)
         PrintStats();

@@ -14,10 +14,12 @@
 #include "FileDialog.h"
 #include "InspectorPanel.h"
 #include "ObjectsPanel.h"
+#include "PanelLayout.h"
 #include "PreviewPanel.h"
 #include "TimelinePanel.h"
-#include "Transport.h"
+#include "PlaybackClock.h"
 #include "TransportPanel.h"
+#include "ViewState.h"
 
 union SDL_Event;
 
@@ -44,7 +46,7 @@ private:
     void DrawPanels();
     void DrawProblems();
     void DrawModals(bool& quit);
-    void PlaceWindow(const char* name, float x, float y, float w, float h);
+    void SaveLayout();
     void Periodic();
     void Request(Pending action);
     void Continue(Pending action, bool& quit);
@@ -55,10 +57,14 @@ private:
     void AfterRebuild();
     void UpdateTitle();
     void PrintStats();
+    // The loop range and the timeline's zoom and scroll of the document:
+    // kept when changed, restored when it is opened.
+    void KeepView();
+    void RestoreView();
 
     EditorOptions m_options;
     EditorDocument m_doc;
-    Transport m_transport;
+    PlaybackClock m_transport;
     FileDialog m_fileDialog;
     EditorContext m_ctx;
     EditorWindow m_window;
@@ -67,11 +73,12 @@ private:
     InspectorPanel m_inspector;
     TimelinePanel m_timeline;
     TransportPanel m_transportPanel;
+    PanelLayout m_layout;
+    std::string m_layoutFile; // empty: the layout is not kept
 
     Pending m_pending = Pending::None;
     bool m_bAskUnsaved = false;
     bool m_bQuitRequested = false;
-    bool m_bPlaceWindows = true;
     std::string m_openError;      // the last document that did not load
     bool m_bShowOpenError = false;
     std::vector<RecoveryInfo> m_recoveries;
@@ -80,6 +87,8 @@ private:
     bool m_bConflictAsked = false;
     std::vector<std::string> m_problems;
     std::string m_title;
+    ViewState m_view;       // as last kept or restored
+    std::string m_viewPath; // for this document
     long m_framesPainted = 0;
 
     // Measurements for --stats: seconds spent while playing.
@@ -94,4 +103,7 @@ private:
     double m_pausedWall = 0.0;
     double m_pausedCpu = 0.0;
     long m_pausedFrames = 0;
+    // With --play: the beats played against the seconds they took.
+    float m_playedFrom = 0.0f, m_playedTo = 0.0f;
+    double m_playedSeconds = -1.0;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// What the panels share: the document, the transport, and the selection.
+// What the panels share: the document, the playback clock (the transport),
+// and the selection.
 // Panels read the document directly and change it only through the
 // EditorDocument calls, so that every change can be undone. Everything
 // here is addressed by position, as the document's pointers die on every
@@ -9,15 +10,15 @@
 
 #include "EditorDocument.h"
 #include "anim/OmzPropId.h"
-#include "Transport.h"
+#include "PlaybackClock.h"
 
 class FileDialog;
 
 struct EditorContext {
-    EditorContext(EditorDocument& d, Transport& t, FileDialog& f) : doc(d), transport(t), fileDialog(f) {}
+    EditorContext(EditorDocument& d, PlaybackClock& t, FileDialog& f) : doc(d), transport(t), fileDialog(f) {}
 
     EditorDocument& doc;
-    Transport& transport;
+    PlaybackClock& transport;
     FileDialog& fileDialog;
 
     ObjectRef selection;        // the selected layer, resource or the music
@@ -25,7 +26,12 @@ struct EditorContext {
     std::vector<KeyRef> keys;   // keys selected in the timeline
     float snap = 1.0f;          // key moves: 1, 0.5, 0.25 beat, 0 = free
     std::string status;         // the last message line
-    bool timelineFocused = false; // edits by keys act on keys, not objects
+    // What was selected last, whichever panel has the focus: cut, copy,
+    // paste and delete act on it.
+    enum class Picked { Object, Keys };
+    Picked picked = Picked::Object;
+    int copiedKeyCount = 0;     // what the key clipboard holds, for the status
+    std::string copiedKeysFrom; // the names of the objects they came from
 
     // A BeginChange without its EndChange yet (a slider held, a drag).
     int openChanges = 0;

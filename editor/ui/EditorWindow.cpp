@@ -20,7 +20,7 @@ EditorWindow::~EditorWindow()
         SDL_DestroyWindow(m_pWindow);
 }
 
-bool EditorWindow::Open(int width, int height, const std::string& iniFile, std::string& error)
+bool EditorWindow::Open(int width, int height, std::string& error)
 {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -45,8 +45,7 @@ bool EditorWindow::Open(int width, int height, const std::string& iniFile, std::
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
-    m_iniFile = iniFile;
-    io.IniFilename = m_iniFile.empty() ? nullptr : m_iniFile.c_str();
+    io.IniFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     ImGui::StyleColorsDark();
     ImGui::GetStyle().WindowRounding = 0.0f;

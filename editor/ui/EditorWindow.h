@@ -14,9 +14,9 @@ public:
     EditorWindow(const EditorWindow&) = delete;
     EditorWindow& operator=(const EditorWindow&) = delete;
 
-    // Opens the window; false with a one-line reason. iniFile: where Dear
-    // ImGui keeps the panel layout (empty: nowhere).
-    bool Open(int width, int height, const std::string& iniFile, std::string& error);
+    // Opens the window; false with a one-line reason. Dear ImGui keeps no
+    // settings file: the application places its panels itself.
+    bool Open(int width, int height, std::string& error);
     // Hands an event to Dear ImGui.
     void ProcessEvent(const SDL_Event& event);
     void BeginFrame();
@@ -36,5 +36,4 @@ private:
     bool m_bMouseKnown = false;
     float m_mouseX = 0.0f;
     float m_mouseY = 0.0f;
-    std::string m_iniFile; // kept alive: Dear ImGui holds the pointer
 };

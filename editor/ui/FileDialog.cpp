@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -65,14 +67,24 @@ static std::string Normalise(const std::string& path)
     return out.empty() ? "." : out;
 }
 
+std::string AbsolutePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return Normalise(path);
+    char* cwd = getcwd(nullptr, 0);
+    std::string out = Normalise(cwd ? JoinPath(cwd, path) : path);
+    free(cwd);
+    return out;
+}
+
 void FileDialog::Open(const std::string& title, Mode mode, const std::string& baseFolder,
                       const std::string& startFolder, const std::vector<std::string>& endings,
                       const std::string& name)
 {
     m_title = title;
     m_mode = mode;
-    m_base = baseFolder;
-    m_folder = Normalise(startFolder.empty() ? baseFolder : startFolder);
+    m_base = baseFolder.empty() ? baseFolder : AbsolutePath(baseFolder);
+    m_folder = AbsolutePath(startFolder.empty() ? baseFolder : startFolder);
     m_endings = endings;
     m_name = name;
     m_result.clear();
@@ -137,7 +149,7 @@ bool FileDialog::Choose(const std::string& name)
         m_error = full + ": no such file";
         return false;
     }
-    m_result = m_base.empty() ? full : RelativeTo(Normalise(m_base), full);
+    m_result = m_base.empty() ? full : RelativeTo(m_base, full);
     m_bOpen = false;
     ImGui::CloseCurrentPopup();
     return true;
@@ -156,6 +168,21 @@ bool FileDialog::Draw()
     bool keep = true;
     if (ImGui::BeginPopupModal(m_title.c_str(), &keep)) {
         ImGui::TextUnformatted(m_folder.c_str());
+        if (!m_endings.empty()) {
+            std::string shown;
+            for (const std::string& e : m_endings)
+                shown += (shown.empty() ? "" : " ") + e;
+            // Music files come in many kinds: the whole list on hovering.
+            const size_t room = 64;
+            ImGui::TextDisabled("files: %s%s", shown.substr(0, room).c_str(), shown.size() > room ? " ..." : "");
+            if (shown.size() > room && ImGui::IsItemHovered()) {
+                ImGui::BeginTooltip();
+                ImGui::PushTextWrapPos(480.0f);
+                ImGui::TextUnformatted(shown.c_str());
+                ImGui::PopTextWrapPos();
+                ImGui::EndTooltip();
+            }
+        }
         if (ImGui::Button("Up")) {
             m_folder = Normalise(m_folder + "/..");
             List();

@@ -54,5 +54,8 @@ private:
 std::string JoinPath(const std::string& folder, const std::string& path);
 // The folder part of a path ("." when it has none).
 std::string FolderOf(const std::string& path);
+// The path from the root (through the working folder when relative), with
+// "." and "name/.." parts taken out.
+std::string AbsolutePath(const std::string& path);
 // path relative to folder when it lies under it, else path unchanged.
 std::string RelativeTo(const std::string& folder, const std::string& path);

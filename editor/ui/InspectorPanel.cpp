@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
 #include "EditorContext.h"
 #include "FileDialog.h"
+#include "OmzKernel.h"
+#include "RotationAngles.h"
 #include "UiProbe.h"
 
 enum { kPurposeFilename = 1 };
@@ -42,6 +45,19 @@ void InspectorPanel::JumpKey(EditorContext& ctx, int direction)
                                : ctx.doc.NextKey(ctx.selection, ctx.property, ctx.Beat(), frame);
     if (found)
         ctx.Seek(static_cast<float>(frame));
+}
+
+// The endings of the files a resource or the music reads.
+static std::vector<std::string> FileEndings(EditorContext& ctx, ObjectRef ref)
+{
+    if (ref.kind == ObjectRef::Kind::Music)
+        return OMZ_AudioFileEndings();
+    const COmzModifiable* object = ctx.doc.Object(ref);
+    if (dynamic_cast<const COmzResObject3D*>(object))
+        return {".lwo"};
+    if (dynamic_cast<const COmzResPicture*>(object))
+        return {".jpg", ".jpeg", ".bmp"};
+    return {};
 }
 
 static bool FileExists(const std::string& path)
@@ -121,7 +137,7 @@ void InspectorPanel::DrawValue(EditorContext& ctx, int prop)
             if (ImGui::Button("...")) {
                 std::string folder = ctx.doc.Path().empty() ? "." : FolderOf(ctx.doc.Path());
                 ctx.fileDialog.Open("Choose a file", FileDialog::Mode::Open, folder,
-                                    JoinPath(folder, FolderOf(text)), {});
+                                    JoinPath(folder, FolderOf(text)), FileEndings(ctx, ref));
                 ctx.fileDialog.purpose = kPurposeFilename;
                 ctx.fileDialog.target = ref;
                 ctx.fileDialog.targetProperty = prop;
@@ -144,6 +160,46 @@ void InspectorPanel::DrawValue(EditorContext& ctx, int prop)
         ctx.End();
 }
 
+void InspectorPanel::DrawTurn(EditorContext& ctx)
+{
+    ObjectRef ref = ctx.selection;
+    if (!dynamic_cast<COmzLayer3DObject*>(ctx.doc.Object(ref)))
+        return;
+    int props[9]; // "vxx" ... "vzz", row by row
+    for (int i = 0; i < 9; ++i)
+        if ((props[i] = ctx.FindProperty(ref, PROP_VXX + i)) < 0)
+            return;
+    // Read from the matrix except while typed or dragged: near a right
+    // angle about y other angles give the same matrix and would jump.
+    if (!m_bTurning || m_turnObject != ref) {
+        m_bTurning = false;
+        float matrix[9];
+        for (int i = 0; i < 9; ++i)
+            matrix[i] = static_cast<float>(ctx.doc.GetNumber(ref, props[i]));
+        RotationDegrees a = DegreesFromMatrix(matrix);
+        m_turn[0] = static_cast<float>(a.x), m_turn[1] = static_cast<float>(a.y), m_turn[2] = static_cast<float>(a.z);
+    }
+    ImGui::SetNextItemWidth(-110.0f);
+    bool changed = ImGui::DragFloat3("Turn x y z", m_turn, 0.5f, -180.0f, 180.0f, "%.2f deg");
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("the rotation matrix as angles about x, y and z in degrees (Ctrl+click to type)");
+    if (ImGui::IsItemActivated()) {
+        ctx.Begin();
+        m_bTurning = true;
+        m_turnObject = ref;
+    }
+    if (changed) {
+        float matrix[9];
+        MatrixFromDegrees(RotationDegrees{m_turn[0], m_turn[1], m_turn[2]}, matrix);
+        for (int i = 0; i < 9; ++i)
+            ctx.doc.SetFloat(ref, props[i], matrix[i]);
+    }
+    if (ImGui::IsItemDeactivated()) {
+        m_bTurning = false;
+        ctx.End();
+    }
+}
+
 void InspectorPanel::Draw(EditorContext& ctx)
 {
     ObjectRef ref = ctx.selection;
@@ -164,6 +220,7 @@ void InspectorPanel::Draw(EditorContext& ctx)
         SetKeyHere(ctx);
     ImGui::SameLine();
     ImGui::TextDisabled(ctx.property >= 0 ? "(selected property)" : "(whole object)");
+    DrawTurn(ctx);
 
     ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_ScrollY |
                             ImGuiTableFlags_SizingFixedFit;

@@ -25,6 +25,14 @@ public:
 
 private:
     void DrawValue(EditorContext& ctx, int prop);
+    // A 3D object's turn as three angles in degrees, written back as its
+    // nine matrix properties.
+    void DrawTurn(EditorContext& ctx);
+
+    float m_turn[3] = {0.0f, 0.0f, 0.0f}; // the angles being edited
+    bool m_bTurning = false;              // held while the field is active
+    ObjectRef m_turnObject;               // the layer they belong to
+
     void DrawUnanimatePopup(EditorContext& ctx);
 
     // Turning "Anim" off on a keyed property, waiting for the user's yes.

@@ -22,6 +22,7 @@ void ObjectsPanel::AddObject(EditorContext& ctx, const FactoryInfo& factory)
     ObjectRef added = ctx.doc.Add(factory.factoryName, ctx.selection);
     if (!added.IsNone()) {
         ctx.selection = added;
+        ctx.picked = EditorContext::Picked::Object;
         ctx.property = -1;
         ctx.status = std::string("added ") + factory.displayName;
     }
@@ -60,7 +61,11 @@ void ObjectsPanel::PasteAtSelection(EditorContext& ctx)
     ObjectRef pasted = ctx.doc.PasteBefore(at);
     if (!pasted.IsNone()) {
         ctx.selection = pasted;
-        ctx.status = "pasted " + ctx.doc.ObjectName(pasted);
+        ctx.picked = EditorContext::Picked::Object;
+        ObjectRef next{pasted.kind, pasted.index + 1};
+        ctx.status = std::string("pasted ") + (pasted.kind == ObjectRef::Kind::Layer ? "layer '" : "resource '") +
+                     ctx.doc.ObjectName(pasted) + "' " +
+                     (ctx.doc.Object(next) ? "before '" + ctx.doc.ObjectName(next) + "'" : "at the end");
     }
 }
 
@@ -172,7 +177,7 @@ void ObjectsPanel::DrawList(EditorContext& ctx, ObjectRef::Kind kind)
     if (!layers) {
         bool music = ctx.selection.kind == ObjectRef::Kind::Music;
         if (ImGui::Selectable("Music", music))
-            ctx.selection = ObjectRef::Music(), ctx.property = -1;
+            ctx.selection = ObjectRef::Music(), ctx.property = -1, ctx.picked = EditorContext::Picked::Object;
         UiProbe::Item("music");
     }
     int count = layers ? ctx.doc.LayerCount() : ctx.doc.ResourceCount();
@@ -199,6 +204,7 @@ void ObjectsPanel::DrawList(EditorContext& ctx, ObjectRef::Kind kind)
             if (ctx.selection != ref)
                 ctx.property = -1;
             ctx.selection = ref;
+            ctx.picked = EditorContext::Picked::Object;
             if (ImGui::IsMouseDoubleClicked(0)) {
                 m_renaming = ref;
                 m_renameText = name;
@@ -223,6 +229,7 @@ void ObjectsPanel::DrawList(EditorContext& ctx, ObjectRef::Kind kind)
         }
         if (ImGui::BeginPopupContextItem("menu")) {
             ctx.selection = ref;
+            ctx.picked = EditorContext::Picked::Object;
             if (ImGui::MenuItem("Rename")) {
                 m_renaming = ref;
                 m_renameText = name;

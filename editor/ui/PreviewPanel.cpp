@@ -46,6 +46,17 @@ static unsigned HeldButtons()
     return buttons;
 }
 
+// What each button does on the layer, as its drag code reads them.
+static const char* DragHint(const COmzModifiable* layer)
+{
+    if (dynamic_cast<const COmzLayer3DObject*>(layer))
+        return "drag: left turns the object, right moves it sideways, middle moves it in depth";
+    if (dynamic_cast<const COmzLayerSprite*>(layer) || dynamic_cast<const COmzLayerRadialBlur*>(layer) ||
+        dynamic_cast<const COmzLayerRotozoomTV*>(layer))
+        return "drag with any button: moves the centre";
+    return "this layer has nothing to drag";
+}
+
 void PreviewPanel::Draw(EditorContext& ctx)
 {
     ImVec2 avail = ImGui::GetContentRegionAvail();
@@ -93,5 +104,5 @@ void PreviewPanel::Draw(EditorContext& ctx)
     if (hovered || ctx.doc.IsDragging())
         ImGui::Text("%d, %d", static_cast<int>(sx), static_cast<int>(sy));
     else if (ctx.selection.kind == ObjectRef::Kind::Layer)
-        ImGui::TextDisabled("drag: left moves, right and middle turn or push (as the layer defines)");
+        ImGui::TextDisabled("%s", DragHint(ctx.doc.Object(ctx.selection)));
 }

@@ -30,3 +30,13 @@ std::string FormatBarBeat(float beat)
     std::snprintf(text, sizeof text, "%ld.%ld", whole / kBeatsPerBar + 1, whole % kBeatsPerBar + 1);
     return text;
 }
+
+std::string FormatMinutes(float beat, float bpm)
+{
+    if (!(beat >= 0.0f))
+        return "--:--";
+    const long seconds = static_cast<long>(std::floor(BeatSeconds(beat, bpm) + 1e-6));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02ld:%02ld", seconds / 60, seconds % 60);
+    return text;
+}

@@ -10,5 +10,8 @@ constexpr int kBeatsPerBar = 4;
 std::string FormatTime(float beat, float bpm);
 // "bar.beat" counted from 1, as musicians do: beat 0 is "1.1", beat 5 "2.2".
 std::string FormatBarBeat(float beat);
+// "mm:ss", whole seconds down, of a beat position at bpm; "--:--" for a
+// negative one (nothing to show).
+std::string FormatMinutes(float beat, float bpm);
 // Seconds of a beat position at bpm beats per minute.
 double BeatSeconds(float beat, float bpm);

@@ -39,13 +39,27 @@ void TimelinePanel::DeleteSelectedKeys(EditorContext& ctx)
 void TimelinePanel::CopySelectedKeys(EditorContext& ctx)
 {
     int n = ctx.doc.CopyKeys(ctx.keys);
+    if (n > 0) {
+        // Named now: positions change with the edits before the paste.
+        std::vector<ObjectRef> owners;
+        for (const KeyRef& k : ctx.keys)
+            if (std::find(owners.begin(), owners.end(), k.obj) == owners.end())
+                owners.push_back(k.obj);
+        ctx.copiedKeysFrom.clear();
+        for (const ObjectRef& o : owners)
+            ctx.copiedKeysFrom += (ctx.copiedKeysFrom.empty() ? "" : ", ") + ctx.doc.ObjectName(o);
+        ctx.copiedKeyCount = n;
+    }
     ctx.status = std::to_string(n) + " keys copied";
 }
 
 void TimelinePanel::PasteKeysHere(EditorContext& ctx)
 {
     if (ctx.doc.HasCopiedKeys() && ctx.doc.PasteKeys(ctx.Frame()))
-        ctx.status = "keys pasted at beat " + std::to_string(ctx.Frame());
+        ctx.status = "pasted " + std::to_string(ctx.copiedKeyCount) + " keys at beat " + std::to_string(ctx.Frame()) +
+                     " onto " + ctx.copiedKeysFrom;
+    else
+        ctx.status = "no key pasted at beat " + std::to_string(ctx.Frame());
 }
 
 void TimelinePanel::RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyRef>& keys)
@@ -63,6 +77,17 @@ void TimelinePanel::RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyR
     for (int i = 0, n = ctx.doc.PropertyCount(row.ref); i < n; ++i)
         if (ctx.doc.Property(row.ref, i, info) && info.animable && info.keyCount > 0)
             add(i);
+}
+
+void TimelinePanel::SetZoom(float pixelsPerBeat)
+{
+    m_pixelsPerBeat = pixelsPerBeat >= 2.0f ? std::min(pixelsPerBeat, 80.0f) : 14.0f;
+}
+
+void TimelinePanel::SetFirstBeat(float beat)
+{
+    m_firstBeat = beat > 0.0f ? beat : 0.0f;
+    m_bKeepScroll = true;
 }
 
 void TimelinePanel::DrawToolbar(EditorContext& ctx)
@@ -112,7 +137,6 @@ void TimelinePanel::DrawToolbar(EditorContext& ctx)
 void TimelinePanel::Draw(EditorContext& ctx)
 {
     DrawToolbar(ctx);
-    ctx.timelineFocused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
     ImVec2 avail = ImGui::GetContentRegionAvail();
     bool curve = ctx.property >= 0;
     float tracksHeight = curve ? avail.y - kCurveHeight - 4.0f : avail.y;
@@ -156,6 +180,9 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     // Keep the current beat in view when it moves (playing, stepping,
     // jumping); scrolling away from it by hand stays where it was put.
     float beat = ctx.Beat();
+    if (m_bKeepScroll)
+        m_lastBeat = beat;
+    m_bKeepScroll = false;
     if (beat != m_lastBeat && m_mouse != Mouse::Scrub && (beat < m_firstBeat || BeatToX(beat) > x1 - 20.0f))
         m_firstBeat = std::max(0.0f, beat - 4.0f);
     m_lastBeat = beat;
@@ -228,6 +255,8 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
             ctx.doc.Property(row.ref, row.prop, info);
             label = "    " + info.name;
         }
+        if (row.prop < 0)
+            UiProbe::Rect("row:" + ctx.doc.ObjectName(row.ref), origin.x, row.y, x1 - origin.x, rowHeight);
         draw->PushClipRect(ImVec2(origin.x, row.y), ImVec2(m_x0 - 4.0f, row.y + rowHeight), true);
         draw->AddText(ImVec2(origin.x + 4.0f, row.y + 2.0f), ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
         draw->PopClipRect();
@@ -269,10 +298,20 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     draw->AddText(ImVec2(origin.x + 4.0f, rulerTop + 2.0f), IM_COL32(160, 160, 160, 255),
                   (FormatBarBeat(beat) + "  " + FormatTime(beat, bpm)).c_str());
     UiProbe::Rect("ruler", m_x0, rulerTop, x1 - m_x0, kRulerHeight);
+    // Where the music ends.
+    const float endBeat = ctx.transport.MusicEndBeat();
+    const float ex = BeatToX(endBeat);
+    if (endBeat > 0.0f && ex >= m_x0 && ex <= x1) {
+        draw->AddLine(ImVec2(ex, rulerTop), ImVec2(ex, clipBottom), IM_COL32(120, 220, 120, 200), 2.0f);
+        draw->AddText(ImVec2(ex + 3.0f, rulerTop + 1.0f), IM_COL32(120, 220, 120, 255), "end");
+        UiProbe::Rect("ruler:end", ex, rulerTop, 0, kRulerHeight);
+    }
     // The current beat.
     float bx = BeatToX(beat);
     if (bx >= m_x0 && bx <= x1)
         draw->AddLine(ImVec2(bx, clipTop), ImVec2(bx, clipBottom), IM_COL32(255, 80, 80, 255), 1.5f);
+    // Where the current beat is, with the scale, for the scripted checks.
+    UiProbe::Rect("playhead", bx, clipTop, m_pixelsPerBeat, clipBottom - clipTop);
 
     // Mouse.
     ImVec2 mouse = io.MousePos;
@@ -293,6 +332,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
                 // Label: select the object (and property); the arrow opens a layer.
                 ctx.selection = hit->ref;
                 ctx.property = hit->prop;
+                ctx.picked = EditorContext::Picked::Object;
                 if (hit->prop < 0 && mouse.x < origin.x + 16.0f) {
                     if (!m_expanded.erase(hit->ref.index))
                         m_expanded.insert(hit->ref.index);
@@ -304,6 +344,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
                     if (std::fabs(BeatToX(static_cast<float>(k.frame)) - mouse.x) <= kKeyRadius + 1.5f)
                         under.push_back(k);
                 if (!under.empty()) {
+                    ctx.picked = EditorContext::Picked::Keys;
                     bool allPicked = std::all_of(under.begin(), under.end(),
                                                  [&](const KeyRef& k) { return Contains(ctx.keys, k); });
                     if (io.KeyShift) {
@@ -350,6 +391,8 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
                         ctx.keys.push_back(k);
                 }
             }
+            if (!ctx.keys.empty())
+                ctx.picked = EditorContext::Picked::Keys;
         } else if (m_mouse == Mouse::MoveKeys) {
             int delta = static_cast<int>(std::lround((mouse.x - m_pressX) / m_pixelsPerBeat));
             if (delta != 0 && ctx.doc.MoveKeys(ctx.keys, delta)) {
@@ -402,7 +445,9 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
         m_curveHigh = high + margin;
     }
     auto toY = [&](double v) { return static_cast<float>(y1 - (v - m_curveLow) / (m_curveHigh - m_curveLow) * (y1 - y0)); };
-    auto fromY = [&](float y) { return m_curveLow + (y1 - y) / (y1 - y0) * (m_curveHigh - m_curveLow); };
+    // The panel's height spans the range shown: a key moves by the mouse's
+    // travel on that scale, wherever on the key it was taken.
+    auto byTravel = [&](float dy) { return -dy / (y1 - y0) * (m_curveHigh - m_curveLow); };
 
     draw->AddText(ImVec2(origin.x + 4.0f, origin.y + 2.0f), ImGui::GetColorU32(ImGuiCol_Text), info.name.c_str());
     char range[64];
@@ -411,6 +456,9 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
     draw->AddText(ImVec2(origin.x + 4.0f, origin.y + 34.0f), IM_COL32(150, 150, 150, 255),
                   info.interpolate ? "interpolated" : "stepped");
     draw->PushClipRect(ImVec2(x0, origin.y), ImVec2(x1, origin.y + size.y), true);
+    UiProbe::Rect("curve", x0, y0, x1 - x0, y1 - y0);
+    // The values at the bottom and the top of the curve's rectangle.
+    UiProbe::Rect("curverange", static_cast<float>(m_curveLow), static_cast<float>(m_curveHigh), 0.0f, 0.0f);
     for (size_t i = 1; i < m_sampleValues.size(); ++i)
         draw->AddLine(ImVec2(x0 + 2.0f * (i - 1), toY(m_sampleValues[i - 1])), ImVec2(x0 + 2.0f * i, toY(m_sampleValues[i])),
                       IM_COL32(120, 200, 255, 255), 1.5f);
@@ -422,18 +470,22 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
     for (const KeyInfo& k : keys) {
         ImVec2 c(BeatToX(static_cast<float>(k.frame)), toY(k.value));
         bool dragged = m_mouse == Mouse::CurveKey && m_curveKey.frame == k.frame;
+        if (c.x >= x0 && c.x <= x1)
+            UiProbe::Rect("curvekey:" + std::to_string(k.frame), c.x, c.y, 0.0f, 0.0f);
         draw->AddCircleFilled(c, kKeyRadius, dragged ? IM_COL32(255, 210, 70, 255) : IM_COL32(230, 230, 240, 255));
         if (hovered && m_mouse == Mouse::None && ImGui::IsMouseClicked(0) && std::fabs(mouse.x - c.x) <= kKeyRadius + 2 &&
             std::fabs(mouse.y - c.y) <= kKeyRadius + 2) {
             m_mouse = Mouse::CurveKey;
             m_curveKey = KeyRef{ref, prop, k.frame};
+            m_curvePressY = mouse.y;
+            m_curveKeyValue = k.value;
             ctx.Begin();
         }
     }
     draw->PopClipRect();
     if (m_mouse == Mouse::CurveKey) {
         if (ImGui::IsMouseDown(0)) {
-            double v = fromY(mouse.y);
+            double v = m_curveKeyValue + byTravel(mouse.y - m_curvePressY);
             if (info.kind == PropKind::Int)
                 v = std::round(v);
             ctx.doc.SetKeyValue(m_curveKey, v);

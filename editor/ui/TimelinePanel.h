@@ -21,6 +21,13 @@ public:
     static void CopySelectedKeys(EditorContext& ctx);
     static void PasteKeysHere(EditorContext& ctx);
 
+    // The view, kept per document: pixels per beat (2 to 80) and the first
+    // beat shown. A first beat set here stays until the beat moves.
+    float Zoom() const { return m_pixelsPerBeat; }
+    float FirstBeat() const { return m_firstBeat; }
+    void SetZoom(float pixelsPerBeat);
+    void SetFirstBeat(float beat);
+
 private:
     struct Row {
         ObjectRef ref;
@@ -38,6 +45,7 @@ private:
     float m_firstBeat = 0.0f;
     float m_x0 = 0.0f;
     float m_lastBeat = -1.0f;
+    bool m_bKeepScroll = false; // SetFirstBeat: not scrolled to the beat yet
     std::set<int> m_expanded; // layer indices shown with their property rows
     std::vector<Row> m_rows;
 
@@ -45,6 +53,8 @@ private:
     Mouse m_mouse = Mouse::None;
     float m_pressX = 0.0f, m_pressY = 0.0f;
     KeyRef m_curveKey;
+    float m_curvePressY = 0.0f;   // where the dragged key was taken
+    double m_curveKeyValue = 0.0; // and its value then
     double m_curveLow = 0.0, m_curveHigh = 1.0;
     std::vector<float> m_sampleBeats;   // reused between frames
     std::vector<double> m_sampleValues;

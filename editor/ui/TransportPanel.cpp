@@ -16,7 +16,7 @@ void TransportPanel::Step(EditorContext& ctx, int beats)
 
 void TransportPanel::Draw(EditorContext& ctx)
 {
-    Transport& t = ctx.transport;
+    PlaybackClock& t = ctx.transport;
     if (ImGui::Button("|<"))
         ctx.Seek(0.0f);
     ImGui::SameLine();
@@ -38,8 +38,10 @@ void TransportPanel::Draw(EditorContext& ctx)
 
     float beat = ctx.Beat();
     float bpm = t.Bpm();
-    ImGui::Text("beat %.2f   bar %s   %s   %.1f BPM", beat, FormatBarBeat(beat).c_str(),
-                FormatTime(beat, bpm).c_str(), bpm);
+    // Where playing is, and how long the music lasts.
+    const float end = t.MusicEndBeat();
+    ImGui::Text("beat %.2f   bar %s   %s / %s   %.1f BPM", beat, FormatBarBeat(beat).c_str(),
+                FormatMinutes(beat, bpm).c_str(), FormatMinutes(end > 0.0f ? end : -1.0f, bpm).c_str(), bpm);
     ImGui::SetNextItemWidth(120);
     float edit = beat;
     if (ImGui::InputFloat("go to beat", &edit, 0.0f, 0.0f, "%.2f", ImGuiInputTextFlags_EnterReturnsTrue))

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A decoder positioned on one output frame, read front to back in blocks.
 // One thread at a time.
@@ -68,3 +69,7 @@ std::unique_ptr<OMZ_AudioDecoder> OMZ_AudioOpenModule(const std::string& path, s
 // True when the name ends with a tracker module extension (".mod", ".xm",
 // ".it", ".s3m", ".mptm"), compared without case.
 bool OMZ_AudioIsModuleName(const std::string& path);
+// The endings of the file names Open plays (".ogg", ".wav", ".xm", ...),
+// lower case and sorted: what libsndfile and libopenmpt read, under their
+// own names and the usual other ones (".mp3", ".ogg", ".aif").
+std::vector<std::string> OMZ_AudioFileEndings();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -110,6 +111,29 @@ std::vector<unsigned char> MakeBmp(int w, int h, const std::vector<uint32_t>& co
         }
     }
     return b;
+}
+
+std::vector<unsigned char> MakeSilentWav(double seconds)
+{
+    const uint32_t frames = uint32_t(seconds * 44100), data = frames * 4;
+    std::vector<unsigned char> bytes(44 + data, 0);
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            bytes[at + size_t(i)] = (unsigned char)(v >> (8 * i));
+    };
+    std::memcpy(&bytes[0], "RIFF", 4);
+    put(4, 36 + data, 4);
+    std::memcpy(&bytes[8], "WAVEfmt ", 8);
+    put(16, 16, 4);
+    put(20, 1, 2);
+    put(22, 2, 2);
+    put(24, 44100, 4);
+    put(28, 44100 * 4, 4);
+    put(32, 4, 2);
+    put(34, 16, 2);
+    std::memcpy(&bytes[36], "data", 4);
+    put(40, data, 4);
+    return bytes;
 }
 
 OMZ_Surface* MakeSurface(int w, int h, uint32_t fill)

@@ -24,6 +24,9 @@ std::string Unindented(const std::string& text);
 std::vector<unsigned char> MakeBmp(int w, int h, const std::vector<uint32_t>& colours, bool topDown = false,
                                    int bitsPerPixel = 24, int compression = 0);
 
+// A WAV file of that many seconds of silence, 16-bit stereo at 44100 Hz.
+std::vector<unsigned char> MakeSilentWav(double seconds);
+
 // A surface of w x h filled with one value.
 OMZ_Surface* MakeSurface(int w, int h, uint32_t fill);
 

@@ -1,0 +1,119 @@
+# Shell functions for scripts that drive the editor on a virtual X display
+# with xdotool (sourced, not run). The caller sets PROBE (the editor's
+# --probe file), PID (the editor's process) and, for waitsave, DOC.
+
+# setup WHAT DEMO, in the part outside the display: exits 77 (skipped) when
+# Xvfb or xdotool is missing; else makes WORK, a scratch folder removed at
+# exit holding a copy of the demo folder, and the editor's environment.
+setup() {
+    for tool in xvfb-run Xvfb xdotool; do
+        if ! command -v $tool >/dev/null 2>&1; then
+            echo "$tool is not installed: $1 skipped"
+            exit 77
+        fi
+    done
+    WORK=$(mktemp -d /tmp/editorcheck.XXXXXX)
+    trap 'rm -rf "$WORK"' EXIT
+    cp -r "$2" "$WORK/demo" || exit 1
+    # In sanitizer builds: SDL loads the OpenGL driver stack, X and sound
+    # libraries at run time and unloads them when it quits; what they keep to
+    # the end is reported from modules no longer there, so it cannot be told
+    # apart or suppressed by name. The editor runs without leak detection
+    # (memory errors and undefined behaviour are still caught).
+    EDITOR_ASAN="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    export XDG_STATE_HOME="$WORK/state"
+    unset SDL_VIDEODRIVER
+}
+
+# rect NAME: prints "x y w h" of a control once the editor has drawn it.
+rect() {
+    i=0
+    while [ $i -lt 200 ]; do
+        line=$(grep "^$1 " "$PROBE" 2>/dev/null | tail -n 1)
+        if [ -n "$line" ]; then echo "${line#"$1 "}"; return 0; fi
+        i=$((i + 1)); sleep 0.1
+    done
+    echo "FAIL: the editor never showed $1" >&2
+    kill $PID 2>/dev/null
+    exit 1
+}
+centre() { echo "$1" | awk '{ printf "%d %d", $1 + $3 / 2, $2 + $4 / 2 }'; }
+# clickon NAME: a left click at the middle of a control.
+clickon() {
+    set -- $(centre "$(rect "$1")")
+    step mousemove $1 $2
+    step click 1
+}
+frame() { grep '^frame ' "$PROBE" 2>/dev/null | cut -d' ' -f2; }
+# step ARGS: one xdotool command, then waits until the editor has handled
+# it: it paints three frames after every input, then rests (except while a
+# drag goes on, when it paints all the time), so each input lands in frames
+# of its own.
+step() {
+    f0=$(frame)
+    xdotool "$@"
+    i=0
+    while :; do
+        f=$(frame)
+        if [ -n "$f" ] && [ "$f" -ge $((${f0:-0} + 3)) ]; then break; fi
+        i=$((i + 1))
+        if [ $i -ge 400 ]; then
+            echo "FAIL: the editor stopped painting after xdotool $*" >&2
+            kill $PID 2>/dev/null
+            exit 1
+        fi
+        sleep 0.05
+    done
+    i=0
+    while [ $i -lt 10 ]; do
+        sleep 0.1
+        g=$(frame)
+        [ "$g" = "$f" ] && return 0
+        f=$g; i=$((i + 1))
+    done
+}
+# drag X0 Y0 X1 Y1: presses the left button at (X0, Y0), moves to (X1, Y1)
+# in four steps and releases it there.
+drag() {
+    step mousemove "$1" "$2"
+    step mousedown 1
+    for s in 1 2 3 4; do
+        step mousemove $(($1 + ($3 - $1) * s / 4)) $(($2 + ($4 - $2) * s / 4))
+    done
+    step mouseup 1
+}
+# waitsave OLD: waits until the document differs from OLD (a copy).
+waitsave() {
+    i=0
+    while [ $i -lt 200 ]; do
+        if [ -f "$DOC" ] && ! cmp -s "$DOC" "$1"; then sleep 0.2; return 0; fi
+        i=$((i + 1)); sleep 0.1
+    done
+    echo "FAIL: the document was not saved" >&2
+    kill $PID 2>/dev/null
+    exit 1
+}
+# editorwindow: prints the editor window's id once it is mapped.
+editorwindow() {
+    i=0
+    while [ $i -lt 100 ]; do
+        w=$(xdotool search --name 'omzedit' 2>/dev/null | head -n 1)
+        if [ -n "$w" ]; then echo "$w"; return 0; fi
+        i=$((i + 1)); sleep 0.1
+    done
+    echo "FAIL: no editor window" >&2
+    kill $PID 2>/dev/null
+    exit 1
+}
+# quit: Ctrl+Q, then waits for the editor to end.
+quit() {
+    xdotool key ctrl+q
+    i=0
+    while kill -0 $PID 2>/dev/null && [ $i -lt 300 ]; do i=$((i + 1)); sleep 0.1; done
+    if kill -0 $PID 2>/dev/null; then
+        echo "FAIL: the editor did not quit on Ctrl+Q" >&2
+        kill $PID
+        exit 1
+    fi
+    wait $PID
+}
