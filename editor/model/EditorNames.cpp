@@ -113,6 +113,28 @@ std::string UniqueNameIn(const COmzDemo& demo, const std::string& name)
 
 unsigned EditorDocument::State::NameTargets(ObjectRef ref, int prop) const { return Targets(Object(ref), Prop(ref, prop)); }
 
+ObjectRef EditorDocument::State::NameTarget(ObjectRef ref, int prop) const
+{
+    auto* text = dynamic_cast<COmzPropString*>(Prop(ref, prop));
+    return text ? Resolve(session->Demo(), NameTargets(ref, prop), text->GetValue()) : ObjectRef();
+}
+
+const char* EditorDocument::State::NameKinds(ObjectRef ref, int prop) const
+{
+    switch (NameTargets(ref, prop)) {
+    case kPictures | kLayers:
+        return "picture or layer";
+    case kPictures:
+        return "picture";
+    case kVideos:
+        return "video";
+    case kMeshes:
+        return "3D mesh";
+    default:
+        return "resource or layer";
+    }
+}
+
 std::vector<std::string> EditorDocument::NameChoices(ObjectRef ref, int prop) const
 {
     std::vector<std::string> names;
