@@ -276,11 +276,11 @@ float DemoSession::EndBeat()
 {
     if (OMZ_AudioStream* stream = m_pDemo->GetMusic()->GetStream())
         return float(OMZ_AudioStream::BytesToSeconds(stream->GetLength()) * Bpm() / 60.0);
-    int last = 0;
+    double last = 0;
     auto lastKeyOf = [&last](const COmzModifiable* object) {
         for (const COmzPropBase* property : object->GetProperties())
             for (const COmzKey& key : property->GetTrack())
-                last = std::max(last, int(key.m_iFrame));
+                last = std::max(last, key.GetFrame());
     };
     for (const COmzLayer* layer : m_pDemo->GetLayers())
         lastKeyOf(layer);
