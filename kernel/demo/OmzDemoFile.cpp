@@ -1,7 +1,7 @@
 // Saving and loading a demo as an XML document: the root "OmzDemo" (version
-// "1", and "rowsPerBeat" unless the key grid is 1) holds "music", "Resources", "Layers" and, when there are any,
-// "Markers"; each object is an element named by its class holding one
-// "Prop<id>" element per property.
+// "1", "rowsPerBeat" when the key grid is not 1) holds "music", "Resources",
+// "Layers" and, when there are any, "Markers"; each object is an element
+// named by its class holding one "Prop<id>" element per property.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
