@@ -172,8 +172,12 @@ void COmzPropBase::UpdateOrdered()
 
 void COmzPropBase::FindSegment(float x, size_t& start, size_t& end) const
 {
-    // Frames compare as floats: x <= float(frame), whole or not.
-    auto reached = [x](const COmzKey& k) { return x <= static_cast<float>(k.GetFrame()); };
+    // Frames compare as floats: x <= float(frame), whole or not. Whole
+    // frames convert directly (the same float), sparing long walks a
+    // division per key.
+    auto reached = [x](const COmzKey& k) {
+        return x <= (k.m_iTick == 0 ? static_cast<float>(k.m_iFrame) : static_cast<float>(k.GetFrame()));
+    };
     size_t e;
     if (m_bOrdered) {
         // Ascending frames stay non-decreasing as floats, so the test is
