@@ -286,11 +286,11 @@ float DemoSession::EndBeat()
 {
     if (m_pDemo->GetMusic()->GetStream())
         return MusicEndBeat(*m_pDemo);
-    int last = 0;
+    double last = 0;
     auto lastKeyOf = [&last](const COmzModifiable* object) {
         for (const COmzPropBase* property : object->GetProperties())
             for (const COmzKey& key : property->GetTrack())
-                last = std::max(last, int(key.m_iFrame));
+                last = std::max(last, key.GetFrame());
     };
     for (const COmzLayer* layer : m_pDemo->GetLayers())
         lastKeyOf(layer);

@@ -51,7 +51,7 @@ TEST(DemoWarnings, EachMistakeGivesOneWarningWhereItIs)
          "value=", "\"abc\" is not a number (attribute \"value\" of a key of " + level + "): read as 0"},
         {"<Layers><COmzLayerWhite><Prop12><track><key frame=\"abc\" value=\"2\"/></track></Prop12></COmzLayerWhite>"
          "</Layers>",
-         "frame=", "\"abc\" is not a whole number (attribute \"frame\" of a key of " + level + "): read as 0"},
+         "frame=", "\"abc\" is not a number (attribute \"frame\" of a key of " + level + "): read as 0"},
         {"<Layers><COmzLayerWhite><Prop12><track><key frame=\"1\"/></track></Prop12></COmzLayerWhite>"
          "</Layers>",
          "<key", "key without \"value\" (in " + level + "): skipped"},
@@ -104,13 +104,14 @@ TEST(DemoWarnings, MistakesLoadAsTheyAlwaysDid)
                  "<track><key frame=\"4.9\" value=\"x\"/><key frame=\"9\"/></track></Prop12></COmzLayerWhite>"
                  "</Layers>"),
         "doc.xml"));
-    EXPECT_EQ(demo->GetLoadWarnings().size(), 6u); // class, attribute, 7abc, 4.9, x, the key without value
+    EXPECT_EQ(demo->GetLoadWarnings().size(), 6u); // class, attribute, 7abc, 4.9 between 96ths, x, the key without value
     ASSERT_EQ(demo->GetLayers().size(), 1u);
     auto* level = omztest::Prop<COmzProp<float>>(demo->GetLayers().front(), 2);
     ASSERT_EQ(level->GetPropId(), PROP_WHITE_LEVEL);
     EXPECT_EQ(level->GetDefaultValue(), 7.0f);
     ASSERT_EQ(level->GetTrack().size(), 1u);
     EXPECT_EQ(level->GetTrack()[0].m_iFrame, 4);
+    EXPECT_EQ(level->GetTrack()[0].GetTicks(), 470); // 4.9 at its nearest 96th
     EXPECT_EQ(OMZ_WordToFloat(level->GetTrack()[0].m_ulValue), 0.0f);
 
     // Markers without a beat the reader takes are left out; the others load.

@@ -15,3 +15,13 @@ float OMZ_WordToFloat(uint32_t word)
     std::memcpy(&value, &word, sizeof value);
     return value;
 }
+
+COmzKey COmzKey::AtTicks(int64_t ticks, uint32_t value)
+{
+    COmzKey key;
+    int64_t whole;
+    OMZ_SplitTicks(ticks, whole, key.m_iTick);
+    key.m_iFrame = int32_t(whole);
+    key.m_ulValue = value;
+    return key;
+}

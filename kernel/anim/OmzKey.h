@@ -1,16 +1,31 @@
 #pragma once
-// One keyframe: a whole frame number and a 32-bit value word whose meaning
-// belongs to the property holding it (float bits, two's complement integer,
-// or a boolean in the lowest byte).
+// One keyframe: a frame and a 32-bit value word whose meaning belongs to the
+// property holding it (float bits, two's complement integer, or a boolean in
+// the lowest byte). The frame is m_iFrame beats and m_iTick 96ths of a beat
+// (anim/OmzKeyFrame.h): whole frames read as they always did, and a key at
+// 4.5 shows 4 to code that knows only whole frames.
 #include <cstdint>
+
+#include "anim/OmzKeyFrame.h"
 
 class COmzKey {
 public:
-    COmzKey() : m_iFrame(0), m_ulValue(0) {}
-    COmzKey(int32_t frame, uint32_t value) : m_iFrame(frame), m_ulValue(value) {}
+    COmzKey() : m_iFrame(0), m_ulValue(0), m_iTick(0) {}
+    // A key on a whole frame.
+    COmzKey(int32_t frame, uint32_t value) : m_iFrame(frame), m_ulValue(value), m_iTick(0) {}
+    // A key at a tick count within the key frames.
+    static COmzKey AtTicks(int64_t ticks, uint32_t value);
 
+    // The frame in ticks: exact, for comparing and shifting keys.
+    int64_t GetTicks() const { return int64_t(m_iFrame) * OMZ_TICKS_PER_BEAT + m_iTick; }
+    // The frame in beats.
+    double GetFrame() const { return OMZ_TicksToFrame(GetTicks()); }
+
+    // The whole beats of the frame, rounded down (4 for 4.5, -1 for -0.5).
     int32_t m_iFrame;
     uint32_t m_ulValue;
+    // Ticks past m_iFrame, 0 to 95.
+    int32_t m_iTick;
 };
 
 // Value word conversions of the keyframed kinds.

@@ -51,13 +51,13 @@ void COmzModifiable::AppendProperty(COmzPropBase* property)
         m_Properties.push_back(property);
 }
 
-void COmzModifiable::DeleteKeys(int a, int b)
+void COmzModifiable::DeleteKeys(double a, double b)
 {
     for (COmzPropBase* p : GetProperties())
         p->DeleteKeys(a, b);
 }
 
-void COmzModifiable::CopyKeys(int first, int last, int target)
+void COmzModifiable::CopyKeys(double first, double last, double target)
 {
     for (COmzPropBase* p : GetProperties())
         p->CopyKeys(first, last, target);

@@ -31,9 +31,10 @@ public:
     std::string GetName() const;
     void SetName(const std::string& name);
 
-    // Key edits applied to every property in list order.
-    void DeleteKeys(int a, int b);
-    void CopyKeys(int first, int last, int target);
+    // Key edits applied to every property in list order; frames in beats,
+    // as COmzPropBase takes them.
+    void DeleteKeys(double a, double b);
+    void CopyKeys(double first, double last, double target);
 
     // One child element "Prop<id>" per saved property, in list order.
     void Save(OMZ_XmlDocument& doc, OMZ_XmlElement element) const;

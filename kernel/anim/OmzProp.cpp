@@ -117,7 +117,7 @@ template <class M> void COmzProp<M>::SetValue(M value)
     if (value == m_CacheValue && m_siFrame == m_fCacheFrame)
         return;
     m_CacheValue = value;
-    SetKey(OMZ_XmlTruncToInt(m_siFrame), ToWord(value));
+    SetKey(OMZ_GridRowTicks(m_siFrame, m_siRowsPerBeat), ToWord(value));
 }
 
 // ---- Document ---------------------------------------------------------------

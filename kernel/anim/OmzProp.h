@@ -23,7 +23,8 @@ public:
     virtual M GetValue();
 
     // Sets the value at the current frame: the default value while not
-    // animable, else the cached value and the key at the truncated frame.
+    // animable, else the cached value and the key on the row of the key
+    // grid holding the frame (with one row a beat, the truncated frame).
     void SetValue(M value);
 
     M GetDefaultValue() const { return m_DefaultValue; }

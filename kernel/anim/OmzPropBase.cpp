@@ -8,6 +8,15 @@
 #include "platform/XmlText.h"
 
 float COmzPropBase::m_siFrame = 0.0f;
+int COmzPropBase::m_siRowsPerBeat = 1;
+
+bool COmzPropBase::SetRowsPerBeat(int rows)
+{
+    if (!OMZ_IsRowsPerBeat(rows))
+        return false;
+    m_siRowsPerBeat = rows;
+    return true;
+}
 
 COmzPropBase::COmzPropBase(COmzModifiable* owner, OMZ_PROP_ID id)
     : m_eId(id), m_pOwner(owner), m_bAnimable(true), m_bInterpolate(true),
@@ -50,75 +59,108 @@ std::string COmzPropBase::GetPropIdString() const
 
 // ---- Track editing ---------------------------------------------------------
 
-void COmzPropBase::AddKey(int frame, uint32_t value)
+bool COmzPropBase::AddKey(double frame, uint32_t value)
 {
-    // First key whose frame is at least frame: a binary search on an ordered
-    // track, the same walk in file order otherwise.
-    auto atLeast = [frame](const COmzKey& k) { return k.m_iFrame >= frame; };
+    int64_t ticks;
+    if (!OMZ_FrameToTicks(frame, ticks)) {
+        OMZ_Sniffer::Message("AddKey: frame not a number or out of range, key skipped");
+        return false;
+    }
+    AddKeyTicks(ticks, value);
+    return true;
+}
+
+void COmzPropBase::AddKeyTicks(int64_t ticks, uint32_t value)
+{
+    // First key whose frame is at least the new one: a binary search on an
+    // ordered track, the same walk in file order otherwise.
+    auto before = [](const COmzKey& k, int64_t t) { return k.GetTicks() < t; };
     OMZ_Track::iterator it;
     if (m_bOrdered)
-        it = std::lower_bound(m_Track.begin(), m_Track.end(), frame,
-                              [](const COmzKey& k, int f) { return k.m_iFrame < f; });
+        it = std::lower_bound(m_Track.begin(), m_Track.end(), ticks, before);
     else
-        it = std::find_if(m_Track.begin(), m_Track.end(), atLeast);
-    if (it != m_Track.end() && it->m_iFrame == frame) {
+        it = std::find_if(m_Track.begin(), m_Track.end(), [ticks](const COmzKey& k) { return k.GetTicks() >= ticks; });
+    if (it != m_Track.end() && it->GetTicks() == ticks) {
         it->m_ulValue = value;
         return;
     }
-    m_Track.insert(it, COmzKey(frame, value));
+    m_Track.insert(it, COmzKey::AtTicks(ticks, value));
 }
 
-void COmzPropBase::SetKey(int frame, uint32_t value)
+bool COmzPropBase::GetKey(double frame, uint32_t& value) const
+{
+    int64_t ticks;
+    if (!OMZ_FrameToTicks(frame, ticks))
+        return false;
+    auto at = std::find_if(m_Track.begin(), m_Track.end(), [ticks](const COmzKey& k) { return k.GetTicks() == ticks; });
+    if (at == m_Track.end())
+        return false;
+    value = at->m_ulValue;
+    return true;
+}
+
+void COmzPropBase::SetKey(int64_t ticks, uint32_t value)
 {
     if (m_bOrdered) {
-        AddKey(frame, value);
+        AddKeyTicks(ticks, value);
         return;
     }
-    auto at = std::find_if(m_Track.begin(), m_Track.end(), [frame](const COmzKey& k) { return k.m_iFrame == frame; });
+    auto at = std::find_if(m_Track.begin(), m_Track.end(), [ticks](const COmzKey& k) { return k.GetTicks() == ticks; });
     if (at != m_Track.end()) {
         at->m_ulValue = value;
         return;
     }
-    auto after = std::find_if(m_Track.begin(), m_Track.end(), [frame](const COmzKey& k) { return k.m_iFrame > frame; });
-    m_Track.insert(after, COmzKey(frame, value));
+    auto after = std::find_if(m_Track.begin(), m_Track.end(), [ticks](const COmzKey& k) { return k.GetTicks() > ticks; });
+    m_Track.insert(after, COmzKey::AtTicks(ticks, value));
 }
 
-void COmzPropBase::DeleteKeys(int a, int b)
+void COmzPropBase::DeleteKeys(double a, double b)
 {
-    const int low = std::min(a, b);
-    const int high = std::max(a, b);
+    int64_t low, high;
+    if (!OMZ_FrameRangeTicks(a, b, low, high))
+        return;
     m_Track.erase(std::remove_if(m_Track.begin(), m_Track.end(),
-                                 [low, high](const COmzKey& k) { return k.m_iFrame >= low && k.m_iFrame <= high; }),
+                                 [low, high](const COmzKey& k) { return k.GetTicks() >= low && k.GetTicks() <= high; }),
                   m_Track.end());
     UpdateOrdered();
 }
 
-void COmzPropBase::CopyKeys(int first, int last, int target)
+void COmzPropBase::CopyKeys(double first, double last, double target)
 {
+    // The bounds are not reordered: nothing is copied when first > last.
+    int64_t low, high;
+    if (!(first <= last) || !std::isfinite(target) || !OMZ_FrameRangeTicks(first, last, low, high))
+        return;
+    // The shift from first's tick to target's, exact in doubles for frames
+    // within the key frames; a shift longer than all of them lands no key.
+    const double shift =
+        std::nearbyint(target * OMZ_TICKS_PER_BEAT) - std::nearbyint(first * OMZ_TICKS_PER_BEAT);
+    if (std::fabs(shift) > double(OMZ_MAX_KEY_TICKS - OMZ_MIN_KEY_TICKS))
+        return;
     // Collect the source keys first: copies landing inside [first, last]
     // must not be copied again.
     std::vector<COmzKey> source;
     for (const COmzKey& k : m_Track) {
-        if (k.m_iFrame > last)
+        if (k.GetTicks() > high)
             break;
-        if (k.m_iFrame >= first)
+        if (k.GetTicks() >= low)
             source.push_back(k);
     }
     for (const COmzKey& k : source) {
-        // Shift in 64 bits; a destination outside the int range has no frame
-        // to land on and is dropped.
-        int64_t to = static_cast<int64_t>(k.m_iFrame) - first + target;
-        if (to < std::numeric_limits<int32_t>::min() || to > std::numeric_limits<int32_t>::max()) {
+        // A destination beyond the key frames has no frame to land on and is
+        // dropped.
+        const int64_t ticks = k.GetTicks() + int64_t(shift);
+        if (ticks < OMZ_MIN_KEY_TICKS || ticks > OMZ_MAX_KEY_TICKS) {
             OMZ_Sniffer::Message("CopyKeys: destination frame out of range, key skipped");
             continue;
         }
-        AddKey(static_cast<int>(to), k.m_ulValue);
+        AddKeyTicks(ticks, k.m_ulValue);
     }
 }
 
 void COmzPropBase::AppendKey(const COmzKey& key)
 {
-    if (!m_Track.empty() && m_Track.back().m_iFrame > key.m_iFrame)
+    if (!m_Track.empty() && m_Track.back().GetTicks() > key.GetTicks())
         m_bOrdered = false;
     m_Track.push_back(key);
 }
@@ -126,18 +168,22 @@ void COmzPropBase::AppendKey(const COmzKey& key)
 void COmzPropBase::UpdateOrdered()
 {
     m_bOrdered = std::is_sorted(m_Track.begin(), m_Track.end(),
-                                [](const COmzKey& a, const COmzKey& b) { return a.m_iFrame < b.m_iFrame; });
+                                [](const COmzKey& a, const COmzKey& b) { return a.GetTicks() < b.GetTicks(); });
 }
 
 // ---- Evaluation ------------------------------------------------------------
 
 void COmzPropBase::FindSegment(float x, size_t& start, size_t& end) const
 {
-    // Frames compare as floats: x <= float(frame).
-    auto reached = [x](const COmzKey& k) { return x <= static_cast<float>(k.m_iFrame); };
+    // Frames compare as floats: x <= float(frame), whole or not. Whole
+    // frames convert directly (the same float), sparing long walks a
+    // division per key.
+    auto reached = [x](const COmzKey& k) {
+        return x <= (k.m_iTick == 0 ? static_cast<float>(k.m_iFrame) : static_cast<float>(k.GetFrame()));
+    };
     size_t e;
     if (m_bOrdered) {
-        // Ascending integers stay non-decreasing as floats, so the test is
+        // Ascending frames stay non-decreasing as floats, so the test is
         // false then true along the track.
         e = std::partition_point(m_Track.begin(), m_Track.end(), [&](const COmzKey& k) { return !reached(k); }) -
             m_Track.begin();
@@ -155,10 +201,11 @@ void COmzPropBase::FindSegment(float x, size_t& start, size_t& end) const
 
 float COmzPropBase::SegmentParameter(float x, size_t start, size_t end) const
 {
-    const float offset = x - static_cast<float>(m_Track[start].m_iFrame);
-    // The frame difference in 64 bits: any two int frames are accepted.
-    const int64_t span = static_cast<int64_t>(m_Track[end].m_iFrame) - m_Track[start].m_iFrame;
-    return static_cast<float>(static_cast<double>(offset) / static_cast<double>(span));
+    const float offset = x - static_cast<float>(m_Track[start].GetFrame());
+    // The frame difference counted exactly in ticks (any two key frames are
+    // accepted), then in beats: whole for whole frames, as it always was.
+    const double span = OMZ_TicksToFrame(m_Track[end].GetTicks() - m_Track[start].GetTicks());
+    return static_cast<float>(static_cast<double>(offset) / span);
 }
 
 // ---- Document --------------------------------------------------------------
@@ -183,7 +230,7 @@ void COmzPropBase::SaveTrack(OMZ_XmlDocument& doc, OMZ_XmlElement element, std::
     OMZ_XmlElement track = doc.CreateElement("track");
     for (const COmzKey& k : m_Track) {
         OMZ_XmlElement key = doc.CreateElement("key");
-        key.SetAttributeInt("frame", k.m_iFrame);
+        key.SetAttribute("frame", OMZ_KeyFrameText(k.GetTicks()));
         key.SetAttribute("value", valueText(k.m_ulValue));
         track.AppendChild(key);
     }
@@ -202,7 +249,11 @@ void COmzPropBase::LoadTrack(OMZ_XmlNode node, uint32_t (*valueWord)(const std::
                 OMZ_Sniffer::Message("Key without frame or value skipped");
                 continue;
             }
-            AppendKey(COmzKey(OMZ_XmlAtoi(frame.c_str()), valueWord(value)));
+            // Whole frames as ever; others at their tick, the nearest one for
+            // a frame between ticks (the document check names those).
+            int64_t ticks;
+            OMZ_ReadKeyFrame(frame.c_str(), ticks);
+            AppendKey(COmzKey::AtTicks(ticks, valueWord(value)));
         }
     }
 }

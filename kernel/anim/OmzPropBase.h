@@ -35,6 +35,11 @@ public:
     virtual void Load(OMZ_XmlNode node);
 
     static void SetFrame(float frame) { m_siFrame = frame; }
+    // The key grid of SetValue, process-wide like the frame clock: the demo
+    // that last loaded, drew a frame or changed its grid sets it. False,
+    // changing nothing, for a value that is not a grid (anim/OmzKeyFrame.h).
+    static bool SetRowsPerBeat(int rows);
+    static int GetRowsPerBeat() { return m_siRowsPerBeat; }
 
     void SetAnimable(bool animable) { m_bAnimable = animable; }
     bool GetAnimable() const { return m_bAnimable; }
@@ -46,8 +51,17 @@ public:
     COmzModifiable* GetModifiable() const { return m_pOwner; }
     std::string GetPropIdString() const;
 
+    // Frames are in beats and may lie between them; each is taken at its
+    // nearest 96th of a beat (anim/OmzKeyFrame.h). Whole frames, given as
+    // ints or not, work exactly as they always did.
+
     // Adds the key, or replaces the value of the key already at that frame.
-    void AddKey(int frame, uint32_t value);
+    // False, adding nothing, for a frame that is not a number or lies
+    // beyond INT32_MIN to INT32_MAX beats.
+    bool AddKey(double frame, uint32_t value);
+    // The value of the key at that frame (the first in track order when a
+    // file gave several); false when there is none.
+    bool GetKey(double frame, uint32_t& value) const;
     // Replaces the value word of the key at that place in the track (an
     // index past the end changes nothing).
     void SetKeyValueAt(size_t index, uint32_t value)
@@ -56,14 +70,16 @@ public:
             m_Track[index].m_ulValue = value;
     }
     // Removes the keys whose frames lie in [min(a, b), max(a, b)].
-    void DeleteKeys(int a, int b);
+    void DeleteKeys(double a, double b);
     // Copies the keys of [first, last] so that the range starts at target,
     // replacing values already at the destination frames. Only the keys
     // present before the call are copied, whatever target is.
-    void CopyKeys(int first, int last, int target);
+    void CopyKeys(double first, double last, double target);
 
     // The frame clock of the whole process.
     static float m_siFrame;
+    // The key grid of SetValue, rows per beat.
+    static int m_siRowsPerBeat;
 
     // Attributes and child elements a document held in this property's
     // element that its kind does not read (those of a later version, say):
@@ -83,12 +99,12 @@ protected:
     // t = (x - start frame) / (end frame - start frame), single precision.
     float SegmentParameter(float x, size_t start, size_t end) const;
 
-    // Replaces the value of the key at frame wherever it sits in the track,
+    // Replaces the value of the key at ticks wherever it sits in the track,
     // or inserts the key before the first key whose frame is greater (at the
     // end when there is none). Unlike AddKey, which stops at the first key
     // whose frame is at least frame, this finds the key at that frame even
     // in a track loaded out of order.
-    void SetKey(int frame, uint32_t value);
+    void SetKey(int64_t ticks, uint32_t value);
 
     // Writes the "track" child with one "key" per key; valueText gives the
     // text of a key's value word.
@@ -113,6 +129,8 @@ protected:
     float m_fCacheFrame;
 
 private:
+    void AddKeyTicks(int64_t ticks, uint32_t value);
+
     // True while the track is in ascending frame order (keys loaded from a
     // file may not be), which allows binary searches.
     bool m_bOrdered;

@@ -12,7 +12,7 @@
 
 COmzDemo::COmzDemo()
     : m_pSurfaceOut(nullptr), m_pSurfaceBack(nullptr), m_pZBuffer(nullptr), m_pMusic(nullptr),
-      m_pLayerClipboard(nullptr), m_pResourceClipboard(nullptr)
+      m_pLayerClipboard(nullptr), m_pResourceClipboard(nullptr), m_iRowsPerBeat(1)
 {
     m_pMusic = new COmzMusic();
     m_pMusic->AddRef();
@@ -74,6 +74,7 @@ void COmzDemo::ReleaseLists()
 void COmzDemo::DrawFrame(float frame)
 {
     COmzPropBase::SetFrame(frame);
+    COmzPropBase::SetRowsPerBeat(m_iRowsPerBeat);
     m_pMusic->Update();
     for (COmzResource* resource : m_Resources)
         resource->Update();
@@ -85,6 +86,14 @@ void COmzDemo::DrawFrame(float frame)
         if (layer->Draw(m_pSurfaceOut, m_pSurfaceBack))
             std::swap(m_pSurfaceOut, m_pSurfaceBack);
     }
+}
+
+bool COmzDemo::SetRowsPerBeat(int rows)
+{
+    if (!COmzPropBase::SetRowsPerBeat(rows))
+        return false;
+    m_iRowsPerBeat = rows;
+    return true;
 }
 
 COmzLayer* COmzDemo::GetLayerByName(const std::string& name) const

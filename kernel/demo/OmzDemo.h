@@ -34,6 +34,8 @@ public:
     COmzDemo& operator=(const COmzDemo& other);
     ~COmzDemo() override;
 
+    // Sets the frame clock and the key grid of SetValue to this demo's, then
+    // composes the frame.
     void DrawFrame(float frame);
     // The surface holding the last composed frame. Either of the two
     // surfaces: ask again after every DrawFrame.
@@ -103,6 +105,13 @@ public:
     // they were read, where they were.
     bool Save(std::string& text);
 
+    // The key grid, rows per beat (1, 2, 3, 4, 6, 8, 12, 16, 24 or 32): the
+    // root's "rowsPerBeat", written only when not 1. Setting it moves no key
+    // and makes it the grid of SetValue (COmzPropBase::SetRowsPerBeat), as
+    // loading a document does; false, changing nothing, for other values.
+    int GetRowsPerBeat() const { return m_iRowsPerBeat; }
+    bool SetRowsPerBeat(int rows);
+
     // Named markers at beats, ordered by beat (demo/OmzMarkers.h). Loading
     // replaces them with the document's; saving writes them.
     const OMZ_MarkerList& GetMarkers() const { return m_Markers; }
@@ -148,5 +157,6 @@ private:
     COmzResource* m_pResourceClipboard;
     std::vector<std::string> m_LoadWarnings;
     OMZ_MarkerList m_Markers;
+    int m_iRowsPerBeat;
     std::vector<KeptElement> m_Kept;
 };

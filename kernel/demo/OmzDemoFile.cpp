@@ -1,7 +1,7 @@
 // Saving and loading a demo as an XML document: the root "OmzDemo" (version
-// "1") holds "music", "Resources", "Layers" and, when there are any,
-// "Markers"; each object is an element named by its class holding one
-// "Prop<id>" element per property.
+// "1", "rowsPerBeat" when the key grid is not 1) holds "music", "Resources",
+// "Layers" and, when there are any, "Markers"; each object is an element
+// named by its class holding one "Prop<id>" element per property.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "anim/OmzKeyFrame.h"
 #include "demo/OmzClassRegistry.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzDocumentCheck.h"
@@ -51,6 +52,8 @@ bool COmzDemo::Save(std::string& text)
     if (!root)
         return false;
     root.SetAttribute("version", "1");
+    if (m_iRowsPerBeat != 1)
+        root.SetAttributeInt("rowsPerBeat", m_iRowsPerBeat);
     WriteKeptAfter(doc, root, "");
 
     OMZ_XmlElement music = doc.CreateElement("music");
@@ -121,6 +124,10 @@ bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name, bool 
     OMZ_DocumentCheck check(doc, name, warnings);
     ReleaseLists();
     m_Markers.clear();
+    m_iRowsPerBeat = 1;
+    OMZ_ReadRowsPerBeat(root.GetAttribute("rowsPerBeat"), m_iRowsPerBeat);
+    COmzPropBase::SetRowsPerBeat(m_iRowsPerBeat);
+    check.RowsPerBeat(root);
     std::string lastSection;
     for (const OMZ_XmlNode& section : root.GetChildElements()) {
         const std::string sectionName = section.GetName();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/OmzKeyFrame.h"
 #include "anim/OmzModifiable.h"
 #include "anim/OmzProp.h"
 #include "anim/OmzPropBool.h"
@@ -97,6 +98,17 @@ void OMZ_DocumentCheck::Finish()
     m_notListed = 0;
 }
 
+void OMZ_DocumentCheck::RowsPerBeat(const OMZ_XmlNode& root)
+{
+    std::string text;
+    int rows = 1;
+    if (!root.GetAttribute("rowsPerBeat", text) || OMZ_ReadRowsPerBeat(text, rows))
+        return;
+    Warn(root, "rowsPerBeat",
+         Quoted(text) + " is not a key grid (attribute \"rowsPerBeat\" of \"OmzDemo\"): read as 1 row a beat; give 1, "
+                        "2, 3, 4, 6, 8, 12, 16, 24 or 32");
+}
+
 void OMZ_DocumentCheck::UnknownSection(const OMZ_XmlNode& element)
 {
     Warn(element, nullptr,
@@ -172,7 +184,7 @@ void OMZ_DocumentCheck::Property(const OMZ_XmlNode& element, const COmzPropBase&
         Attributes(element, {"bAnimable", "bInterpolate", "defaultValue"}, what);
         Flag(element, "bAnimable", what);
         Flag(element, "bInterpolate", what);
-        Number(element, "defaultValue", false, what);
+        Number(element, "defaultValue", what);
     }
     else if (isBool) {
         Attributes(element, {"defaultValue", "bAnimable"}, what);
@@ -215,11 +227,11 @@ void OMZ_DocumentCheck::Keys(const OMZ_XmlNode& track, const COmzPropBase& prope
         }
         if (!key.HasAttribute("frame") || !key.HasAttribute("value"))
             continue;
-        Number(key, "frame", true, keyWhat);
+        Frame(key, keyWhat);
         if (isBool)
             Flag(key, "value", keyWhat);
         else
-            Number(key, "value", false, keyWhat);
+            Number(key, "value", keyWhat);
         if (property.GetPropId() == PROP_MUSIC_BPM)
             Tempo(key, "value", keyWhat);
     }
@@ -246,18 +258,28 @@ void OMZ_DocumentCheck::Flag(const OMZ_XmlNode& element, const char* attribute, 
          Quoted(text) + " is neither 1 nor 0 (attribute " + Quoted(attribute) + " of " + what + "): read as 0");
 }
 
-void OMZ_DocumentCheck::Number(const OMZ_XmlNode& element, const char* attribute, bool integer, const std::string& what)
+void OMZ_DocumentCheck::Number(const OMZ_XmlNode& element, const char* attribute, const std::string& what)
 {
     std::string text;
-    if (!element.GetAttribute(attribute, text))
+    if (!element.GetAttribute(attribute, text) || OMZ_XmlIsNumber(text.c_str()))
         return;
-    if (integer ? OMZ_XmlIsInteger(text.c_str()) : OMZ_XmlIsNumber(text.c_str()))
-        return;
-    const std::string readAs = integer ? OMZ_XmlFormatInt(OMZ_XmlAtoi(text.c_str()))
-                                       : OMZ_XmlFormatFloat(OMZ_XmlToFloat(OMZ_XmlAtof(text.c_str())));
     Warn(element, attribute,
-         Quoted(text) + (integer ? " is not a whole number" : " is not a number") + " (attribute " + Quoted(attribute) +
-             " of " + what + "): read as " + readAs);
+         Quoted(text) + " is not a number (attribute " + Quoted(attribute) + " of " + what +
+             "): read as " + OMZ_XmlFormatFloat(OMZ_XmlToFloat(OMZ_XmlAtof(text.c_str()))));
+}
+
+void OMZ_DocumentCheck::Frame(const OMZ_XmlNode& key, const std::string& what)
+{
+    const std::string text = key.GetAttribute("frame");
+    int64_t ticks = 0;
+    const OMZ_KeyFrameRead read = OMZ_ReadKeyFrame(text.c_str(), ticks);
+    const std::string where = " (attribute \"frame\" of " + what + "): ";
+    if (read == OMZ_KeyFrameRead::NotAFrame)
+        Warn(key, "frame", Quoted(text) + " is not a number" + where + "read as " + OMZ_KeyFrameText(ticks));
+    else if (read == OMZ_KeyFrameRead::Snapped)
+        Warn(key, "frame",
+             Quoted(text) + " lies between 96ths of a beat" + where + "read as " + OMZ_KeyFrameText(ticks) +
+                 ", the nearest");
 }
 
 void OMZ_DocumentCheck::Tempo(const OMZ_XmlNode& element, const char* attribute, const std::string& what)

@@ -21,6 +21,8 @@ class OMZ_DocumentCheck {
 public:
     OMZ_DocumentCheck(const OMZ_XmlDocument& doc, const std::string& name, std::vector<std::string>& warnings);
 
+    // The root's "rowsPerBeat", when it is not a key grid.
+    void RowsPerBeat(const OMZ_XmlNode& root);
     // An element under the root that is not "music", "Resources", "Layers"
     // or "Markers".
     void UnknownSection(const OMZ_XmlNode& element);
@@ -46,7 +48,9 @@ private:
     void Attributes(const OMZ_XmlNode& element, const std::vector<const char*>& known, const std::string& what,
                     bool all = false);
     void Flag(const OMZ_XmlNode& element, const char* attribute, const std::string& what);
-    void Number(const OMZ_XmlNode& element, const char* attribute, bool integer, const std::string& what);
+    // A key's "frame" that is not a number, or lies between 96ths of a beat.
+    void Frame(const OMZ_XmlNode& key, const std::string& what);
+    void Number(const OMZ_XmlNode& element, const char* attribute, const std::string& what);
     void Tempo(const OMZ_XmlNode& element, const char* attribute, const std::string& what);
     void MusicOffset(const OMZ_XmlNode& element, const std::string& what);
     // A finding at the attribute of element (the element itself when

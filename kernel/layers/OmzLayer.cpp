@@ -74,6 +74,13 @@ void COmzLayer::EditReserved(uint32_t, uint32_t) {}
 void COmzLayer::BeginDrag(float, float) {}
 void COmzLayer::Drag(float, float, unsigned) {}
 
+// The multiple of step at or below ticks.
+static int64_t FloorToStep(int64_t ticks, int64_t step)
+{
+    const int64_t q = ticks / step;
+    return (q * step > ticks ? q - 1 : q) * step;
+}
+
 void COmzLayer::DrawCenterMarks(OMZ_Surface* target, COmzProp<float>* centerX, COmzProp<float>* centerY)
 {
     if (!target || !centerX || !centerY)
@@ -87,14 +94,19 @@ void COmzLayer::DrawCenterMarks(OMZ_Surface* target, COmzProp<float>* centerX, C
     const OMZ_Track& track = centerX->GetTrack();
     if (track.size() < 2)
         return;
-    const int f0 = track.front().m_iFrame;
-    const int f1 = track.back().m_iFrame;
-    float px = centerX->GetValueAt(float(f0));
-    float py = centerY->GetValueAt(float(f0));
+    // The path is sampled on the rows of the key grid, from the row at or
+    // before the first key to the row at or after the last (with one row a
+    // beat, every whole frame from the first key's to the last's).
+    const int64_t step = OMZ_TICKS_PER_BEAT / COmzPropBase::GetRowsPerBeat();
+    const int64_t t0 = FloorToStep(track.front().GetTicks(), step);
+    const int64_t t1 = -FloorToStep(-track.back().GetTicks(), step);
+    float px = centerX->GetValueAt(float(OMZ_TicksToFrame(t0)));
+    float py = centerY->GetValueAt(float(OMZ_TicksToFrame(t0)));
     // A track loaded from a file may be unordered; the path then is empty.
-    for (int64_t f = int64_t(f0) + 1; f <= int64_t(f1); ++f) {
-        const float x = centerX->GetValueAt(float(f));
-        const float y = centerY->GetValueAt(float(f));
+    for (int64_t t = t0 + step; t <= t1; t += step) {
+        const float f = float(OMZ_TicksToFrame(t));
+        const float x = centerX->GetValueAt(f);
+        const float y = centerY->GetValueAt(f);
         target->LineSub(px, py, x, y, 0xffff00);
         px = x;
         py = y;
