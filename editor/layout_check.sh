@@ -160,8 +160,6 @@ ls "$OUT"/editor_resized.* >/dev/null 2>&1 || { echo "FAIL: no picture of the re
 [ -s "$WORK/state/omzkernel/omzedit-layout.txt" ] || { echo "FAIL: no layout file in the state folder"; exit 1; }
 
 # What the drags and the paste did, as saved.
-logo() { grep -o '<COmzLayerSprite><Prop4 [^>]*defaultValue="logo"/>.*' "$1" | sed 's#</COmzLayerSprite>.*##'; }
-track() { logo "$1" | sed "s#.*<Prop$2 #<Prop$2 #; s#</Prop$2>.*##"; }
 SAVED=$WORK/demo/demo.xml
 track "$SAVED" 2 | grep -q '<key frame="96" ' && { echo "FAIL: Center X still has its key at beat 96"; exit 1; }
 KEY=$(track "$SAVED" 2 | grep -o '<key frame="98" value="[^"]*"')

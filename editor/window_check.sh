@@ -61,9 +61,6 @@ if command -v convert >/dev/null 2>&1 && [ -s "$OUT/editor_window.bmp" ]; then
 fi
 ls "$OUT"/editor_window.* >/dev/null 2>&1 || { echo "FAIL: no picture of the editor window"; exit 1; }
 
-# The logo layer's element, and in it the track of one property.
-logo() { grep -o '<COmzLayerSprite><Prop4 [^>]*defaultValue="logo"/>.*' "$1" | sed 's#</COmzLayerSprite>.*##'; }
-track() { logo "$1" | sed "s#.*<Prop$2 #<Prop$2 #; s#</Prop$2>.*##"; }
 haskey() { track "$1" "$2" | grep -q "<key frame=\"$BEAT\" "; }
 for p in 2 3; do
     if haskey "$DEMO/demo.xml" $p; then echo "FAIL: the original already has a key at $BEAT"; exit 1; fi

@@ -117,3 +117,11 @@ quit() {
     fi
     wait $PID
 }
+
+# logo FILE: the "logo" layer's element of a saved document, on one line
+# (documents are indented); track FILE N: in it, property N's element.
+logo() {
+    tr -d '\n' < "$1" | sed 's#>  *<#><#g' |
+        grep -o '<COmzLayerSprite><Prop4 [^>]*defaultValue="logo"/>.*' | sed 's#</COmzLayerSprite>.*##'
+}
+track() { logo "$1" | sed "s#.*<Prop$2 #<Prop$2 #; s#</Prop$2>.*##"; }

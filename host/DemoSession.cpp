@@ -87,7 +87,7 @@ bool DemoSession::Open(const std::string& path, std::string& error)
     m_path = absolute.string();
     m_folder = absolute.parent_path().string();
     if (chdir(m_folder.c_str()) != 0) {
-        error = m_folder + ": cannot enter the demo's folder: " + std::strerror(errno);
+        error = m_path + ": cannot open it: its folder " + m_folder + " cannot be entered: " + std::strerror(errno);
         return false;
     }
     m_musicElement.clear();

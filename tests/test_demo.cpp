@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -96,9 +97,15 @@ TEST(Demo, SavedOutlineOfANewDemo)
     DemoPtr d;
     std::string text;
     ASSERT_TRUE(d->Save(text));
-    EXPECT_EQ(text, "<OmzDemo version=\"1\"><music><Prop4 bAnimable=\"0\" defaultValue=\"Music\"/>"
-                    "<Prop15 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"138\"/>"
-                    "<Prop5 bAnimable=\"0\" defaultValue=\"\"/></music><Resources/><Layers/></OmzDemo>");
+    EXPECT_EQ(text, "<OmzDemo version=\"1\">\n"
+                    "  <music>\n"
+                    "    <Prop4 bAnimable=\"0\" defaultValue=\"Music\"/>\n"
+                    "    <Prop15 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"138\"/>\n"
+                    "    <Prop5 bAnimable=\"0\" defaultValue=\"\"/>\n"
+                    "  </music>\n"
+                    "  <Resources/>\n"
+                    "  <Layers/>\n"
+                    "</OmzDemo>\n");
 }
 
 TEST(Demo, FactoryCountersArePerProcess)
@@ -270,10 +277,16 @@ TEST(Demo, SaveLoadSaveGivesTheSameText)
     static_cast<COmzResPicture*>(d->AddResImage())->GetFilenameProperty()->SetValue("pictures/sky.jpg");
     std::string first;
     ASSERT_TRUE(d->Save(first));
-    EXPECT_NE(first.find("<COmzLayerWhite><Prop4 bAnimable=\"0\" defaultValue=\"" + white->GetName() +
-                         "\"/><Prop1 defaultValue=\"1\" bAnimable=\"0\"/><Prop12 bAnimable=\"1\" "
-                         "bInterpolate=\"1\" defaultValue=\"128\"><track><key frame=\"0\" value=\"0\"/>"
-                         "<key frame=\"16\" value=\"255\"/></track></Prop12></COmzLayerWhite>"),
+    EXPECT_NE(first.find("    <COmzLayerWhite>\n"
+                         "      <Prop4 bAnimable=\"0\" defaultValue=\"" + white->GetName() + "\"/>\n"
+                         "      <Prop1 defaultValue=\"1\" bAnimable=\"0\"/>\n"
+                         "      <Prop12 bAnimable=\"1\" bInterpolate=\"1\" defaultValue=\"128\">\n"
+                         "        <track>\n"
+                         "          <key frame=\"0\" value=\"0\"/>\n"
+                         "          <key frame=\"16\" value=\"255\"/>\n"
+                         "        </track>\n"
+                         "      </Prop12>\n"
+                         "    </COmzLayerWhite>\n"),
               std::string::npos)
         << first;
 
@@ -345,6 +358,91 @@ TEST(Demo, ReaderSkipsWhatItDoesNotKnow)
     ASSERT_EQ(d->GetLayers().size(), 1u);
     EXPECT_EQ(d->GetLayers().front()->GetClass(), "COmzLayerBlack");
     EXPECT_TRUE(d->GetResources().empty());
+}
+
+TEST(Demo, ElementsTheReaderDoesNotKnowAreWrittenBackWhereTheyWere)
+{
+    const std::string first = "<Intro at=\"0\"/>";
+    const std::string cues = "<Cues><cue beat=\"16\">drop &amp; go</cue></Cues>";
+    const std::string foo = "<COmzLayerFoo speed=\"3\"><Prop4 bAnimable=\"0\" defaultValue=\"x\"/></COmzLayerFoo>";
+    const std::string bar = "<COmzResBar/>";
+    const std::string prop = "<Prop77 mode=\"a\"><track><key frame=\"1\" value=\"2\"/></track></Prop77>";
+    // In a known property: an attribute and an element it does not read.
+    const std::string level = "<Prop12 bAnimable=\"1\" bInterpolate=\"1\" defaultValue=\"7\" curve=\"ease\">"
+                              "<track><key frame=\"0\" value=\"1\"/></track><hint>soft</hint></Prop12>";
+    DemoPtr d;
+    ASSERT_TRUE(LoadText(d.demo, first + "<Resources><COmzResImage/>" + bar + "</Resources><Layers><COmzLayerWhite>" +
+                                     level + prop + "</COmzLayerWhite>" + foo + "<COmzLayerBlack/></Layers>" +
+                                     cues));
+    ASSERT_EQ(d->GetLayers().size(), 2u);
+    ASSERT_EQ(d->GetLayers().front()->GetUnknownElements(), std::vector<std::string>{prop});
+    std::string text;
+    ASSERT_TRUE(d->Save(text));
+    const std::string flat = omztest::Unindented(text);
+    for (const std::string& element : {first, cues, foo, bar, prop, level})
+        EXPECT_NE(flat.find(element), std::string::npos) << element << "\n" << text;
+    EXPECT_LT(flat.find(first), flat.find("<music>"));
+    EXPECT_LT(flat.find("</COmzResImage>"), flat.find(bar));
+    EXPECT_LT(flat.find(bar), flat.find("</Resources>"));
+    EXPECT_LT(flat.find(prop), flat.find("</COmzLayerWhite>"));
+    EXPECT_LT(flat.find("</COmzLayerWhite>"), flat.find(foo));
+    EXPECT_LT(flat.find(foo), flat.find("<COmzLayerBlack>"));
+    EXPECT_LT(flat.find("</Layers>"), flat.find(cues));
+
+    // Saved and read again, and through a copy: the same text.
+    DemoPtr e;
+    ASSERT_TRUE(e->LoadFromText(text, "again"));
+    std::string again;
+    ASSERT_TRUE(e->Save(again));
+    EXPECT_EQ(again, text);
+    COmzDemo copy(*d.demo);
+    ASSERT_TRUE(copy.Save(again));
+    EXPECT_EQ(again, text);
+
+    // The layer it stood before is cut: it stands before the next one.
+    COmzLayer* black = d->GetLayers().back();
+    d->CutModifiable(black);
+    ASSERT_TRUE(d->Save(text));
+    EXPECT_NE(omztest::Unindented(text).find("</COmzLayerWhite>" + foo + "</Layers>"), std::string::npos) << text;
+    d->PasteModifiableBefore(nullptr); // at the end, after what was last
+    ASSERT_TRUE(d->Save(text));
+    EXPECT_NE(omztest::Unindented(text).find("</COmzLayerBlack>" + foo + "</Layers>"), std::string::npos) << text;
+}
+
+// Documents are written one element per line, indented; those of the
+// earlier one-line writer read as the same demo.
+TEST(Demo, TheIndentedTextIsStableAndTheOneLineFormReadsTheSame)
+{
+    const std::string bundled = omztest::ReadText(std::string(OMZ_SOURCE_DIR) + "/data/demo/demo.xml");
+    const std::string oneLine = omztest::ReadText(std::string(OMZ_SOURCE_DIR) + "/tests/data/demo_one_line.xml");
+    ASSERT_EQ(std::count(oneLine.begin(), oneLine.end(), '\n'), 0);
+    std::string fromOneLine, fromBundled, again;
+    DemoPtr a, b, c;
+    ASSERT_TRUE(a->LoadFromText(oneLine, "one line"));
+    ASSERT_TRUE(a->Save(fromOneLine));
+    ASSERT_TRUE(b->LoadFromText(bundled, "bundled"));
+    ASSERT_TRUE(b->Save(fromBundled));
+    EXPECT_EQ(fromOneLine, bundled);
+    EXPECT_EQ(fromBundled, bundled);
+    ASSERT_TRUE(c->LoadFromText(fromBundled, "again"));
+    ASSERT_TRUE(c->Save(again));
+    EXPECT_EQ(again, bundled);
+
+    // One element per line, two spaces a level, a final newline.
+    ASSERT_FALSE(bundled.empty());
+    EXPECT_EQ(bundled.back(), '\n');
+    int depth = 0;
+    size_t start = 0;
+    for (size_t end = bundled.find('\n'); end != std::string::npos; start = end + 1, end = bundled.find('\n', start)) {
+        const std::string line = bundled.substr(start, end - start);
+        const bool closing = line.find("</") != std::string::npos && line.find("</") == line.find('<');
+        depth -= closing ? 1 : 0;
+        ASSERT_EQ(line.find_first_not_of(' '), size_t(2 * depth)) << line;
+        ASSERT_EQ(std::count(line.begin(), line.end(), '<'), 1) << line;
+        ASSERT_EQ(line.back(), '>') << line;
+        depth += !closing && line.substr(line.size() - 2) != "/>" ? 1 : 0;
+    }
+    EXPECT_EQ(depth, 0);
 }
 
 TEST(Demo, PictureResourceFollowsItsFilename)

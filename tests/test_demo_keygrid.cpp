@@ -90,7 +90,7 @@ TEST_F(DemoKeyGrid, GridAndFractionalKeysSaveAndLoad)
     std::string text;
     ASSERT_TRUE(d->Save(text));
     EXPECT_EQ(text.rfind("<OmzDemo version=\"1\" rowsPerBeat=\"3\">", 0), 0u) << text.substr(0, 60);
-    EXPECT_NE(text.find("<track><key frame=\"-0.25\" value=\"-2.5\"/><key frame=\"0\" value=\"0\"/>"
+    EXPECT_NE(omztest::Unindented(text).find("<track><key frame=\"-0.25\" value=\"-2.5\"/><key frame=\"0\" value=\"0\"/>"
                         "<key frame=\"4.333333\" value=\"43.33333\"/><key frame=\"4.5\" value=\"45\"/>"
                         "<key frame=\"4.666667\" value=\"99\"/><key frame=\"8.666667\" value=\"86.66666\"/></track>"),
               std::string::npos)
@@ -113,7 +113,7 @@ TEST_F(DemoKeyGrid, GridAndFractionalKeysSaveAndLoad)
     // Back to one row: no attribute, and the keys stay where they are.
     ASSERT_TRUE(e->SetRowsPerBeat(1));
     ASSERT_TRUE(e->Save(again));
-    EXPECT_EQ(again.rfind("<OmzDemo version=\"1\"><music>", 0), 0u);
+    EXPECT_EQ(omztest::Unindented(again).rfind("<OmzDemo version=\"1\"><music>", 0), 0u);
     EXPECT_NE(again.find("<key frame=\"4.333333\""), std::string::npos);
 }
 

@@ -74,14 +74,15 @@ TEST(DemoMarkers, SavedAndLoadedWithTheOffset)
         d->AddMarker(c.beat, c.name);
     std::string first;
     ASSERT_TRUE(d->Save(first));
-    EXPECT_NE(first.find("<Prop42 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"1.25\"/></music>"),
+    const std::string flat = omztest::Unindented(first);
+    EXPECT_NE(flat.find("<Prop42 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"1.25\"/></music>"),
               std::string::npos)
         << first;
-    const size_t markers = first.find("</Layers><Markers>");
+    const size_t markers = flat.find("</Layers><Markers>");
     ASSERT_NE(markers, std::string::npos) << first;
-    EXPECT_NE(first.find("</Markers></OmzDemo>"), std::string::npos) << first;
+    EXPECT_NE(flat.find("</Markers></OmzDemo>"), std::string::npos) << first;
     for (const auto& c : cases)
-        EXPECT_GT(first.find(c.written, markers), markers) << c.written << "\n" << first;
+        EXPECT_GT(flat.find(c.written, markers), markers) << c.written << "\n" << first;
 
     DemoPtr e;
     e->AddMarker(3.0f, "replaced by the load");

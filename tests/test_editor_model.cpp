@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "anim/OmzModifiable.h"
 #include "anim/OmzProp.h"
 #include "anim/OmzPropBase.h"
+#include "anim/OmzPropBool.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
 #include "layers/OmzLayer.h"
@@ -185,6 +187,68 @@ const std::vector<EditCase>& EditCases()
     return cases;
 }
 
+// Reads the model's text into a demo of its own: what a player would get.
+struct SavedDemo {
+    explicit SavedDemo(const std::string& text) : demo(new COmzDemo())
+    {
+        demo->AddRef();
+        EXPECT_TRUE(demo->LoadFromText(text, "saved"));
+    }
+    ~SavedDemo() { demo->Release(); }
+    COmzModifiable* Object(ObjectRef ref) const
+    {
+        if (ref.kind == ObjectRef::Kind::Music)
+            return demo->GetMusic();
+        if (ref.kind == ObjectRef::Kind::Layer)
+            return *std::next(demo->GetLayers().begin(), ref.index);
+        return *std::next(demo->GetResources().begin(), ref.index);
+    }
+    COmzDemo* demo;
+};
+
+// The value drawing reads now (the kernel's GetValue, cache and all).
+double DrawnValue(COmzPropBase* property)
+{
+    if (auto* f = dynamic_cast<COmzProp<float>*>(property))
+        return f->GetValue();
+    if (auto* i = dynamic_cast<COmzProp<int>*>(property))
+        return i->GetValue();
+    if (auto* b = dynamic_cast<COmzPropBool*>(property))
+        return b->GetValue() ? 1.0 : 0.0;
+    return 0.0;
+}
+
+// Every numeric property of every object, as the model shows it, as the demo
+// draws it at the beat and as its saved text gives it there, keys included
+// (in the middle of a drag too).
+void ExpectShownIsSaved(EditorDocument& doc)
+{
+    if (!doc.IsDragging()) {
+        EXPECT_EQ(doc.Text(), DemoText(doc));
+    }
+    SavedDemo saved(DemoText(doc));
+    doc.Demo().DrawFrame(doc.Beat());
+    std::vector<ObjectRef> refs{ObjectRef::Music()};
+    for (int i = 0; i < doc.LayerCount(); ++i)
+        refs.push_back(ObjectRef::Layer(i));
+    for (int i = 0; i < doc.ResourceCount(); ++i)
+        refs.push_back(ObjectRef::Resource(i));
+    for (const ObjectRef& ref : refs) {
+        for (int p = 0; p < doc.PropertyCount(ref); ++p) {
+            PropInfo info;
+            if (!doc.Property(ref, p, info) || info.kind == PropKind::String || info.shadowed)
+                continue;
+            SCOPED_TRACE(doc.ObjectName(ref) + " / " + info.name);
+            COmzPropBase* mine = doc.Object(ref)->GetProperties()[static_cast<size_t>(p)];
+            COmzPropBase* theirs = saved.Object(ref)->GetProperties()[static_cast<size_t>(p)];
+            const double expected = DrawnValue(theirs);
+            EXPECT_EQ(doc.GetNumber(ref, p), expected);
+            EXPECT_EQ(DrawnValue(mine), expected);
+            EXPECT_EQ(mine->GetTrack().size(), theirs->GetTrack().size());
+        }
+    }
+}
+
 class EditorModel : public ::testing::Test {
 protected:
     void SetUp() override
@@ -291,8 +355,17 @@ TEST_F(EditorModel, ARandomSessionUndoesToTheStartAndRedoesToTheEnd)
         const int frame = next(40) - 5;
         SCOPED_TRACE(step);
         switch (next(22)) {
-        case 0: doc.Add(EditorDocument::Factories()[static_cast<size_t>(next(16))].factoryName); break;
-        case 1: doc.Rename(ref, texts[next(6)]); break;
+        case 0: doc.Add(EditorDocument::Factories()[static_cast<size_t>(next(16))].factoryName, ref); break;
+        case 1:
+            if (next(2)) {
+                doc.Rename(ref, texts[next(6)]);
+            } else {
+                // A name that leads somewhere, so that renames carry it.
+                const std::vector<std::string> choices = doc.NameChoices(ref, prop);
+                if (!choices.empty())
+                    doc.SetString(ref, prop, choices[static_cast<size_t>(next(static_cast<int>(choices.size())))]);
+            }
+            break;
         case 2: doc.SetVisible(ref, next(2) != 0); break;
         case 3: doc.Cut(ref); break;
         case 4: doc.Copy(ref); break;
@@ -329,8 +402,8 @@ TEST_F(EditorModel, ARandomSessionUndoesToTheStartAndRedoesToTheEnd)
             break;
         }
         ASSERT_EQ(doc.Text(), DemoText(doc));
-        if (step % 50 == 0)
-            doc.Demo().DrawFrame(doc.Beat());
+        if (step % 25 == 0)
+            ExpectShownIsSaved(doc);
     }
     const std::string end = doc.Text();
     int steps = 0;
@@ -395,7 +468,7 @@ TEST_F(EditorModel, CutAndPasteKeepNamesAndReferences)
     ASSERT_TRUE(doc.Copy(ObjectRef::Layer(0)));
     EXPECT_EQ(doc.Text(), fadeBefore);
     EXPECT_EQ(doc.PasteBefore(ObjectRef::Layer(0)), ObjectRef::Layer(0));
-    EXPECT_EQ(doc.ObjectName(ObjectRef::Layer(0)), "flash");
+    EXPECT_EQ(doc.ObjectName(ObjectRef::Layer(0)), "flash 2"); // names stay unique
     EXPECT_EQ(doc.ObjectName(ObjectRef::Layer(1)), "flash");
     EXPECT_EQ(Frames(doc, ObjectRef::Layer(0), Level(doc)), (std::vector<int>{0, 4, 8, 12}));
     EXPECT_EQ(Values(doc, ObjectRef::Layer(0), Level(doc)), Values(doc, ObjectRef::Layer(1), Level(doc)));
@@ -411,7 +484,7 @@ TEST_F(EditorModel, DuplicateDeleteAndMove)
     EditorDocument doc;
     MakeBase(doc, path);
     EXPECT_EQ(doc.Duplicate(kWhite), ObjectRef::Layer(2));
-    EXPECT_EQ(doc.ObjectName(ObjectRef::Layer(2)), "flash");
+    EXPECT_EQ(doc.ObjectName(ObjectRef::Layer(2)), "flash 2");
     EXPECT_EQ(doc.LayerCount(), 4);
     EXPECT_EQ(doc.Move(ObjectRef::Layer(0), 10), ObjectRef::Layer(3));
     EXPECT_EQ(doc.ObjectName(ObjectRef::Layer(3)), "title");
@@ -520,11 +593,12 @@ TEST_F(EditorModel, SettingAValueWritesAKeyAtTheWholeBeatWhenAnimated)
     // Not animated: the default value changes, no key.
     doc.SetFlags(kWhite, level, false, true);
     ASSERT_TRUE(doc.SetFloat(kWhite, level, 3.0f));
-    EXPECT_EQ(doc.Keys(kWhite, level).size(), 5u);
+    EXPECT_TRUE(doc.Keys(kWhite, level).empty());
     EXPECT_EQ(doc.GetNumber(kWhite, level), 3.0);
 
     // The preview reads the new value at once (no stale cache).
-    doc.SetFlags(kWhite, level, true, true);
+    ASSERT_TRUE(doc.Undo());
+    ASSERT_TRUE(doc.Undo());
     doc.SetBeat(4.0f);
     doc.Demo().DrawFrame(4.0f);
     ASSERT_TRUE(doc.SetKeyValue(KeyRef{kWhite, level, 4}, 33.0));
@@ -644,7 +718,7 @@ TEST_F(EditorModel, ADragIsOneStepWrittenAsKeysAtTheBeat)
     const int y = PropIndex(doc, kSprite, PROP_CENTER_Y);
     const std::string before = doc.Text();
     doc.SetBeat(5.5f);
-    // Centre at (0, 0): grabbed at (10, 20), dropped at (110, 70).
+    // Centre at (256, 128): grabbed at (10, 20), dropped at (110, 70).
     ASSERT_TRUE(doc.BeginDrag(kSprite, 10, 20, EditorDocument::kButtonLeft));
     EXPECT_TRUE(doc.IsDragging());
     for (int i = 1; i <= 10; ++i)
@@ -653,8 +727,8 @@ TEST_F(EditorModel, ADragIsOneStepWrittenAsKeysAtTheBeat)
     doc.EndDrag();
     EXPECT_FALSE(doc.IsDragging());
     EXPECT_EQ(Frames(doc, kSprite, x), (std::vector<int>{5}));
-    EXPECT_EQ(Values(doc, kSprite, x), (std::vector<double>{100}));
-    EXPECT_EQ(Values(doc, kSprite, y), (std::vector<double>{50}));
+    EXPECT_EQ(Values(doc, kSprite, x), (std::vector<double>{356}));
+    EXPECT_EQ(Values(doc, kSprite, y), (std::vector<double>{178}));
     ASSERT_TRUE(doc.Undo());
     EXPECT_EQ(doc.Text(), before);
     EXPECT_FALSE(doc.CanUndo());
@@ -694,6 +768,311 @@ TEST_F(EditorModel, ThreeDimensionalDragWritesTheTransformAsOneStep)
     ASSERT_TRUE(doc.Undo());
     ASSERT_TRUE(doc.Undo());
     EXPECT_EQ(doc.Text(), before);
+}
+
+// ---- What is shown is what is saved --------------------------------------------------
+
+TEST_F(EditorModel, ADragAtAFractionalBeatDrawsWhatIsSaved)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const ObjectRef mesh = doc.Add("AddResObject3D");
+    doc.Rename(mesh, "torus");
+    doc.SetString(mesh, PropIndex(doc, mesh, PROP_FILENAME), std::string(OMZ_SOURCE_DIR) + "/data/demo/torus.lwo");
+    doc.SetString(kObject, PropIndex(doc, kObject, PROP_OBJECT_NAME), "torus");
+    // Keys around the beat, so that the value there is interpolated.
+    const int centerX = PropIndex(doc, kSprite, PROP_CENTER_X);
+    const int tx = PropIndex(doc, kObject, PROP_TX);
+    for (int beat : {70, 72, 76, 78}) {
+        doc.SetBeat(static_cast<float>(beat));
+        doc.SetFloat(kSprite, centerX, static_cast<float>(-beat * 2.5));
+        doc.SetFloat(kObject, tx, static_cast<float>(beat) / 40.0f);
+    }
+    struct Case {
+        ObjectRef layer;
+        unsigned button;
+    } cases[] = {{kSprite, EditorDocument::kButtonLeft}, {kObject, EditorDocument::kButtonRight}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(doc.ObjectName(c.layer));
+        doc.SetBeat(73.75f);
+        doc.Demo().DrawFrame(73.75f);
+        const std::string before = doc.Text();
+        ASSERT_TRUE(doc.BeginDrag(c.layer, 100.3f, 50.7f, c.button));
+        for (int i = 1; i <= 3; ++i) {
+            doc.Drag(100.3f + 11.37f * i, 50.7f + 3.91f * i, c.button);
+            ExpectShownIsSaved(doc); // the preview draws between moves
+        }
+        doc.EndDrag();
+        EXPECT_NE(doc.Text(), before);
+        ExpectShownIsSaved(doc);
+        ASSERT_TRUE(doc.Undo());
+        EXPECT_EQ(doc.Text(), before);
+        ExpectShownIsSaved(doc);
+    }
+}
+
+TEST_F(EditorModel, SettingTheValueShownStillSetsAKey)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const int alpha = PropIndex(doc, kSprite, PROP_ALPHA);
+    // Level 0:0 4:40 8:80 12:120 shows 60 at beat 6; a flash of 0 ended
+    // by typing 0 where 0 already shows.
+    struct Case {
+        const char* name;
+        float beat;
+        std::function<bool(EditorDocument&)> set;
+        ObjectRef ref;
+        std::function<int(EditorDocument&)> prop;
+        int frame;
+    } cases[] = {
+        {"float between keys", 6.5f, [](EditorDocument& d) { return d.SetFloat(kWhite, Level(d), 65.0f); }, kWhite,
+         Level, 6},
+        {"number typed", 2.0f, [](EditorDocument& d) { return d.SetNumber(kWhite, Level(d), 20.0); }, kWhite, Level,
+         2},
+        {"int", 3.0f,
+         [alpha](EditorDocument& d) {
+             d.SetBeat(1.0f);
+             d.SetInt(kSprite, alpha, 0);
+             d.SetBeat(5.0f);
+             d.SetInt(kSprite, alpha, 0);
+             d.SetBeat(3.0f);
+             d.Demo().DrawFrame(3.0f);
+             return d.SetInt(kSprite, alpha, 0);
+         },
+         kSprite, [alpha](EditorDocument&) { return alpha; }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.SetBeat(c.beat);
+        doc.Demo().DrawFrame(c.beat); // the value shown is read (and cached) first
+        ASSERT_TRUE(c.set(doc));
+        EXPECT_TRUE(doc.HasKeyAt(c.ref, c.prop(doc), c.frame));
+        ExpectShownIsSaved(doc);
+    }
+}
+
+TEST_F(EditorModel, AnimableOffDropsTheKeysInOneStep)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const int level = Level(doc);
+    doc.SetBeat(5.0f);
+    const std::string before = doc.Text();
+    PropInfo info;
+    ASSERT_TRUE(doc.Property(kWhite, level, info));
+    EXPECT_EQ(info.keyCount, 4); // what the inspector says goes
+    ASSERT_TRUE(doc.SetFlags(kWhite, level, false, true));
+    EXPECT_TRUE(doc.Keys(kWhite, level).empty());
+    EXPECT_FALSE(doc.HasKeyAt(kWhite, -1, 4));
+    ExpectShownIsSaved(doc);
+    EXPECT_EQ(doc.Text().find("<track>"), std::string::npos);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), before);
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{0, 4, 8, 12}));
+    EXPECT_FALSE(doc.CanUndo());
+}
+
+TEST_F(EditorModel, KeysPastedOntoAStillPropertyAnimateItAndAreSaved)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const int level = Level(doc);
+    const ObjectRef still = doc.Add("AddLayerWhite");
+    ASSERT_TRUE(doc.SetFlags(still, level, false, true));
+    const std::string before = doc.Text();
+    ASSERT_EQ(doc.CopyKeys({KeyRef{kWhite, level, 4}, KeyRef{kWhite, level, 8}}), 2);
+    ASSERT_TRUE(doc.PasteKeys(20, still));
+    PropInfo info;
+    ASSERT_TRUE(doc.Property(still, level, info));
+    EXPECT_TRUE(info.animable);
+    EXPECT_EQ(Frames(doc, still, level), (std::vector<int>{20, 24}));
+    ExpectShownIsSaved(doc);
+    SavedDemo saved(doc.Text());
+    EXPECT_EQ(saved.Object(still)->GetProperties()[static_cast<size_t>(level)]->GetTrack().size(), 2u);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), before);
+}
+
+// A document read with keys on a property that is not animated: the format
+// drops them on saving, so the model shows none either.
+TEST_F(EditorModel, KeysAFileHoldsOnAStillPropertyAreNotShown)
+{
+    omztest::WriteText(path, "<OmzDemo version=\"1\"><Layers><COmzLayerWhite><Prop12 bAnimable=\"0\" "
+                             "bInterpolate=\"1\" defaultValue=\"7\"><track><key frame=\"0\" value=\"1\"/></track>"
+                             "</Prop12></COmzLayerWhite></Layers></OmzDemo>");
+    EditorDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.Open(path, error)) << error;
+    EXPECT_TRUE(doc.Keys(ObjectRef::Layer(0), 2).empty());
+    ExpectShownIsSaved(doc);
+}
+
+// ---- Names ----------------------------------------------------------------------------
+
+TEST_F(EditorModel, RenamingCarriesTheNamesThatLeadToTheObject)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const int image = PropIndex(doc, kSprite, PROP_IMAGE_NAME);
+    const int mask = PropIndex(doc, kSprite, PROP_MASK_NAME);
+    const int texture = PropIndex(doc, kObject, PROP_TEXTURE_NAME);
+    doc.SetString(kSprite, mask, "logo");
+    doc.SetString(kObject, texture, "sky");
+    // A second sprite draws the first one; a layer also called "sky" is
+    // not what the pictures' names lead to.
+    const ObjectRef second = doc.Add("AddLayerSprite");
+    doc.SetString(second, image, "title");
+    const ObjectRef alsoSky = doc.Add("AddLayerBlack");
+    doc.Rename(alsoSky, "sky");
+    doc.SetString(second, mask, "sky");
+    EXPECT_EQ(doc.NamedBy(kSky), (std::vector<NameUse>{{kSprite, image}, {kObject, texture}, {second, mask}}));
+    EXPECT_TRUE(doc.NamedBy(alsoSky).empty());
+
+    const std::string before = doc.Text();
+    ASSERT_TRUE(doc.Rename(kSky, "clouds"));
+    EXPECT_EQ(doc.GetString(kSprite, image), "clouds");
+    EXPECT_EQ(doc.GetString(kObject, texture), "clouds");
+    // The name now leads to the layer "sky": it stays, and so does "logo".
+    EXPECT_EQ(doc.GetString(second, mask), "clouds");
+    EXPECT_EQ(doc.GetString(kSprite, mask), "logo");
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), before);
+
+    // A layer, renamed through its "Name" property as the inspector does.
+    ASSERT_TRUE(doc.SetString(kSprite, 0, "title card"));
+    EXPECT_EQ(doc.GetString(second, image), "title card");
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), before);
+    EXPECT_TRUE(doc.NamedBy(ObjectRef::Music()).empty());
+}
+
+TEST_F(EditorModel, DuplicatePasteAndAddGiveUniqueNames)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    EXPECT_EQ(doc.ObjectName(doc.Duplicate(kLogo)), "logo 2");
+    EXPECT_EQ(doc.ObjectName(doc.Duplicate(kLogo)), "logo 3");
+    EXPECT_EQ(doc.ObjectName(doc.Duplicate(ObjectRef::Resource(2))), "logo 4");
+    ASSERT_TRUE(doc.Copy(kSprite));
+    EXPECT_EQ(doc.ObjectName(doc.PasteBefore(ObjectRef::Layer(9))), "title 2");
+    // A cut object pastes back under its own name.
+    ASSERT_TRUE(doc.Cut(kWhite));
+    EXPECT_EQ(doc.ObjectName(doc.PasteBefore(kSprite)), "flash");
+    // Names given by the factories too ("White 1" may already be there).
+    const std::string name = doc.ObjectName(doc.Add("AddLayerWhite"));
+    doc.Rename(kSprite, name);
+    EXPECT_NE(doc.ObjectName(doc.Add("AddLayerWhite", kSprite)), name);
+    EXPECT_EQ(doc.UniqueName("nobody"), "nobody");
+    EXPECT_EQ(doc.UniqueName("sky"), "sky 2");
+}
+
+TEST_F(EditorModel, NameChoicesOfferOnlyWhatThePropertyTakes)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const ObjectRef mesh = doc.Add("AddResObject3D");
+    doc.Rename(mesh, "torus");
+    const ObjectRef video = doc.Add("AddResVideo");
+    doc.Rename(video, "film");
+    const ObjectRef videoLayer = doc.Add("AddLayerVideo");
+    doc.Rename(videoLayer, "reel");
+    const ObjectRef second = doc.Add("AddLayerSprite");
+    doc.Rename(second, "sky"); // leads nowhere: the picture "sky" wins
+    const std::string object3d = doc.ObjectName(kObject);
+    struct Case {
+        ObjectRef ref;
+        int id;
+        std::vector<std::string> names;
+    } cases[] = {
+        {kSprite, PROP_IMAGE_NAME, {"sky", "logo", "flash", object3d, "reel"}},
+        {kSprite, PROP_MASK_NAME, {"sky", "logo", "flash", object3d, "reel"}},
+        {second, PROP_IMAGE_NAME, {"sky", "logo", "title", "flash", object3d, "reel"}},
+        {kObject, PROP_OBJECT_NAME, {"torus"}},
+        {kObject, PROP_TEXTURE_NAME, {"sky", "logo"}},
+        {videoLayer, PROP_IMAGE_NAME, {"film"}},
+        {kSprite, PROP_NAME, {}},
+        {kWhite, PROP_WHITE_LEVEL, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(doc.ObjectName(c.ref) + " " + std::to_string(c.id));
+        const int prop = PropIndex(doc, c.ref, c.id);
+        EXPECT_EQ(doc.NameChoices(c.ref, prop), c.names);
+        PropInfo info;
+        ASSERT_TRUE(doc.Property(c.ref, prop, info));
+        EXPECT_EQ(info.namesObject, !c.names.empty());
+    }
+}
+
+// ---- New objects -----------------------------------------------------------------------
+
+TEST_F(EditorModel, ANewLayerGoesAboveTheSelectedOneCentred)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    // Layers draw in list order: above the sprite is just after it.
+    const std::string before = doc.Text();
+    const ObjectRef added = doc.Add("AddLayerSprite", kSprite);
+    EXPECT_EQ(added, ObjectRef::Layer(1));
+    EXPECT_EQ(doc.ObjectName(ObjectRef::Layer(2)), "flash");
+    EXPECT_EQ(doc.GetNumber(added, PropIndex(doc, added, PROP_CENTER_X)), 256.0);
+    EXPECT_EQ(doc.GetNumber(added, PropIndex(doc, added, PROP_CENTER_Y)), 128.0);
+    EXPECT_TRUE(doc.Keys(added, PropIndex(doc, added, PROP_CENTER_X)).empty());
+    ASSERT_TRUE(doc.Undo()); // one step
+    EXPECT_EQ(doc.Text(), before);
+    // Nothing selected, or a resource: on top of all.
+    EXPECT_EQ(doc.Add("AddLayerRadialBlur"), ObjectRef::Layer(3));
+    EXPECT_EQ(doc.Add("AddLayerRotozoomTV", kSky), ObjectRef::Layer(4));
+    EXPECT_EQ(doc.Add("AddLayerBlack", ObjectRef::Layer(4)), ObjectRef::Layer(5));
+    EXPECT_EQ(doc.Add("AddResImage", kSky), ObjectRef::Resource(1));
+    EXPECT_EQ(doc.ObjectName(ObjectRef::Resource(2)), "logo");
+}
+
+// ---- Nothing lost ------------------------------------------------------------------------
+
+TEST_F(EditorModel, ElementsOfALaterVersionSurviveEditsAndSaves)
+{
+    const std::string foreignLayer = "<COmzLayerFoo speed=\"3\"><Prop4 bAnimable=\"0\" defaultValue=\"x\"/>"
+                                     "<note>kept &amp; sound</note></COmzLayerFoo>";
+    const std::string foreignProp = "<Prop77 bAnimable=\"1\" mode=\"a\"/>";
+    const std::string foreignSection = "<Cues><cue beat=\"16\" name=\"drop\"/></Cues>";
+    const std::string foreignAttribute = "<Prop1 defaultValue=\"1\" bAnimable=\"0\" since=\"2\"/>";
+    omztest::WriteText(path, "<OmzDemo version=\"1\"><Resources><COmzResImage><Prop4 bAnimable=\"0\" "
+                             "defaultValue=\"sky\"/></COmzResImage></Resources><Layers><COmzLayerWhite><Prop4 "
+                             "bAnimable=\"0\" defaultValue=\"a\"/>" +
+                                 foreignAttribute + foreignProp + "</COmzLayerWhite>" + foreignLayer +
+                                 "<COmzLayerBlack><Prop4 bAnimable=\"0\" defaultValue=\"b\"/></COmzLayerBlack>"
+                                 "</Layers>" +
+                                 foreignSection + "</OmzDemo>");
+    EditorDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.Open(path, error)) << error;
+    ASSERT_EQ(doc.LayerCount(), 2);
+    // Written back as they were (indented or not).
+    auto holds = [](const std::string& text, const std::string& element) {
+        return omztest::Unindented(text).find(element) != std::string::npos;
+    };
+    for (const std::string& element : {foreignLayer, foreignProp, foreignSection, foreignAttribute})
+        EXPECT_TRUE(holds(doc.Text(), element)) << element << "\n" << doc.Text();
+    // Edits around them keep them in place: the unknown layer stays
+    // between "a" and "b".
+    ASSERT_FALSE(doc.Duplicate(ObjectRef::Layer(1)).IsNone());
+    ASSERT_TRUE(doc.Move(ObjectRef::Layer(2), -2) == ObjectRef::Layer(0));
+    ASSERT_TRUE(doc.Rename(ObjectRef::Layer(1), "a2"));
+    ASSERT_TRUE(doc.Save(error)) << error;
+    const std::string saved = omztest::ReadText(path);
+    for (const std::string& element : {foreignLayer, foreignProp, foreignSection, foreignAttribute})
+        EXPECT_TRUE(holds(saved, element)) << element << "\n" << saved;
+    EXPECT_LT(saved.find("\"a2\""), saved.find("COmzLayerFoo"));
+    EXPECT_LT(saved.find("COmzLayerFoo"), saved.find("\"b\""));
+    EditorDocument again;
+    ASSERT_TRUE(again.Open(path, error)) << error;
+    EXPECT_EQ(again.Text(), saved);
+    // Deleting the layer it stood before leaves it in the list.
+    ASSERT_TRUE(doc.Delete(ObjectRef::Layer(2)));
+    EXPECT_TRUE(holds(doc.Text(), foreignLayer));
+    ASSERT_TRUE(doc.Cut(ObjectRef::Layer(1)));
+    EXPECT_TRUE(holds(doc.Text(), foreignLayer));
 }
 
 // ---- Documents ------------------------------------------------------------------------
@@ -802,6 +1181,11 @@ TEST_F(EditorModel, ADocumentThatDoesNotLoadSaysWhereAndKeepsTheOpenOne)
 
     EXPECT_FALSE(doc.Open(folder + "/missing.xml", error));
     EXPECT_NE(error.find("missing.xml"), std::string::npos) << error;
+    // A folder that does not exist: the message still names the document.
+    EXPECT_FALSE(doc.Open(folder + "/no such folder/elsewhere.xml", error));
+    EXPECT_NE(error.find("elsewhere.xml"), std::string::npos) << error;
+    EXPECT_EQ(doc.Text(), text);
+    EXPECT_EQ(std::filesystem::current_path().string(), folder);
     omztest::WriteText(bad, "<Other/>");
     EXPECT_FALSE(doc.Open(bad, error));
     EXPECT_EQ(doc.Text(), text);

@@ -168,18 +168,60 @@ TEST(XmlDocument, EscapesMarkupAndReadsItBack)
     EXPECT_EQ(back.GetDocumentElement().GetAttribute("t"), text);
 }
 
-TEST(XmlDocument, DeepNestingNeedsNoRecursion)
+// depth elements "n", one in the other.
+std::string Nested(int depth)
 {
-    const int depth = 200000;
     std::string xml;
     for (int i = 0; i < depth; ++i)
         xml += "<n>";
     for (int i = 0; i < depth; ++i)
         xml += "</n>";
+    return xml;
+}
+
+TEST(XmlDocument, DeepNestingNeedsNoRecursion)
+{
+    const int depth = 200000;
+    const std::string xml = Nested(depth);
     OMZ_XmlDocument doc;
     ASSERT_TRUE(doc.LoadXml(xml));
     EXPECT_EQ(doc.GetElementsByTagName("n").size(), static_cast<size_t>(depth));
     EXPECT_EQ(doc.GetXml().size(), static_cast<size_t>(depth - 1) * 7 + 4); // "<n>" "</n>" pairs around "<n/>"
+}
+
+TEST(XmlDocument, IndentedTextPutsOneElementALineAndLeavesTextAlone)
+{
+    OMZ_XmlDocument doc;
+    OMZ_XmlElement root = doc.CreateElement("r");
+    OMZ_XmlElement a = doc.CreateElement("a");
+    a.SetAttribute("t", "<&\"\n>");
+    a.AppendChild(doc.CreateElement("b"));
+    root.AppendChild(a);
+    // An element holding text is copied whole and stays on its line.
+    const std::string note = "<note at=\"1\">keep <i>this</i>  as is</note>";
+    OMZ_XmlElement copied = doc.CreateElementFromXml(note);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied.GetOuterXml(), note);
+    root.AppendChild(copied);
+    root.AppendChild(doc.CreateElement("c"));
+    EXPECT_FALSE(doc.CreateElementFromXml("no element"));
+    doc.AppendChild(root);
+    EXPECT_EQ(doc.GetIndentedXml(), "<r>\n"
+                                    "  <a t=\"&lt;&amp;&quot;&#10;>\">\n"
+                                    "    <b/>\n"
+                                    "  </a>\n"
+                                    "  " + note + "\n"
+                                    "  <c/>\n"
+                                    "</r>\n");
+
+    // Deep trees are indented down to a depth, then written as they are.
+    const int depth = 200000;
+    const std::string xml = Nested(depth);
+    OMZ_XmlDocument deep;
+    ASSERT_TRUE(deep.LoadXml(xml));
+    OMZ_XmlDocument back;
+    ASSERT_TRUE(back.LoadXml(deep.GetIndentedXml()));
+    EXPECT_EQ(back.GetXml(), xml.substr(0, size_t(depth - 1) * 3) + "<n/>" + xml.substr(size_t(depth) * 3 + 4));
 }
 
 TEST(XmlDocument, RefusesBadAppends)

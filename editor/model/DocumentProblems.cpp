@@ -4,67 +4,13 @@
 
 #include "EditorDocument.h"
 #include "EditorDocumentState.h"
-#include "anim/OmzPropString.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
-#include "layers/OmzLayer.h"
-#include "layers/OmzLayerDispersion.h"
-#include "layers/OmzLayerSprite.h"
-#include "layers/OmzLayerVideo.h"
-#include "object3d/OmzLayer3DObject.h"
 #include "object3d/OmzResObject3D.h"
 #include "resources/OmzResPicture.h"
 #include "resources/OmzResource.h"
 
 namespace {
-
-// What a name property of a layer must name to draw something, by the
-// layers' own look-ups: the kinds as users read them, and the test.
-struct NameRule {
-    const char* kinds;
-    bool (*found)(const COmzDemo& demo, const std::string& name);
-};
-
-bool PictureOrLayer(const COmzDemo& demo, const std::string& name)
-{
-    return dynamic_cast<COmzResImage*>(demo.GetResourceByName(name)) || demo.GetLayerByName(name);
-}
-bool Picture(const COmzDemo& demo, const std::string& name)
-{
-    return dynamic_cast<COmzResImage*>(demo.GetResourceByName(name)) != nullptr;
-}
-bool Video(const COmzDemo& demo, const std::string& name)
-{
-    return dynamic_cast<COmzResVideo*>(demo.GetResourceByName(name)) != nullptr;
-}
-bool Mesh(const COmzDemo& demo, const std::string& name)
-{
-    return dynamic_cast<COmzResObject3D*>(demo.GetResourceByName(name)) != nullptr;
-}
-bool Anything(const COmzDemo& demo, const std::string& name)
-{
-    return demo.GetResourceByName(name) || demo.GetLayerByName(name);
-}
-
-NameRule RuleFor(const COmzLayer* layer, int id)
-{
-    if (id == PROP_IMAGE_NAME && dynamic_cast<const COmzLayerVideo*>(layer))
-        return {"video", Video};
-    if ((id == PROP_IMAGE_NAME || id == PROP_MASK_NAME) &&
-        (dynamic_cast<const COmzLayerSprite*>(layer) || dynamic_cast<const COmzLayerDispersion*>(layer)))
-        return {"picture or layer", PictureOrLayer};
-    if (id == PROP_OBJECT_NAME)
-        return {"3D mesh", Mesh};
-    if (id == PROP_TEXTURE_NAME)
-        return {"picture", Picture};
-    return {"resource or layer", Anything};
-}
-
-bool NamesAnObject(int id)
-{
-    return id == PROP_IMAGE_NAME || id == PROP_VIDEO_NAME || id == PROP_MASK_NAME || id == PROP_OBJECT_NAME ||
-           id == PROP_TEXTURE_NAME;
-}
 
 // One character per thing that may have loaded or not: the music's stream,
 // then each picture or mesh.
@@ -102,18 +48,17 @@ const std::vector<std::string>& EditorDocument::Problems()
     for (std::string& problem : m->problems)
         if (problem.compare(0, opened.size(), opened) == 0)
             problem.replace(0, opened.size(), document);
-    for (const COmzLayer* layer : demo.GetLayers()) {
-        for (COmzPropBase* property : layer->GetProperties()) {
-            const int id = property->GetPropId();
-            auto* text = dynamic_cast<COmzPropString*>(property);
-            if (!text || !NamesAnObject(id) || text->GetValue().empty())
+    // Names that lead nowhere, by the layers' own look-ups.
+    for (int i = 0; i < LayerCount(); ++i) {
+        const ObjectRef layer = ObjectRef::Layer(i);
+        for (int p = 0; p < PropertyCount(layer); ++p) {
+            const std::string name = m->NameTargets(layer, p) ? GetString(layer, p) : std::string();
+            PropInfo info;
+            if (name.empty() || !m->NameTarget(layer, p).IsNone() || !Property(layer, p, info))
                 continue;
-            const NameRule rule = RuleFor(layer, id);
-            if (rule.found(demo, text->GetValue()))
-                continue;
-            m->problems.push_back(document + "layer \"" + layer->GetName() + "\": \"" +
-                                  property->GetPropIdString() + "\" is \"" + text->GetValue() + "\", but no " +
-                                  rule.kinds + " has that name: nothing is drawn from it");
+            m->problems.push_back(document + "layer \"" + ObjectName(layer) + "\": \"" + info.name + "\" is \"" +
+                                  name + "\", but no " + m->NameKinds(layer, p) +
+                                  " has that name: nothing is drawn from it");
         }
     }
     return m->problems;

@@ -12,13 +12,11 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
-#include <sstream>
-
-#include <pugixml.hpp>
 
 #include "DocumentFile.h"
 #include "EditorDocumentState.h"
 #include "RecoveryStore.h"
+#include "anim/OmzKey.h"
 #include "anim/OmzProp.h"
 #include "anim/OmzPropBool.h"
 #include "anim/OmzPropString.h"
@@ -26,7 +24,7 @@
 #include "demo/OmzMusic.h"
 #include "foundation/OmzTrunc.h"
 #include "layers/OmzLayer.h"
-#include "platform/XmlDocument.h"
+#include "platform/XmlText.h"
 #include "resources/OmzResource.h"
 
 namespace {
@@ -167,62 +165,72 @@ void EditorDocument::State::PushUndo(std::string previous)
     }
 }
 
-std::string EditorDocument::State::SaveText()
+namespace {
+
+// Reads the current value, as drawing does (filling the cache).
+void ReadValue(COmzPropBase* property)
+{
+    if (auto* f = dynamic_cast<COmzProp<float>*>(property))
+        f->GetValue();
+    else if (auto* i = dynamic_cast<COmzProp<int>*>(property))
+        i->GetValue();
+    else if (auto* b = dynamic_cast<COmzPropBool*>(property))
+        b->GetValue();
+}
+
+uint32_t AsWritten(const COmzPropBase* property, uint32_t word)
+{
+    if (dynamic_cast<const COmzProp<float>*>(property))
+        return OMZ_FloatToWord(OMZ_XmlToFloat(OMZ_XmlAtof(OMZ_XmlFormatFloat(OMZ_WordToFloat(word)).c_str())));
+    if (dynamic_cast<const COmzPropBool*>(property))
+        return OMZ_WordToBool(word) ? 1u : 0u;
+    return word;
+}
+
+} // namespace
+
+void EditorDocument::State::Settle(COmzModifiable* object)
+{
+    MirrorShadowed(object);
+    for (COmzPropBase* property : object->GetProperties()) {
+        if (!dynamic_cast<COmzPropString*>(property) && !property->GetAnimable() && !property->GetTrack().empty())
+            property->DeleteKeys(INT_MIN, INT_MAX);
+        for (size_t i = 0; i < property->GetTrack().size(); ++i)
+            property->SetKeyValueAt(i, AsWritten(property, property->GetTrack()[i].m_ulValue));
+        if (auto* f = dynamic_cast<COmzProp<float>*>(property))
+            f->SetDefaultValue(OMZ_WordToFloat(AsWritten(property, OMZ_FloatToWord(f->GetDefaultValue()))));
+        RefreshCache(property);
+    }
+    // Read at the beat: a layer's drag compares what it sets with this.
+    COmzPropBase::SetFrame(beat);
+    for (COmzPropBase* property : object->GetProperties())
+        ReadValue(property);
+}
+
+void EditorDocument::State::SettleAll()
 {
     COmzDemo& demo = session->Demo();
-    MirrorShadowed(demo.GetMusic());
+    Settle(demo.GetMusic());
     for (COmzResource* resource : demo.GetResources())
-        MirrorShadowed(resource);
+        Settle(resource);
     for (COmzLayer* layer : demo.GetLayers())
-        MirrorShadowed(layer);
+        Settle(layer);
+}
+
+std::string EditorDocument::State::SaveText()
+{
+    SettleAll();
     std::string saved;
-    demo.Save(saved);
+    session->Demo().Save(saved);
     return saved;
 }
 
 bool EditorDocument::State::ApplyText(const std::string& newText)
 {
-    // The music object outlives loads: its tracks are emptied first (the
-    // reader appends keys), its properties read in place, and its element
-    // left out of what the demo reads, so that the stream is only reopened
-    // by the next frame when "Filename" actually changed.
-    COmzMusic* music = session->Demo().GetMusic();
-    auto loadMusic = [music](pugi::xml_node element) {
-        music->DeleteKeys(INT_MIN, INT_MAX);
-        music->Load(OMZ_XmlNode(element.internal_object()));
-    };
-    const std::string name = path.empty() ? "Untitled" : path;
-
-    // Texts this model wrote (snapshots) start with the root and the music
-    // element, which holds no "</music>" of its own (the writer escapes '<'
-    // in values): cut it out as text instead of rewriting the document.
-    static const char kHead[] = "<OmzDemo version=\"1\"><music>";
-    const size_t headLength = sizeof kHead - 1 - 7; // up to "<music>"
-    const size_t musicEnd = newText.compare(0, sizeof kHead - 1, kHead) == 0 ? newText.find("</music>") : std::string::npos;
-    if (musicEnd != std::string::npos) {
-        const size_t end = musicEnd + 8;
-        pugi::xml_document element;
-        if (!element.load_buffer(newText.data() + headLength, end - headLength))
-            return false;
-        loadMusic(element.first_child());
-        return session->Demo().LoadFromText(newText.substr(0, headLength) + newText.substr(end), name);
-    }
-
-    pugi::xml_document doc;
-    if (!doc.load_buffer(newText.data(), newText.size()))
-        return false;
-    pugi::xml_node root = doc.find_node([](const pugi::xml_node& n) {
-        return n.type() == pugi::node_element && std::strcmp(n.name(), "OmzDemo") == 0;
-    });
-    if (!root)
-        return false;
-    for (pugi::xml_node element = root.child("music"); element; element = root.child("music")) {
-        loadMusic(element);
-        root.remove_child(element);
-    }
-    std::ostringstream rest;
-    doc.save(rest, "", pugi::format_raw | pugi::format_no_declaration);
-    return session->Demo().LoadFromText(rest.str(), name);
+    // The music object outlives loads: its properties are read in place
+    // and its stream only reopened by the next frame when "Filename"
+    // actually changed, so that playback goes on.
+    return session->Demo().LoadFromText(newText, path.empty() ? "Untitled" : path, true);
 }
 
 void EditorDocument::State::RefreshCache(COmzPropBase* property)
@@ -231,12 +239,7 @@ void EditorDocument::State::RefreshCache(COmzPropBase* property)
     // current frame evaluate again.
     const float frame = COmzPropBase::m_siFrame;
     COmzPropBase::SetFrame(std::numeric_limits<float>::quiet_NaN());
-    if (auto* f = dynamic_cast<COmzProp<float>*>(property))
-        f->GetValue();
-    else if (auto* i = dynamic_cast<COmzProp<int>*>(property))
-        i->GetValue();
-    else if (auto* b = dynamic_cast<COmzPropBool*>(property))
-        b->GetValue();
+    ReadValue(property);
     COmzPropBase::SetFrame(frame);
 }
 
@@ -476,6 +479,9 @@ void EditorDocument::Drag(float x, float y, unsigned buttons)
     if (auto* target = dynamic_cast<COmzLayer*>(m->Object(m->dragRef))) {
         COmzPropBase::SetFrame(m->beat);
         target->Drag(x, y, buttons);
+        // The layer keys the whole beat below a fractional one and keeps
+        // what it set as the value drawn: draw what the keys give instead.
+        m->Settle(target);
     }
 }
 

@@ -71,6 +71,15 @@ struct PropInfo {
     // so that the first reads back as it was, and the model refuses to edit
     // it.
     bool shadowed = false;
+    // A text naming the object this one draws from (see NameChoices).
+    bool namesObject = false;
+};
+
+// A name property of an object.
+struct NameUse {
+    ObjectRef obj;
+    int prop = -1;
+    bool operator==(const NameUse& o) const { return obj == o.obj && prop == o.prop; }
 };
 
 // One key of one property.
@@ -148,7 +157,9 @@ public:
 
     // ---- Current position ------------------------------------------------
     // The beat at which values are set and read. Drawing the preview is the
-    // caller's (Demo().DrawFrame(Beat())).
+    // caller's (Demo().DrawFrame(Beat())). After every edit, drags included,
+    // the demo holds exactly what its text gives when read back, and draws
+    // at the beat what that text gives there.
     void SetBeat(float beat);
     float Beat() const;
     // Rounds a beat to the nearest multiple of step (1, 0.5, 0.25); a step
@@ -165,9 +176,16 @@ public:
 
     // ---- Layers and resources --------------------------------------------
     static const std::vector<FactoryInfo>& Factories();
-    // Adds an object through its factory (named by factoryName) at the end
-    // of its list; returns it, or None for an unknown factory.
-    ObjectRef Add(const std::string& factoryName);
+    // Adds an object through its factory (named by factoryName); returns
+    // it, or None for an unknown factory. A layer goes just above the layer
+    // after (drawn over it: after it in the list, which is in drawing
+    // order), or on top of all (at the end) when after is not a layer; a
+    // resource likewise after the resource after, else at the end. Its name
+    // is made unique; layers drawn around a centre start at the middle of
+    // the picture.
+    ObjectRef Add(const std::string& factoryName, ObjectRef after = ObjectRef());
+    // Renames the object and, in the same step, every name property that
+    // led to it, so that it keeps leading there.
     bool Rename(ObjectRef ref, const std::string& name);
     // "Visible" of a layer (its default value: the property is not keyed).
     bool SetVisible(ObjectRef ref, bool visible);
@@ -182,9 +200,10 @@ public:
     // Inserts the clipboard's object of ref's kind before ref; with an index
     // past the end of the list, at its end. Returns where it went (None when
     // the clipboard is empty). The clipboard is emptied, as the demo's paste
-    // does.
+    // does. A name another object bears is made unique.
     ObjectRef PasteBefore(ObjectRef ref);
-    // An identical copy just after the object; returns the copy.
+    // An identical copy just after the object, under a unique name; returns
+    // the copy.
     ObjectRef Duplicate(ObjectRef ref);
     bool Delete(ObjectRef ref);
     // Moves the object by delta places in its list (clamped to the list);
@@ -195,6 +214,24 @@ public:
     int PropertyCount(ObjectRef ref) const;
     // False when ref or prop is out of range.
     bool Property(ObjectRef ref, int prop, PropInfo& info) const;
+    // ---- Names -------------------------------------------------------------
+    // Layers name the pictures, meshes and layers they draw from in text
+    // properties (PropInfo::namesObject), looked up as the layers do it: the
+    // first resource of the name when it is of a kind the property takes,
+    // else (when it takes layers) the first layer of the name.
+    //
+    // The names a name property may be given: the objects of the kinds it
+    // takes (pictures for a sprite's image, meshes for an object name,
+    // layers...) that its name would lead to, never the object itself;
+    // resources first, in list order.
+    std::vector<std::string> NameChoices(ObjectRef ref, int prop) const;
+    // The name properties of other objects (and of the object itself) that
+    // lead to ref, in list order.
+    std::vector<NameUse> NamedBy(ObjectRef ref) const;
+    // A name no layer or resource bears: name itself, else name with its
+    // number after a space replaced or added, from 2 ("logo 2", "logo 3").
+    std::string UniqueName(const std::string& name) const;
+
     // Value at the current beat as the demo would draw it (the default value
     // while not animable), read without touching the frame clock or caches.
     double GetNumber(ObjectRef ref, int prop) const;
@@ -202,8 +239,9 @@ public:
     // The value as text for display: "12.5", "3", "1"/"0", or the text.
     std::string ValueText(ObjectRef ref, int prop) const;
     // Set the value at the current beat: a key at the beat when the
-    // property is animable, its default value otherwise. False when the
-    // kind does not match or the property is shadowed.
+    // property is animable (even when it equals the value shown), its
+    // default value otherwise. False when the kind does not match or the
+    // property is shadowed.
     bool SetFloat(ObjectRef ref, int prop, float value);
     bool SetInt(ObjectRef ref, int prop, int value);
     bool SetBool(ObjectRef ref, int prop, bool value);
@@ -211,6 +249,9 @@ public:
     // Sets a number into whatever numeric kind the property is (float, int
     // truncated toward zero, bool non-zero).
     bool SetNumber(ObjectRef ref, int prop, double value);
+    // Turning animable off deletes the property's keys in the same step
+    // (documents store keys only while animated; PropInfo::keyCount says
+    // how many go).
     bool SetFlags(ObjectRef ref, int prop, bool animable, bool interpolate);
     // Adds a key at the whole beat holding the value shown there now.
     bool AddKeyHere(ObjectRef ref, int prop);
@@ -239,7 +280,8 @@ public:
     bool HasCopiedKeys() const;
     // Pastes the copied keys so that the earliest lands at atFrame, onto the
     // properties they came from, or onto the same-numbered properties of
-    // target when it is given (kinds must match).
+    // target when it is given (kinds must match). A property that was not
+    // animated becomes animated in the same step.
     bool PasteKeys(int atFrame, ObjectRef target = ObjectRef());
     // Keys of every property of the object: copy [first, last] to start at
     // target; delete the keys of [a, b].

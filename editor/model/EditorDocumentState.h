@@ -69,6 +69,15 @@ struct EditorDocument::State {
     COmzPropBase* Prop(ObjectRef ref, int prop) const;
     // A property whose identifier an earlier one of its object carries.
     bool Shadowed(ObjectRef ref, int prop) const;
+    // What a name property may lead to (a set of kinds), 0 for any other;
+    // where its name leads now (None: nowhere); those kinds as users read
+    // them ("picture or layer").
+    unsigned NameTargets(ObjectRef ref, int prop) const;
+    ObjectRef NameTarget(ObjectRef ref, int prop) const;
+    const char* NameKinds(ObjectRef ref, int prop) const;
+    // Gives the object a name no other layer or resource bears, when
+    // another one bears its own.
+    void MakeNameUnique(ObjectRef ref);
 
     void BeginChange();
     // Closes the outermost change: a step when the text changed.
@@ -86,6 +95,13 @@ struct EditorDocument::State {
     // After a change of keys or default value, the next read at the same
     // frame must not answer from the property's cache.
     void RefreshCache(COmzPropBase* property);
+    // Makes the object hold what its saved text gives when read back:
+    // floats as the writer's digits give them, booleans as 1 or 0, no keys
+    // on a property that is not animated (the format stores none); then
+    // its values are read anew at the current beat, so that what is drawn,
+    // shown and saved agree.
+    void Settle(COmzModifiable* object);
+    void SettleAll();
     // The whole beat at which values are set now.
     int Frame() const;
     // Follows the media files the document names.

@@ -2,6 +2,7 @@
 // the demo's factories and cut and paste go through the demo's clipboards;
 // deleting, duplicating and reordering edit the document text and rebuild
 // the demo from it.
+#include <cstring>
 #include <iterator>
 #include <sstream>
 
@@ -10,6 +11,8 @@
 #include "EditorDocument.h"
 #include "EditorDocumentState.h"
 #include "anim/OmzModifiable.h"
+#include "anim/OmzProp.h"
+#include "demo/OmzClassRegistry.h"
 #include "demo/OmzDemo.h"
 #include "layers/OmzLayer.h"
 #include "resources/OmzResource.h"
@@ -47,13 +50,29 @@ const std::vector<Factory>& FactoryTable()
 
 bool IsListKind(ObjectRef ref) { return ref.kind == ObjectRef::Kind::Layer || ref.kind == ObjectRef::Kind::Resource; }
 
+// The index-th object's element: elements of classes the reader does not
+// know are kept in the text but are no objects.
 pugi::xml_node NthElement(pugi::xml_node list, int index)
 {
+    const OMZ_ClassKind kind = std::strcmp(list.name(), "Layers") == 0 ? OMZ_ClassKind::Layer : OMZ_ClassKind::Resource;
     int i = 0;
     for (pugi::xml_node child = list.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && i++ == index)
+        if (child.type() == pugi::node_element && OMZ_ClassRegistry::FindClass(child.name(), kind) && i++ == index)
             return child;
     return pugi::xml_node();
+}
+
+// Layers drawn around a centre start at the middle of the picture rather
+// than at its corner (their default values: no key).
+void CentreOnThePicture(COmzModifiable* object)
+{
+    for (COmzPropBase* property : object->GetProperties()) {
+        auto* value = dynamic_cast<COmzProp<float>*>(property);
+        if (value && property->GetPropId() == PROP_CENTER_X)
+            value->SetDefaultValue(COmzDemo::kWidth / 2.0f);
+        else if (value && property->GetPropId() == PROP_CENTER_Y)
+            value->SetDefaultValue(COmzDemo::kHeight / 2.0f);
+    }
 }
 
 bool RemoveElement(pugi::xml_node& list, int index, int)
@@ -121,32 +140,31 @@ std::string EditorDocument::ObjectKindName(ObjectRef ref) const
     return className;
 }
 
-ObjectRef EditorDocument::Add(const std::string& factoryName)
+ObjectRef EditorDocument::Add(const std::string& factoryName, ObjectRef after)
 {
     for (const Factory& factory : FactoryTable()) {
         if (factoryName != factory.info.factoryName)
             continue;
         if (m->dragging)
             EndDrag();
+        const ObjectRef::Kind kind = factory.info.isLayer ? ObjectRef::Kind::Layer : ObjectRef::Kind::Resource;
         m->BeginChange();
         COmzModifiable* object = (m->Demo().*factory.make)();
+        ObjectRef added;
+        if (object) {
+            const int count = kind == ObjectRef::Kind::Layer ? LayerCount() : ResourceCount();
+            added = ObjectRef{kind, count - 1};
+            m->MakeNameUnique(added);
+            CentreOnThePicture(object);
+            // The factory appends; the list's own order is drawing order.
+            if (after.kind == kind && after.index >= 0 && after.index < count - 2 &&
+                m->EditText(MoveElement, added, after.index + 1))
+                added = ObjectRef{kind, after.index + 1};
+        }
         m->EndChange();
-        if (!object)
-            return ObjectRef();
-        return factory.info.isLayer ? ObjectRef::Layer(LayerCount() - 1) : ObjectRef::Resource(ResourceCount() - 1);
+        return added;
     }
     return ObjectRef();
-}
-
-bool EditorDocument::Rename(ObjectRef ref, const std::string& name)
-{
-    COmzModifiable* object = m->Object(ref);
-    if (!object)
-        return false;
-    m->BeginChange();
-    object->SetName(name);
-    m->EndChange();
-    return true;
 }
 
 bool EditorDocument::SetVisible(ObjectRef ref, bool visible)
@@ -225,6 +243,7 @@ ObjectRef EditorDocument::PasteBefore(ObjectRef ref)
     }
     m->BeginChange();
     demo.PasteModifiableBefore(before);
+    m->MakeNameUnique(ObjectRef{ref.kind, position});
     m->EndChange();
     return ObjectRef{ref.kind, position};
 }
@@ -237,6 +256,8 @@ ObjectRef EditorDocument::Duplicate(ObjectRef ref)
         EndDrag();
     m->BeginChange();
     const bool done = m->EditText(DuplicateElement, ref, 0);
+    if (done)
+        m->MakeNameUnique(ObjectRef{ref.kind, ref.index + 1});
     m->EndChange();
     return done ? ObjectRef{ref.kind, ref.index + 1} : ObjectRef();
 }

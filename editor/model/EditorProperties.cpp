@@ -119,6 +119,7 @@ bool EditorDocument::Property(ObjectRef ref, int prop, PropInfo& info) const
     }
     info.keyCount = static_cast<int>(property->GetTrack().size());
     info.shadowed = m->Shadowed(ref, prop);
+    info.namesObject = m->NameTargets(ref, prop) != 0;
     return true;
 }
 
@@ -162,6 +163,9 @@ bool EditorDocument::SetFloat(ObjectRef ref, int prop, float value)
     if (!property || m->Shadowed(ref, prop))
         return false;
     m->BeginChange();
+    // SetValue sets no key when the value equals the one it last read at
+    // this frame: typing the value shown must key it all the same.
+    m->RefreshCache(property);
     COmzPropBase::SetFrame(m->beat);
     property->SetValue(value);
     m->RefreshCache(property);
@@ -175,6 +179,9 @@ bool EditorDocument::SetInt(ObjectRef ref, int prop, int value)
     if (!property || m->Shadowed(ref, prop))
         return false;
     m->BeginChange();
+    // SetValue sets no key when the value equals the one it last read at
+    // this frame: typing the value shown must key it all the same.
+    m->RefreshCache(property);
     COmzPropBase::SetFrame(m->beat);
     property->SetValue(value);
     m->RefreshCache(property);
@@ -203,6 +210,8 @@ bool EditorDocument::SetString(ObjectRef ref, int prop, const std::string& value
     auto* property = dynamic_cast<COmzPropString*>(m->Prop(ref, prop));
     if (!property || m->Shadowed(ref, prop))
         return false;
+    if (property->GetPropId() == PROP_NAME && m->Object(ref)->GetProperties().front() == property)
+        return Rename(ref, value);
     m->BeginChange();
     property->SetValue(value);
     m->EndChange();
@@ -235,6 +244,9 @@ bool EditorDocument::SetFlags(ObjectRef ref, int prop, bool animable, bool inter
     m->BeginChange();
     property->SetAnimable(animable);
     property->SetInterpolate(interpolate);
+    // The format stores keys only while animated.
+    if (!animable)
+        property->DeleteKeys(INT_MIN, INT_MAX);
     m->RefreshCache(property);
     m->EndChange();
     return true;
@@ -440,6 +452,8 @@ bool EditorDocument::PasteKeys(int atFrame, ObjectRef target)
         if (!property || !KindOf(property, kind) || kind != key.kind || property->GetPropId() != key.propId ||
             m->Shadowed(obj, key.prop) || !InFrameRange(frame))
             continue;
+        // Keys are kept only while animated.
+        property->SetAnimable(true);
         property->AddKey(static_cast<int>(frame), key.word);
         m->RefreshCache(property);
         any = true;

@@ -1,6 +1,7 @@
 #include "InspectorPanel.h"
 
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <vector>
 
@@ -44,12 +45,6 @@ void InspectorPanel::JumpKey(EditorContext& ctx, int direction)
                                : ctx.doc.NextKey(ctx.selection, ctx.property, ctx.Beat(), frame);
     if (found)
         ctx.Seek(static_cast<float>(frame));
-}
-
-static bool IsNameOfObject(int id)
-{
-    return id == PROP_IMAGE_NAME || id == PROP_VIDEO_NAME || id == PROP_MASK_NAME || id == PROP_OBJECT_NAME ||
-           id == PROP_TEXTURE_NAME;
 }
 
 // The endings of the files a resource or the music reads.
@@ -113,7 +108,7 @@ void InspectorPanel::DrawValue(EditorContext& ctx, int prop)
     }
     case PropKind::String: {
         std::string text = ctx.doc.GetString(ref, prop);
-        if (IsNameOfObject(info.id)) {
+        if (info.namesObject) {
             ImGui::SetNextItemWidth(-28);
             if (ImGui::InputText("##v", &text, ImGuiInputTextFlags_EnterReturnsTrue))
                 ctx.doc.SetString(ref, prop, text);
@@ -121,22 +116,16 @@ void InspectorPanel::DrawValue(EditorContext& ctx, int prop)
             if (ImGui::BeginCombo("##choices", "", ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft)) {
                 if (ImGui::Selectable("(none)"))
                     ctx.doc.SetString(ref, prop, "");
-                ImGui::TextDisabled("Resources");
-                for (int i = 0; i < ctx.doc.ResourceCount(); ++i) {
-                    std::string name = ctx.doc.ObjectName(ObjectRef::Resource(i));
-                    ImGui::PushID(i);
-                    if (ImGui::Selectable(name.c_str(), name == text))
-                        ctx.doc.SetString(ref, prop, name);
+                // Only what this property can draw from, never the layer itself.
+                const std::vector<std::string> choices = ctx.doc.NameChoices(ref, prop);
+                for (size_t i = 0; i < choices.size(); ++i) {
+                    ImGui::PushID(static_cast<int>(i));
+                    if (ImGui::Selectable(choices[i].c_str(), choices[i] == text))
+                        ctx.doc.SetString(ref, prop, choices[i]);
                     ImGui::PopID();
                 }
-                ImGui::TextDisabled("Layers");
-                for (int i = 0; i < ctx.doc.LayerCount(); ++i) {
-                    std::string name = ctx.doc.ObjectName(ObjectRef::Layer(i));
-                    ImGui::PushID(1000000 + i);
-                    if (ImGui::Selectable(name.c_str(), name == text))
-                        ctx.doc.SetString(ref, prop, name);
-                    ImGui::PopID();
-                }
+                if (choices.empty())
+                    ImGui::TextDisabled("nothing of the kind it takes");
                 ImGui::EndCombo();
             }
         } else if (info.id == PROP_FILENAME) {
@@ -289,10 +278,16 @@ void InspectorPanel::Draw(EditorContext& ctx)
         ImGui::TableNextColumn();
         if (info.kind != PropKind::String) {
             bool animable = info.animable;
-            if (ImGui::Checkbox("##a", &animable))
-                ctx.doc.SetFlags(ref, i, animable, info.interpolate);
+            if (ImGui::Checkbox("##a", &animable)) {
+                // Documents keep keys only while animated: ask before they go.
+                if (!animable && info.keyCount > 0)
+                    m_unanimate = Unanimate{ref, i, info.keyCount, info.name, true};
+                else
+                    ctx.doc.SetFlags(ref, i, animable, info.interpolate);
+            }
             if (ImGui::IsItemHovered())
-                ImGui::SetTooltip("animated: follows its keys");
+                ImGui::SetTooltip(info.keyCount > 0 ? "animated: follows its keys (unticking deletes them)"
+                                                    : "animated: follows its keys");
             ImGui::TableNextColumn();
             if (info.kind != PropKind::Bool) {
                 bool interpolate = info.interpolate;
@@ -305,4 +300,35 @@ void InspectorPanel::Draw(EditorContext& ctx)
         ImGui::PopID();
     }
     ImGui::EndTable();
+    DrawUnanimatePopup(ctx);
+}
+
+void InspectorPanel::DrawUnanimatePopup(EditorContext& ctx)
+{
+    if (m_unanimate.ask) {
+        ImGui::OpenPopup("Stop animating?");
+        m_unanimate.ask = false;
+    }
+    if (!ImGui::BeginPopupModal("Stop animating?", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
+        return;
+    ImGui::Text("\"%s\" of %s: its %d key%s will be deleted and its value will stay as it is now.",
+                m_unanimate.name.c_str(), ctx.doc.ObjectName(m_unanimate.ref).c_str(), m_unanimate.keys,
+                m_unanimate.keys == 1 ? "" : "s");
+    if (ImGui::Button("Delete the keys")) {
+        PropInfo info;
+        // The value shown now becomes the one that holds.
+        const double value = ctx.doc.GetNumber(m_unanimate.ref, m_unanimate.prop);
+        if (ctx.doc.Property(m_unanimate.ref, m_unanimate.prop, info)) {
+            ctx.Begin();
+            ctx.doc.SetFlags(m_unanimate.ref, m_unanimate.prop, false, info.interpolate);
+            ctx.doc.SetNumber(m_unanimate.ref, m_unanimate.prop, value);
+            ctx.End();
+            ctx.status = std::to_string(m_unanimate.keys) + " keys of " + m_unanimate.name + " deleted";
+        }
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
+        ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
 }

@@ -5,7 +5,10 @@
 // fields (names of layers and resources offered as choices, file names
 // chosen with the file dialog). Per property: the key marker (a key at the
 // current beat or not; click to add one), jumps to the previous and next
-// key, and the animable and interpolate flags.
+// key, and the animable and interpolate flags (turning animable off on a
+// keyed property says how many keys go and asks first).
+#include <string>
+
 #include "EditorDocument.h"
 
 struct EditorContext;
@@ -29,4 +32,16 @@ private:
     float m_turn[3] = {0.0f, 0.0f, 0.0f}; // the angles being edited
     bool m_bTurning = false;              // held while the field is active
     ObjectRef m_turnObject;               // the layer they belong to
+
+    void DrawUnanimatePopup(EditorContext& ctx);
+
+    // Turning "Anim" off on a keyed property, waiting for the user's yes.
+    struct Unanimate {
+        ObjectRef ref;
+        int prop = -1;
+        int keys = 0;
+        std::string name;
+        bool ask = false;
+    };
+    Unanimate m_unanimate;
 };

@@ -1,6 +1,7 @@
 #include "ObjectsPanel.h"
 
 #include <cmath>
+#include <vector>
 #include <sys/stat.h>
 
 #include <imgui.h>
@@ -17,7 +18,8 @@ static bool FileExists(const std::string& path)
 
 void ObjectsPanel::AddObject(EditorContext& ctx, const FactoryInfo& factory)
 {
-    ObjectRef added = ctx.doc.Add(factory.factoryName);
+    // Above the selected layer (after the selected resource), else on top.
+    ObjectRef added = ctx.doc.Add(factory.factoryName, ctx.selection);
     if (!added.IsNone()) {
         ctx.selection = added;
         ctx.picked = EditorContext::Picked::Object;
@@ -74,14 +76,59 @@ void ObjectsPanel::DuplicateSelection(EditorContext& ctx)
         ctx.selection = copy;
 }
 
+// A delete waiting for the user's yes: others name the object.
+static ObjectRef s_deleting;
+static bool s_askDelete = false;
+
+static void DeleteNow(EditorContext& ctx, ObjectRef ref)
+{
+    std::string name = ctx.doc.ObjectName(ref);
+    if (ctx.doc.Delete(ref))
+        ctx.status = "deleted " + name;
+    ctx.ClampSelection();
+}
+
 void ObjectsPanel::DeleteSelection(EditorContext& ctx)
 {
     if (ctx.selection.kind == ObjectRef::Kind::Layer || ctx.selection.kind == ObjectRef::Kind::Resource) {
-        std::string name = ctx.doc.ObjectName(ctx.selection);
-        if (ctx.doc.Delete(ctx.selection))
-            ctx.status = "deleted " + name;
-        ctx.ClampSelection();
+        if (ctx.doc.NamedBy(ctx.selection).empty()) {
+            DeleteNow(ctx, ctx.selection);
+        } else {
+            s_deleting = ctx.selection;
+            s_askDelete = true;
+        }
     }
+}
+
+void ObjectsPanel::DrawDeletePopup(EditorContext& ctx, ObjectRef::Kind kind)
+{
+    if (s_deleting.kind != kind)
+        return;
+    if (s_askDelete) {
+        ImGui::OpenPopup("Delete?");
+        s_askDelete = false;
+    }
+    if (!ImGui::BeginPopupModal("Delete?", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
+        return;
+    const std::vector<NameUse> uses = ctx.doc.NamedBy(s_deleting);
+    ImGui::Text("\"%s\" is named by:", ctx.doc.ObjectName(s_deleting).c_str());
+    for (const NameUse& use : uses) {
+        PropInfo info;
+        ctx.doc.Property(use.obj, use.prop, info);
+        ImGui::BulletText("%s (%s)", ctx.doc.ObjectName(use.obj).c_str(), info.name.c_str());
+    }
+    ImGui::Text("Deleted, it leaves them drawing nothing from it.");
+    if (ImGui::Button("Delete")) {
+        DeleteNow(ctx, s_deleting);
+        s_deleting = ObjectRef();
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
+        s_deleting = ObjectRef();
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
 }
 
 void ObjectsPanel::MoveSelection(EditorContext& ctx, int delta)
@@ -216,6 +263,7 @@ void ObjectsPanel::DrawList(EditorContext& ctx, ObjectRef::Kind kind)
     }
     ImGui::EndChild();
     DrawRenamePopup(ctx);
+    DrawDeletePopup(ctx, kind);
 }
 
 void ObjectsPanel::DrawRenamePopup(EditorContext& ctx)

@@ -19,13 +19,18 @@ public:
     static void CopySelection(EditorContext& ctx);
     static void PasteAtSelection(EditorContext& ctx);
     static void DuplicateSelection(EditorContext& ctx);
+    // Deletes at once, or asks first (naming them) when others name it.
     static void DeleteSelection(EditorContext& ctx);
     static void MoveSelection(EditorContext& ctx, int delta);
+    // Adds above the selected layer (after the selected resource), else on
+    // top of its list.
     static void AddObject(EditorContext& ctx, const FactoryInfo& factory);
 
 private:
     void DrawList(EditorContext& ctx, ObjectRef::Kind kind);
     void DrawRenamePopup(EditorContext& ctx);
+    // Asks before deleting an object that others name (see DeleteSelection).
+    static void DrawDeletePopup(EditorContext& ctx, ObjectRef::Kind kind);
 
     ObjectRef m_renaming;
     std::string m_renameText;

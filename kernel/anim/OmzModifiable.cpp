@@ -12,7 +12,7 @@ COmzModifiable::COmzModifiable() : m_pName(new COmzPropString(this, PROP_NAME))
 }
 
 COmzModifiable::COmzModifiable(const COmzModifiable& other)
-    : COmzObject(), m_pName(new COmzPropString(*other.m_pName))
+    : COmzObject(), m_pName(new COmzPropString(*other.m_pName)), m_Unknown(other.m_Unknown)
 {
     m_pName->m_pOwner = this;
     m_pName->AddRef();
@@ -24,6 +24,7 @@ COmzModifiable& COmzModifiable::operator=(const COmzModifiable& other)
     if (this != &other) {
         *m_pName = *other.m_pName;
         m_pName->m_pOwner = this;
+        m_Unknown = other.m_Unknown;
     }
     return *this;
 }
@@ -73,19 +74,28 @@ void COmzModifiable::Save(OMZ_XmlDocument& doc, OMZ_XmlElement element) const
         p->Save(doc, child);
         element.AppendChild(child);
     }
+    for (const std::string& xml : m_Unknown)
+        element.AppendChild(doc.CreateElementFromXml(xml));
 }
 
 void COmzModifiable::Load(OMZ_XmlNode node)
 {
     // Only elements are property elements; text and other nodes are skipped.
+    m_Unknown.clear();
+    for (COmzPropBase* p : GetProperties())
+        p->ForgetUnknown();
     for (const OMZ_XmlNode& child : node.GetChildElements()) {
         const std::string name = child.GetName();
         const int32_t id = OMZ_XmlAtoi(name.size() > 4 ? name.c_str() + 4 : "");
+        bool known = false;
         for (COmzPropBase* p : GetProperties()) {
             if (p->GetPropId() == id) {
                 p->Load(child);
+                known = true;
                 break;
             }
         }
+        if (!known)
+            m_Unknown.push_back(child.GetOuterXml());
     }
 }

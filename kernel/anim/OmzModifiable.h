@@ -39,9 +39,12 @@ public:
     // One child element "Prop<id>" per saved property, in list order.
     void Save(OMZ_XmlDocument& doc, OMZ_XmlElement element) const;
     // Loads each child element into the first property whose identifier is
-    // the number after the element name's first four characters; other
-    // children are skipped.
+    // the number after the element name's first four characters. Other
+    // child elements (properties of a later version, say) are kept as they
+    // are, and Save writes them back after the object's own.
     void Load(OMZ_XmlNode node);
+    // Those kept elements as document text, in document order.
+    const std::vector<std::string>& GetUnknownElements() const { return m_Unknown; }
 
 protected:
     // Appends a property created by a derived class (which keeps its own
@@ -58,4 +61,5 @@ protected:
 private:
     OMZ_PropList m_Properties;
     COmzPropString* m_pName;
+    std::vector<std::string> m_Unknown;
 };

@@ -128,6 +128,7 @@ template <class M> void COmzProp<M>::Save(OMZ_XmlDocument& doc, OMZ_XmlElement e
     element.SetAttribute("defaultValue", PropTraits<M>::Text(m_DefaultValue));
     if (m_bAnimable)
         SaveTrack(doc, element, PropTraits<M>::WordText);
+    SaveUnknown(doc, element);
 }
 
 template <class M> void COmzProp<M>::Load(OMZ_XmlNode node)
@@ -138,6 +139,7 @@ template <class M> void COmzProp<M>::Load(OMZ_XmlNode node)
     LoadFlag(node, "bAnimable", m_bAnimable);
     LoadFlag(node, "bInterpolate", m_bInterpolate);
     LoadTrack(node, PropTraits<M>::WordFromText);
+    KeepUnknown(node, {"bAnimable", "bInterpolate", "defaultValue"}, true);
 }
 
 template class COmzProp<float>;

@@ -29,7 +29,8 @@ COmzPropBase::COmzPropBase(COmzModifiable* owner, OMZ_PROP_ID id)
 COmzPropBase::COmzPropBase(const COmzPropBase& other)
     : COmzObject(), m_eId(other.m_eId), m_pOwner(other.m_pOwner), m_Track(other.m_Track),
       m_bAnimable(other.m_bAnimable), m_bInterpolate(other.m_bInterpolate), m_fCacheFrame(other.m_fCacheFrame),
-      m_bOrdered(other.m_bOrdered)
+      m_bOrdered(other.m_bOrdered), m_UnknownAttributes(other.m_UnknownAttributes),
+      m_UnknownElements(other.m_UnknownElements)
 {
 }
 
@@ -43,6 +44,8 @@ COmzPropBase& COmzPropBase::operator=(const COmzPropBase& other)
         m_bInterpolate = other.m_bInterpolate;
         m_fCacheFrame = other.m_fCacheFrame;
         m_bOrdered = other.m_bOrdered;
+        m_UnknownAttributes = other.m_UnknownAttributes;
+        m_UnknownElements = other.m_UnknownElements;
     }
     return *this;
 }
@@ -253,6 +256,34 @@ void COmzPropBase::LoadTrack(OMZ_XmlNode node, uint32_t (*valueWord)(const std::
             AppendKey(COmzKey::AtTicks(ticks, valueWord(value)));
         }
     }
+}
+
+void COmzPropBase::ForgetUnknown()
+{
+    m_UnknownAttributes.clear();
+    m_UnknownElements.clear();
+}
+
+void COmzPropBase::KeepUnknown(OMZ_XmlNode node, std::initializer_list<const char*> known, bool readsTrack)
+{
+    for (const std::string& name : node.GetAttributeNames()) {
+        bool read = false;
+        for (const char* k : known)
+            read = read || name == k;
+        if (!read)
+            m_UnknownAttributes.emplace_back(name, node.GetAttribute(name.c_str()));
+    }
+    for (const OMZ_XmlNode& child : node.GetChildElements())
+        if (!readsTrack || child.GetName() != "track")
+            m_UnknownElements.push_back(child.GetOuterXml());
+}
+
+void COmzPropBase::SaveUnknown(OMZ_XmlDocument& doc, OMZ_XmlElement element) const
+{
+    for (const auto& attribute : m_UnknownAttributes)
+        element.SetAttribute(attribute.first.c_str(), attribute.second);
+    for (const std::string& xml : m_UnknownElements)
+        element.AppendChild(doc.CreateElementFromXml(xml));
 }
 
 void COmzPropBase::LoadFlag(OMZ_XmlNode node, const char* name, bool& flag)

@@ -4,7 +4,9 @@
 // clock m_siFrame. The kinds (COmzProp<float>, COmzProp<int>, COmzPropBool,
 // COmzPropString) add the value type.
 #include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/OmzKey.h"
@@ -60,6 +62,13 @@ public:
     // The value of the key at that frame (the first in track order when a
     // file gave several); false when there is none.
     bool GetKey(double frame, uint32_t& value) const;
+    // Replaces the value word of the key at that place in the track (an
+    // index past the end changes nothing).
+    void SetKeyValueAt(size_t index, uint32_t value)
+    {
+        if (index < m_Track.size())
+            m_Track[index].m_ulValue = value;
+    }
     // Removes the keys whose frames lie in [min(a, b), max(a, b)].
     void DeleteKeys(double a, double b);
     // Copies the keys of [first, last] so that the range starts at target,
@@ -71,6 +80,14 @@ public:
     static float m_siFrame;
     // The key grid of SetValue, rows per beat.
     static int m_siRowsPerBeat;
+
+    // Attributes and child elements a document held in this property's
+    // element that its kind does not read (those of a later version, say):
+    // Load keeps them, Save writes them back after the kind's own.
+    // ForgetUnknown drops them (an object's Load does, before reading its
+    // properties' elements).
+    bool HasUnknown() const { return !m_UnknownAttributes.empty() || !m_UnknownElements.empty(); }
+    void ForgetUnknown();
 
 protected:
     // Locates the keys around frame x: end is the first key whose frame
@@ -97,6 +114,11 @@ protected:
     void LoadTrack(OMZ_XmlNode node, uint32_t (*valueWord)(const std::string&));
     // Reads a "1"/"0" flag attribute; a missing attribute leaves flag alone.
     static void LoadFlag(OMZ_XmlNode node, const char* name, bool& flag);
+    // Keeps what the kind does not read: attributes other than known, and
+    // child elements other than "track" (all of them when readsTrack is
+    // false). SaveUnknown writes them back.
+    void KeepUnknown(OMZ_XmlNode node, std::initializer_list<const char*> known, bool readsTrack);
+    void SaveUnknown(OMZ_XmlDocument& doc, OMZ_XmlElement element) const;
 
     OMZ_PROP_ID m_eId;
     COmzModifiable* m_pOwner;
@@ -112,6 +134,8 @@ private:
     // True while the track is in ascending frame order (keys loaded from a
     // file may not be), which allows binary searches.
     bool m_bOrdered;
+    std::vector<std::pair<std::string, std::string>> m_UnknownAttributes;
+    std::vector<std::string> m_UnknownElements;
     void AppendKey(const COmzKey& key);
     void UpdateOrdered();
 

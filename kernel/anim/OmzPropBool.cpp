@@ -42,6 +42,7 @@ void COmzPropBool::Save(OMZ_XmlDocument& doc, OMZ_XmlElement element) const
     element.SetAttribute("bAnimable", m_bAnimable ? "1" : "0");
     if (m_bAnimable)
         SaveTrack(doc, element, BoolWordText);
+    SaveUnknown(doc, element);
 }
 
 void COmzPropBool::Load(OMZ_XmlNode node)
@@ -49,4 +50,5 @@ void COmzPropBool::Load(OMZ_XmlNode node)
     LoadFlag(node, "defaultValue", m_bDefaultValue);
     LoadFlag(node, "bAnimable", m_bAnimable);
     LoadTrack(node, BoolWordFromText);
+    KeepUnknown(node, {"defaultValue", "bAnimable"}, true);
 }

@@ -68,6 +68,7 @@ void COmzDemo::ReleaseLists()
     for (COmzResource* resource : m_Resources)
         resource->Release();
     m_Resources.clear();
+    m_Kept.clear();
 }
 
 void COmzDemo::DrawFrame(float frame)
@@ -146,12 +147,23 @@ COmzModifiable* COmzDemo::AddResImage() { return AddFromFactory("AddResImage"); 
 COmzModifiable* COmzDemo::AddResVideo() { return AddFromFactory("AddResVideo"); }
 COmzModifiable* COmzDemo::AddResObject3D() { return AddFromFactory("AddResObject3D"); }
 
+// Kept elements that stood before an object leaving its list stand before
+// the object that followed it.
+template <class List> static const COmzModifiable* Successor(const List& list, typename List::const_iterator it)
+{
+    ++it;
+    return it == list.end() ? nullptr : *it;
+}
+
 void COmzDemo::CutModifiable(COmzModifiable* object)
 {
     if (COmzLayer* layer = dynamic_cast<COmzLayer*>(object)) {
         auto it = std::find(m_Layers.begin(), m_Layers.end(), layer);
         if (it == m_Layers.end())
             return;
+        for (KeptElement& kept : m_Kept)
+            if (kept.before == object)
+                kept.before = Successor(m_Layers, OMZ_LayerList::const_iterator(it));
         if (m_pLayerClipboard)
             m_pLayerClipboard->Release();
         m_pLayerClipboard = layer;
@@ -160,6 +172,9 @@ void COmzDemo::CutModifiable(COmzModifiable* object)
         auto it = std::find(m_Resources.begin(), m_Resources.end(), resource);
         if (it == m_Resources.end())
             return;
+        for (KeptElement& kept : m_Kept)
+            if (kept.before == object)
+                kept.before = Successor(m_Resources, OMZ_ResourceList::const_iterator(it));
         if (m_pResourceClipboard)
             m_pResourceClipboard->Release();
         m_pResourceClipboard = resource;

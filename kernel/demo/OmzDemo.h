@@ -17,6 +17,7 @@ class COmzMusic;
 class COmzResource;
 class OMZ_Surface;
 class OMZ_XmlDocument;
+class OMZ_XmlElement;
 
 using OMZ_LayerList = std::list<COmzLayer*>;
 using OMZ_ResourceList = std::list<COmzResource*>;
@@ -80,8 +81,11 @@ public:
     // and changes nothing when the file cannot be read or parsed, has no
     // "OmzDemo" element or a version of 0 or less.
     bool Load(const std::string& path);
-    // The same from document text; name is used in messages.
-    bool LoadFromText(const std::string& text, const std::string& name);
+    // The same from document text; name is used in messages. With
+    // keepMusicPlaying the music's properties are read in place (its keys
+    // replaced) and its stream is left alone: it reopens by itself on the
+    // next frame when its file name changed.
+    bool LoadFromText(const std::string& text, const std::string& name, bool keepMusicPlaying = false);
     // What the last successful Load or LoadFromText found mistyped in its
     // document (unknown classes, elements or attributes, text where a
     // number or a flag belongs, keys without a frame or value, names of
@@ -94,7 +98,11 @@ public:
     // they keep describing the document the demo holds. The kernel only
     // traces them; hosts show them.
     const std::vector<std::string>& GetLoadWarnings() const { return m_LoadWarnings; }
-    // Fills text with the whole document (UTF-8, no declaration).
+    // Fills text with the whole document (UTF-8, no declaration), one
+    // element per line, indented, ending with a newline. Elements the last
+    // load did not know (sections under the root, classes under "Resources"
+    // and "Layers", property elements of an object) are written back as
+    // they were read, where they were.
     bool Save(std::string& text);
 
     // The key grid, rows per beat (1, 2, 3, 4, 6, 8, 12, 16, 24 or 32): the
@@ -120,8 +128,22 @@ public:
     float BassGetTime();
 
 private:
+    // An element the reader did not know, kept as document text: under the
+    // root after the known section named by afterSection ("" before the
+    // first), or in a list just before the object before (null: at its end).
+    struct KeptElement {
+        enum class Place { Root, Resources, Layers };
+        Place place;
+        std::string afterSection;
+        const COmzModifiable* before;
+        std::string xml;
+    };
+    void WriteKeptAfter(OMZ_XmlDocument& doc, OMZ_XmlElement& root, const std::string& section) const;
+    template <class List>
+    void WriteList(OMZ_XmlDocument& doc, OMZ_XmlElement& list, const List& objects, KeptElement::Place place) const;
+
     COmzModifiable* AddFromFactory(const char* factoryName);
-    bool LoadDocument(OMZ_XmlDocument& doc, const std::string& name);
+    bool LoadDocument(OMZ_XmlDocument& doc, const std::string& name, bool keepMusicPlaying);
     void ReleaseLists();
     void CopyFrom(const COmzDemo& other);
 
@@ -136,4 +158,5 @@ private:
     std::vector<std::string> m_LoadWarnings;
     OMZ_MarkerList m_Markers;
     int m_iRowsPerBeat;
+    std::vector<KeptElement> m_Kept;
 };

@@ -2,6 +2,8 @@
 // "1", "rowsPerBeat" when the key grid is not 1) holds "music", "Resources",
 // "Layers" and, when there are any, "Markers"; each object is an element
 // named by its class holding one "Prop<id>" element per property.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,31 @@
 #include "platform/XmlText.h"
 #include "resources/OmzResource.h"
 
+void COmzDemo::WriteKeptAfter(OMZ_XmlDocument& doc, OMZ_XmlElement& root, const std::string& section) const
+{
+    for (const KeptElement& kept : m_Kept)
+        if (kept.place == KeptElement::Place::Root && kept.afterSection == section)
+            root.AppendChild(doc.CreateElementFromXml(kept.xml));
+}
+
+template <class List>
+void COmzDemo::WriteList(OMZ_XmlDocument& doc, OMZ_XmlElement& list, const List& objects,
+                         KeptElement::Place place) const
+{
+    for (const COmzModifiable* object : objects) {
+        for (const KeptElement& kept : m_Kept)
+            if (kept.place == place && kept.before == object)
+                list.AppendChild(doc.CreateElementFromXml(kept.xml));
+        OMZ_XmlElement e = doc.CreateElement(object->GetClass().c_str());
+        object->Save(doc, e);
+        list.AppendChild(e);
+    }
+    // At the end: those that stood last, and any whose object is gone.
+    for (const KeptElement& kept : m_Kept)
+        if (kept.place == place && std::find(objects.begin(), objects.end(), kept.before) == objects.end())
+            list.AppendChild(doc.CreateElementFromXml(kept.xml));
+}
+
 bool COmzDemo::Save(std::string& text)
 {
     OMZ_XmlDocument doc;
@@ -27,31 +54,28 @@ bool COmzDemo::Save(std::string& text)
     root.SetAttribute("version", "1");
     if (m_iRowsPerBeat != 1)
         root.SetAttributeInt("rowsPerBeat", m_iRowsPerBeat);
+    WriteKeptAfter(doc, root, "");
 
     OMZ_XmlElement music = doc.CreateElement("music");
     m_pMusic->Save(doc, music);
     root.AppendChild(music);
+    WriteKeptAfter(doc, root, "music");
 
     OMZ_XmlElement resources = doc.CreateElement("Resources");
-    for (const COmzResource* resource : m_Resources) {
-        OMZ_XmlElement e = doc.CreateElement(resource->GetClass().c_str());
-        resource->Save(doc, e);
-        resources.AppendChild(e);
-    }
+    WriteList(doc, resources, m_Resources, KeptElement::Place::Resources);
     root.AppendChild(resources);
+    WriteKeptAfter(doc, root, "Resources");
 
     OMZ_XmlElement layers = doc.CreateElement("Layers");
-    for (const COmzLayer* layer : m_Layers) {
-        OMZ_XmlElement e = doc.CreateElement(layer->GetClass().c_str());
-        layer->Save(doc, e);
-        layers.AppendChild(e);
-    }
+    WriteList(doc, layers, m_Layers, KeptElement::Place::Layers);
     root.AppendChild(layers);
+    WriteKeptAfter(doc, root, "Layers");
     OMZ_SaveMarkers(doc, root, m_Markers);
+    WriteKeptAfter(doc, root, "Markers");
 
     if (!doc.AppendChild(root))
         return false;
-    text = doc.GetXml();
+    text = doc.GetIndentedXml();
     return true;
 }
 
@@ -71,17 +95,17 @@ bool COmzDemo::Load(const std::string& path)
     return LoadFromText(contents.str(), path);
 }
 
-bool COmzDemo::LoadFromText(const std::string& text, const std::string& name)
+bool COmzDemo::LoadFromText(const std::string& text, const std::string& name, bool keepMusicPlaying)
 {
     OMZ_XmlDocument doc;
     if (!doc.LoadXml(text)) {
         std::printf("%s: not a well-formed XML document: %s\n", name.c_str(), doc.GetLoadError().c_str());
         return false;
     }
-    return LoadDocument(doc, name);
+    return LoadDocument(doc, name, keepMusicPlaying);
 }
 
-bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name)
+bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name, bool keepMusicPlaying)
 {
     const std::vector<OMZ_XmlElement> roots = doc.GetElementsByTagName("OmzDemo");
     if (roots.empty()) {
@@ -104,21 +128,32 @@ bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name)
     OMZ_ReadRowsPerBeat(root.GetAttribute("rowsPerBeat"), m_iRowsPerBeat);
     COmzPropBase::SetRowsPerBeat(m_iRowsPerBeat);
     check.RowsPerBeat(root);
+    std::string lastSection;
     for (const OMZ_XmlNode& section : root.GetChildElements()) {
         const std::string sectionName = section.GetName();
         if (sectionName == "music") {
-            if (m_pMusic->IsOpen())
-                m_pMusic->BassStop();
-            m_pMusic->Load(section);
-            m_pMusic->BassInit();
+            if (keepMusicPlaying) {
+                m_pMusic->DeleteKeys(INT_MIN, INT_MAX);
+                m_pMusic->Load(section);
+            } else {
+                if (m_pMusic->IsOpen())
+                    m_pMusic->BassStop();
+                m_pMusic->Load(section);
+                m_pMusic->BassInit();
+            }
             check.Object(section, *m_pMusic, "the music");
         } else if (sectionName == "Resources" || sectionName == "Layers") {
             const OMZ_ClassKind kind = sectionName == "Layers" ? OMZ_ClassKind::Layer : OMZ_ClassKind::Resource;
             const OMZ_ClassKind other = sectionName == "Layers" ? OMZ_ClassKind::Resource : OMZ_ClassKind::Layer;
+            const KeptElement::Place place =
+                kind == OMZ_ClassKind::Layer ? KeptElement::Place::Layers : KeptElement::Place::Resources;
+            // Unknown classes stand before the next object read (null: last).
+            const size_t firstKept = m_Kept.size();
             for (const OMZ_XmlNode& child : section.GetChildElements()) {
                 OMZ_ClassEntry* entry = OMZ_ClassRegistry::FindClass(child.GetName(), kind);
                 if (!entry) {
                     check.UnknownClass(child, sectionName, OMZ_ClassRegistry::FindClass(child.GetName(), other));
+                    m_Kept.push_back(KeptElement{place, std::string(), nullptr, child.GetOuterXml()});
                     continue;
                 }
                 COmzModifiable* object = entry->create(this);
@@ -127,6 +162,9 @@ bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name)
                     m_Layers.push_back(static_cast<COmzLayer*>(object));
                 else
                     m_Resources.push_back(static_cast<COmzResource*>(object));
+                for (size_t i = firstKept; i < m_Kept.size(); ++i)
+                    if (!m_Kept[i].before)
+                        m_Kept[i].before = object;
                 object->Load(child);
                 check.Object(child, *object, child.GetName() + " \"" + object->GetName() + "\"");
             }
@@ -136,7 +174,10 @@ bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name)
             check.Markers(section);
         } else {
             check.UnknownSection(section);
+            m_Kept.push_back(KeptElement{KeptElement::Place::Root, lastSection, nullptr, section.GetOuterXml()});
+            continue;
         }
+        lastSection = sectionName;
     }
     check.References(*this);
     check.Finish();

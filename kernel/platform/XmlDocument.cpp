@@ -1,6 +1,7 @@
 #include "platform/XmlDocument.h"
 
 #include <cstring>
+#include <sstream>
 
 #include <pugixml.hpp>
 
@@ -87,6 +88,14 @@ std::vector<OMZ_XmlNode> OMZ_XmlNode::GetChildElements() const
     return children;
 }
 
+std::string OMZ_XmlNode::GetOuterXml() const
+{
+    std::ostringstream out;
+    if (m_pNode)
+        Node(m_pNode).print(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return out.str();
+}
+
 // ---- OMZ_XmlElement -------------------------------------------------------
 
 OMZ_XmlElement::OMZ_XmlElement(const OMZ_XmlNode& node)
@@ -141,6 +150,17 @@ OMZ_XmlElement OMZ_XmlDocument::CreateElement(const char* name)
     return OMZ_XmlElement(m_pImpl->staging.append_child(name).internal_object());
 }
 
+OMZ_XmlElement OMZ_XmlDocument::CreateElementFromXml(const std::string& xml)
+{
+    pugi::xml_document fragment;
+    if (!fragment.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8))
+        return OMZ_XmlElement();
+    pugi::xml_node element = fragment.document_element();
+    if (!element)
+        return OMZ_XmlElement();
+    return OMZ_XmlElement(m_pImpl->staging.append_copy(element).internal_object());
+}
+
 bool OMZ_XmlDocument::AppendChild(const OMZ_XmlElement& element)
 {
     if (!element || element.Raw() == m_pImpl->staging.internal_object())
@@ -162,6 +182,56 @@ std::string OMZ_XmlDocument::GetXml() const
     for (pugi::xml_node c : m_pImpl->doc.children())
         if (c != m_pImpl->staging)
             c.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    return writer.text;
+}
+
+namespace {
+
+// Deeper elements are written on one line: the indentation is for reading,
+// and documents nest a few levels only.
+const int kMaxIndentedDepth = 32;
+
+bool HoldsOnlyElements(pugi::xml_node node)
+{
+    for (pugi::xml_node c : node.children())
+        if (c.type() != pugi::node_element)
+            return false;
+    return true;
+}
+
+void WriteIndented(pugi::xml_node node, int depth, StringWriter& out)
+{
+    out.text.append(size_t(depth) * 2, ' ');
+    if (!node.first_child() || !HoldsOnlyElements(node) || depth >= kMaxIndentedDepth) {
+        node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+        out.text += '\n';
+        return;
+    }
+    // The start tag as the serialiser writes it (attribute escapes and
+    // all): a childless copy gives "<name .../>".
+    pugi::xml_document tag;
+    pugi::xml_node copy = tag.append_child(node.name());
+    for (pugi::xml_attribute a : node.attributes())
+        copy.append_copy(a);
+    copy.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+    out.text.erase(out.text.size() - 2);
+    out.text += ">\n";
+    for (pugi::xml_node c : node.children())
+        WriteIndented(c, depth + 1, out);
+    out.text.append(size_t(depth) * 2, ' ');
+    out.text += "</";
+    out.text += node.name();
+    out.text += ">\n";
+}
+
+} // namespace
+
+std::string OMZ_XmlDocument::GetIndentedXml() const
+{
+    StringWriter writer;
+    for (pugi::xml_node c : m_pImpl->doc.children())
+        if (c != m_pImpl->staging)
+            WriteIndented(c, 0, writer);
     return writer.text;
 }
 

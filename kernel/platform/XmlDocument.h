@@ -39,6 +39,10 @@ public:
     // Names of the element's attributes in document order.
     std::vector<std::string> GetAttributeNames() const;
 
+    // The element and everything in it as text, written as GetXml writes
+    // it; empty for an empty handle.
+    std::string GetOuterXml() const;
+
     // Children in document order: every node, or the elements only.
     OMZ_XmlNode FirstChild() const;
     OMZ_XmlNode NextSibling() const;
@@ -81,12 +85,20 @@ public:
 
     // A new element owned by this document, not yet placed in the tree.
     OMZ_XmlElement CreateElement(const char* name);
+    // The same, copied with everything in it from the text of one element
+    // (as GetOuterXml gives it); empty when the text holds no element.
+    OMZ_XmlElement CreateElementFromXml(const std::string& xml);
     // Places an element at the top level of the document (the root).
     bool AppendChild(const OMZ_XmlElement& element);
 
     // The serialised document: no XML declaration, no white space added
     // between elements, UTF-8. Detached elements are not part of it.
     std::string GetXml() const;
+    // The same with one element per line, indented by two spaces a level,
+    // and a final newline. An element holding text (or anything else but
+    // elements) stays on one line as GetXml writes it, so that no white
+    // space is added inside it.
+    std::string GetIndentedXml() const;
 
     // Replaces the document with the parsed contents of a file or a text.
     // Returns false (leaving the document empty) when the file cannot be read

@@ -60,6 +60,20 @@ std::string ReadText(const std::string& path)
     return ss.str();
 }
 
+std::string Unindented(const std::string& text)
+{
+    std::string flat;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            while (i + 1 < text.size() && text[i + 1] == ' ')
+                ++i;
+            continue;
+        }
+        flat += text[i];
+    }
+    return flat;
+}
+
 static void Put16(std::vector<unsigned char>& b, size_t at, uint32_t v)
 {
     b[at] = uint8_t(v);

@@ -15,6 +15,9 @@ std::string ScratchPath(const std::string& name);
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);
 void WriteText(const std::string& path, const std::string& text);
 std::string ReadText(const std::string& path);
+// A document's text without the line breaks and indentation its writer puts
+// between elements: the element tree on one line.
+std::string Unindented(const std::string& text);
 
 // An uncompressed 24-bit BMP of w x h, pixel (x, y) from colours[y * w + x]
 // (0x00RRGGBB), stored bottom-up, or top-down when topDown is set.
