@@ -173,6 +173,8 @@ void EditorApp::StartSaveAs()
     std::string name = m_doc.Path().empty() ? "demo.xml" : m_doc.DisplayName();
     m_fileDialog.Open("Save the document as", FileDialog::Mode::Save, "", folder, {".xml"}, name);
     m_fileDialog.purpose = kSaveDocument;
+    // Otherwise the names are rewritten to reach the same files from there.
+    m_fileDialog.option = "Copy media beside the document";
 }
 
 void EditorApp::AfterRebuild()
@@ -478,7 +480,7 @@ void EditorApp::DrawModals(bool& quit)
             OpenDocument(path);
             break;
         case kSaveDocument:
-            if (m_doc.SaveAs(path, error)) {
+            if (m_doc.SaveAs(path, error, m_fileDialog.optionChecked)) {
                 m_ctx.status = "saved " + m_doc.Path();
                 if (m_pending != Pending::None) {
                     Pending action = m_pending;
