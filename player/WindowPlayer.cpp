@@ -2,7 +2,11 @@
 
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "DemoSession.h"
@@ -48,6 +52,27 @@ SDL_Rect FitFrame(int frameW, int frameH, int windowW, int windowH)
     return SDL_Rect{(windowW - w) / 2, (windowH - h) / 2, w, h};
 }
 
+double MillisecondsSinceProcessStart()
+{
+    // Field 22 of /proc/self/stat: the start in clock ticks since boot.
+    std::FILE* file = std::fopen("/proc/self/stat", "r");
+    if (!file)
+        return -1.0;
+    char text[1024];
+    const size_t length = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[length] = '\0';
+    const char* field = std::strrchr(text, ')'); // the name may hold spaces
+    unsigned long long start = 0;
+    if (!field || std::sscanf(field + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                              &start) != 1)
+        return -1.0;
+    struct timespec now;
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(start) / ticks) * 1000.0;
+}
+
 WindowPlayer::WindowPlayer(DemoSession& session, const WindowPlayerOptions& options)
     : m_session(session), m_options(options), m_bStatus(options.showStatus), m_message(options.message)
 {
@@ -69,8 +94,13 @@ bool WindowPlayer::Open()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const OMZ_Surface* out = m_session.Demo().GetSurfaceOut();
     const std::string title = "omzplay - " + m_session.Path();
+    // Full screen takes the desktop as it is (no mode change) and hides the
+    // cursor, as a party's machine shows a demo.
     m_pWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, out->width * 2,
-                                 out->height * 2, SDL_WINDOW_RESIZABLE);
+                                 out->height * 2,
+                                 m_options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE);
+    if (m_options.fullscreen)
+        SDL_ShowCursor(SDL_DISABLE);
     if (!m_pWindow || !SDL_GetWindowSurface(m_pWindow)) {
         std::fprintf(stderr, "omzplay: cannot open a window: %s\n", SDL_GetError());
         return false;
@@ -131,6 +161,8 @@ int WindowPlayer::Run()
             m_bCollectProblems = false;
         }
         Present(*m_session.Demo().GetSurfaceOut());
+        if (m_framesShown == 0 && m_options.stats)
+            std::fprintf(stderr, "omzplay: first frame shown %.0f ms after the start\n", MillisecondsSinceProcessStart());
         ++m_framesShown;
         ++fpsFrames;
         if (fpsWindow.GetTime() >= 1.0) {
