@@ -180,8 +180,16 @@ int main(int argc, char** argv)
     windowOptions.fullscreen = options.fullscreen;
     windowOptions.showStatus = !options.fullscreen;
     windowOptions.stats = options.stats;
+    windowOptions.loadedAtMs = MillisecondsSinceProcessStart();
     WindowPlayer player(session, windowOptions);
     const int status = player.Run();
+    if (options.fullscreen) {
+        // A party's screen comes back at once: the system closes the window
+        // and the sound device with the process, without the orderly
+        // teardown's waits (SDL leaving full screen, audio threads).
+        std::fflush(nullptr);
+        _exit(status);
+    }
     SDL_Quit();
     return status;
 }

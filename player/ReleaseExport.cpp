@@ -103,7 +103,7 @@ struct Library {
 // down: lib/ gets all but the system's and the desktop's; lib/desktop/ the
 // desktop's, with what they need that lib/ does not hold.
 bool CollectLibraries(const std::string& player, const std::string& resolver, std::vector<Library>& libraries,
-                      std::vector<Library>& desktop, std::string& error)
+                      std::vector<Library>& desktop, std::vector<std::string>& desktopRoots, std::string& error)
 {
     std::map<std::string, std::string> paths;
     if (!LoaderPaths(resolver, paths, error))
@@ -136,14 +136,19 @@ bool CollectLibraries(const std::string& player, const std::string& resolver, st
         }
         return true;
     };
-    std::vector<std::string> desktopRoots, unused;
+    std::vector<std::string> unused;
     return walk(std::deque<std::string>(dynamic.needed.begin(), dynamic.needed.end()), false, libraries,
                 desktopRoots) &&
            walk(std::deque<std::string>(desktopRoots.begin(), desktopRoots.end()), true, desktop, unused);
 }
 
-std::string RunScript()
+// desktopRoots: the desktop's libraries the bundled ones need; when the
+// loader's cache lists them all, the system has a desktop.
+std::string RunScript(const std::vector<std::string>& desktopRoots)
 {
+    std::string names;
+    for (const std::string& name : desktopRoots)
+        names += " -e " + name;
     return R"sh(#!/bin/sh
 # Plays the demo full screen; Escape quits. ./run --window plays it in a
 # window; every option of the player passes through (./run --help).
@@ -151,9 +156,12 @@ here=$(CDPATH= cd -- "$(dirname -- "$0")" && pwd)
 player="$here/bin/omzplay"
 # A system without a desktop's own X11, Wayland and sound client libraries
 # (which the player needs to start even without a display) takes the copies
-# in lib/desktop.
-if ! "$player" --help >/dev/null 2>&1; then
-    LD_LIBRARY_PATH="$here/lib/desktop${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+# in lib/desktop (and lib/ itself, should the loader not know where the
+# player lies).
+found=$(tr '\0' '\n' < /etc/ld.so.cache 2>/dev/null | grep -axF)sh" +
+           names + R"sh( | sort -u | wc -l)
+if [ "$found" -ne )sh" + std::to_string(desktopRoots.size()) + R"sh( ]; then
+    LD_LIBRARY_PATH="$here/lib:$here/lib/desktop${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
     export LD_LIBRARY_PATH
 fi
 screen=--fullscreen
@@ -327,7 +335,8 @@ bool ExportRelease(const ReleaseRequest& request, std::string& error)
         return false;
 
     std::vector<Library> libraries, desktop;
-    if (!CollectLibraries(request.player, request.resolver, libraries, desktop, error))
+    std::vector<std::string> desktopRoots;
+    if (!CollectLibraries(request.player, request.resolver, libraries, desktop, desktopRoots, error))
         return false;
     std::vector<std::string> buildPaths{session.Folder(), fs::path(request.player).parent_path().string(),
                                         fs::path(request.resolver).parent_path().string()};
@@ -340,7 +349,7 @@ bool ExportRelease(const ReleaseRequest& request, std::string& error)
                 buildPaths.push_back(from);
         }
     if (!CopyInto(request.player, dir / "bin" / "omzplay", error) ||
-        !WriteText(dir / "run", RunScript(), error) ||
+        !WriteText(dir / "run", RunScript(desktopRoots), error) ||
         !WriteText(dir / "README.txt", Readme(dir.filename().string(), end * 60.0 / session.Bpm()), error))
         return false;
     fs::permissions(dir / "run", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |

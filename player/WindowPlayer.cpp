@@ -96,9 +96,18 @@ bool WindowPlayer::Open()
     const std::string title = "omzplay - " + m_session.Path();
     // Full screen takes the desktop as it is (no mode change) and hides the
     // cursor, as a party's machine shows a demo.
-    m_pWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, out->width * 2,
-                                 out->height * 2,
-                                 m_options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE);
+    // The window is made the desktop's size from the start: without a window
+    // manager to act on the full-screen request it would keep its own.
+    int w = out->width * 2, h = out->height * 2;
+    SDL_DisplayMode desktop;
+    if (m_options.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        w = desktop.w;
+        h = desktop.h;
+    }
+    // The full-screen request itself follows the first frame (Run): without
+    // a window manager SDL waits a tenth of a second for an answer.
+    m_pWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                 m_options.fullscreen ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE);
     if (m_options.fullscreen)
         SDL_ShowCursor(SDL_DISABLE);
     if (!m_pWindow || !SDL_GetWindowSurface(m_pWindow)) {
@@ -112,6 +121,7 @@ int WindowPlayer::Run()
 {
     if (!Open())
         return 1;
+    const double openAtMs = m_options.stats ? MillisecondsSinceProcessStart() : 0.0;
     m_clock = std::make_unique<PlaybackClock>(m_session);
     PlaybackClock& clock = *m_clock;
     if (m_options.fromBeat > 0.0f)
@@ -162,7 +172,13 @@ int WindowPlayer::Run()
         }
         Present(*m_session.Demo().GetSurfaceOut());
         if (m_framesShown == 0 && m_options.stats)
-            std::fprintf(stderr, "omzplay: first frame shown %.0f ms after the start\n", MillisecondsSinceProcessStart());
+            std::fprintf(stderr, "omzplay: first frame shown %.0f ms after the start (demo loaded at %.0f ms, window open at %.0f ms)\n",
+                         MillisecondsSinceProcessStart(), m_options.loadedAtMs, openAtMs);
+        if (m_framesShown == 0 && m_options.fullscreen) {
+            SDL_SetWindowFullscreen(m_pWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            // The music starts with the demo, whatever that took.
+            clock.Seek(m_options.fromBeat);
+        }
         ++m_framesShown;
         ++fpsFrames;
         if (fpsWindow.GetTime() >= 1.0) {

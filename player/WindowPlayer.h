@@ -34,6 +34,7 @@ struct WindowPlayerOptions {
     float toBeat = -1.0f;   // where it ends; negative: the end of the demo
     bool fullscreen = false; // the whole desktop at its resolution, no cursor
     bool stats = false;      // say how long after the process started the first frame showed
+    double loadedAtMs = -1.0; // when the demo had loaded, for stats
 };
 
 // Milliseconds since this process started (to a hundredth of a second: the
