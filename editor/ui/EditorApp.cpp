@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 #include <ctime>
 #include <sys/stat.h>
@@ -175,6 +176,37 @@ void EditorApp::StartSaveAs()
     m_fileDialog.purpose = kSaveDocument;
     // Otherwise the names are rewritten to reach the same files from there.
     m_fileDialog.option = "Copy media beside the document";
+}
+
+void EditorApp::StartExportRelease()
+{
+    // The player reads the document from disk.
+    if (m_doc.Path().empty() || m_doc.IsModified()) {
+        m_openError = m_doc.DisplayName() + ": save the document before exporting a release of it";
+        m_bShowOpenError = true;
+        return;
+    }
+    const std::string name = std::filesystem::path(m_doc.Path()).stem().string() + "-release";
+    m_fileDialog.Open("Export a release into the folder", FileDialog::Mode::Save, "", FolderOf(m_doc.Path()), {},
+                      name);
+    m_fileDialog.purpose = kExportRelease;
+}
+
+void EditorApp::PollExportRelease()
+{
+    std::string message;
+    switch (m_export.Poll(message)) {
+    case ReleaseExportJob::State::Done:
+        m_ctx.status = message;
+        break;
+    case ReleaseExportJob::State::Failed:
+        m_ctx.status = "export failed";
+        m_openError = message;
+        m_bShowOpenError = true;
+        break;
+    default:
+        break;
+    }
 }
 
 void EditorApp::AfterRebuild()
@@ -379,6 +411,8 @@ void EditorApp::DrawMenu(bool& quit)
             SaveNow();
         if (ImGui::MenuItem("Save As...", "Ctrl+Shift+S"))
             StartSaveAs();
+        if (ImGui::MenuItem("Export release...", nullptr, false, !m_export.IsRunning()))
+            StartExportRelease();
         ImGui::Separator();
         if (ImGui::MenuItem("Quit", "Ctrl+Q")) {
             Request(Pending::Quit);
@@ -478,6 +512,14 @@ void EditorApp::DrawModals(bool& quit)
         switch (m_fileDialog.purpose) {
         case kOpenDocument:
             OpenDocument(path);
+            break;
+        case kExportRelease:
+            if (m_export.Start(path, m_doc.Path(), error)) {
+                m_ctx.status = "exporting a release into " + path + "...";
+            } else {
+                m_openError = error;
+                m_bShowOpenError = true;
+            }
             break;
         case kSaveDocument:
             if (m_doc.SaveAs(path, error, m_fileDialog.optionChecked)) {
@@ -641,6 +683,7 @@ void EditorApp::DrawFrame(bool& quit)
 
 void EditorApp::Periodic()
 {
+    PollExportRelease();
     std::string message;
     switch (m_doc.CheckDiskChange(message)) {
     case EditorDocument::DiskChange::Reloaded:

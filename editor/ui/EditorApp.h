@@ -17,6 +17,7 @@
 #include "PreviewPanel.h"
 #include "TimelinePanel.h"
 #include "Transport.h"
+#include "ReleaseExportJob.h"
 #include "TransportPanel.h"
 
 union SDL_Event;
@@ -34,7 +35,7 @@ public:
 
 private:
     enum class Pending { None, New, Open, Quit };
-    enum Purpose { kOpenDocument = 10, kSaveDocument = 11 };
+    enum Purpose { kOpenDocument = 10, kSaveDocument = 11, kExportRelease = 12 };
 
     void OpenDocument(const std::string& path);
     void HandleEvent(const SDL_Event& event, bool& quit);
@@ -50,6 +51,8 @@ private:
     void Continue(Pending action, bool& quit);
     bool SaveNow();
     void StartSaveAs();
+    void StartExportRelease();
+    void PollExportRelease();
     void Undo();
     void Redo();
     void AfterRebuild();
@@ -60,6 +63,7 @@ private:
     EditorDocument m_doc;
     Transport m_transport;
     FileDialog m_fileDialog;
+    ReleaseExportJob m_export;
     EditorContext m_ctx;
     EditorWindow m_window;
     PreviewPanel* m_pPreview = nullptr; // needs the GL context: made after the window
