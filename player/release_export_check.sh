@@ -59,3 +59,16 @@ for f in ours/*.png; do
     cmp -s "$f" "theirs/$(basename "$f")" || fail "$(basename "$f") differs between the original and the release"
 done
 echo "ok  : the release plays the demo as the original document does"
+
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1 && id nobody >/dev/null 2>&1; then
+    chmod -R a-w out/release
+    mkdir ro && chmod 777 ro "$WORK" && chmod -R a+rX maker
+    (cd / && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        env HOME=/nonexistent "$WORK/out/release/run" --render "$WORK/ro/frames" --from 8 --to 8.5) > ro.txt 2>&1 ||
+        { cat ro.txt; fail "the read-only release does not render for another user"; }
+    for f in ours/*.png; do
+        cmp -s "$f" "ro/frames/$(basename "$f")" || fail "$(basename "$f") differs when read-only"
+    done
+    chmod -R u+w out/release
+    echo "ok  : a read-only release plays for another user"
+fi

@@ -56,14 +56,16 @@ BARS=$(convert screen.png \( -clone 0 -crop 1600x50+0+0 \) \( -clone 0 -crop 160
 PICTURE=$(convert screen.png -crop 1600x800+0+50 -format '%[max]' info:)
 [ "$BARS" = "0" ] || fail "the bars above and below the picture are not black"
 [ "$PICTURE" != "0" ] || fail "the picture is black"
-START=$(now_ms)
+# Timed from the key's arrival (xdotool returns once it is sent) to the
+# end of the process; a player that does not quit is stopped after 3 s.
+(sleep 3; kill $PID 2>/dev/null) &
+GUARD=$!
 xdotool key Escape
-while kill -0 $PID 2>/dev/null && [ $(($(now_ms) - START)) -lt 3000 ]; do
-    sleep 0.005
-done
-ELAPSED=$(($(now_ms) - START))
+START=$(now_ms)
 wait $PID
+ELAPSED=$(($(now_ms) - START))
 PID=""
+kill $GUARD 2>/dev/null
 echo "full screen: window $SIZE, cursor pixels $BEFORE before and $CURSOR over the player, quit $ELAPSED ms after Escape"
 [ "$ELAPSED" -le 200 ] || fail "it took $ELAPSED ms to quit after Escape"
 echo "ok  : ./run fills the screen between black bars, hides the cursor and quits at once on Escape"
