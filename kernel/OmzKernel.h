@@ -22,6 +22,7 @@
 #include "platform/AudioDecode.h"
 #include "platform/AudioOutput.h"
 #include "platform/AudioStream.h"
+#include "demo/OmzMarkers.h"
 #include "demo/OmzMusic.h"
 #include "demo/OmzDemo.h"
 #include "layers/OmzLayer.h"

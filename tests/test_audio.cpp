@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -325,6 +326,10 @@ TEST(AudioDecode, TrackerModule)
     ASSERT_NE(decoder, nullptr) << error;
     EXPECT_EQ(decoder->ClaimedLength(), -1); // known once loaded
     ASSERT_TRUE(decoder->Prepare(error)) << error;
+    EXPECT_TRUE(decoder->ClaimIsEstimate()); // until rendered once
+    const std::atomic<bool> cancel(false);
+    decoder->CountLength(cancel);
+    EXPECT_FALSE(decoder->ClaimIsEstimate());
     EXPECT_EQ(decoder->ClaimedLength(), pcm.Frames());
 }
 

@@ -332,6 +332,43 @@ TEST_F(PulledOutput, TheRealEndReplacesTheClaimedLength)
     EXPECT_EQ(FramePosition(stream), 1000u);
 }
 
+// A claim that is only an estimate is counted once playback has a second
+// decoded ahead, long before the decoder reaches the end; the length waits
+// for the count.
+TEST_F(PulledOutput, AnEstimatedLengthIsCountedAfterAHeadStart)
+{
+    class EstimatingDecoder : public CountingDecoder {
+    public:
+        explicit EstimatingDecoder(std::atomic<int64_t>* decodedAtCount)
+            : CountingDecoder(44100 * 10, nullptr), m_at(decodedAtCount)
+        {
+        }
+        int64_t ClaimedLength() const override { return m_counted ? 44100 * 10 : 44100 * 12; }
+        bool ClaimIsEstimate() const override { return !m_counted; }
+        int Read(int16_t* out, int frames) override
+        {
+            const int n = CountingDecoder::Read(out, frames);
+            m_decoded += n;
+            return n;
+        }
+        void CountLength(const std::atomic<bool>& cancel) override
+        {
+            m_at->store(m_decoded);
+            m_counted = !cancel.load();
+        }
+
+    private:
+        std::atomic<int64_t>* m_at;
+        int64_t m_decoded = 0;
+        bool m_counted = false;
+    };
+    std::atomic<int64_t> decodedAtCount(-1);
+    OMZ_AudioStream stream(std::unique_ptr<OMZ_AudioDecoder>(new EstimatingDecoder(&decodedAtCount)));
+    EXPECT_EQ(stream.GetLength(), 44100u * 10 * 4);
+    EXPECT_GE(decodedAtCount.load(), 44100);
+    EXPECT_LT(decodedAtCount.load(), 44100 * 10); // not at the end
+}
+
 TEST_F(PulledOutput, BlocksLargerThanTheMixScratch)
 {
     OMZ_AudioStream stream(Counting(12000));

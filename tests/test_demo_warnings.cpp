@@ -35,7 +35,8 @@ TEST(DemoWarnings, EachMistakeGivesOneWarningWhereItIs)
         {"<Resources><COmzLayerWhite/></Resources>", "<COmzLayerWhite",
          "layer class \"COmzLayerWhite\" under \"Resources\": element skipped; it belongs under \"Layers\""},
         {"<Layer><COmzLayerWhite/></Layer>", "<Layer>",
-         "unknown element \"Layer\" under \"OmzDemo\": skipped; expected \"music\", \"Resources\" or \"Layers\""},
+         "unknown element \"Layer\" under \"OmzDemo\": skipped; expected \"music\", \"Resources\", \"Layers\" or "
+         "\"Markers\""},
         {"<Layers><COmzLayerWhite><Prop99 defaultValue=\"1\"/></COmzLayerWhite></Layers>", "<Prop99",
          "unknown property element \"Prop99\" (in " + white + "): ignored"},
         {"<Layers><COmzLayerWhite><Prop12 valeu=\"3\"/></COmzLayerWhite></Layers>", "valeu",
@@ -70,6 +71,19 @@ TEST(DemoWarnings, EachMistakeGivesOneWarningWhereItIs)
         {"<music><Prop15><track><key frame=\"8\" value=\"-5\"/></track></Prop15></music>", "value=",
          "tempo \"-5\" is not above 0 (attribute \"value\" of a key of Prop15 \"Music BPM\" of the music): the demo "
          "stands still; give the music's beats per minute"},
+        {"<music><Prop42 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"-2\"/></music>", "defaultValue",
+         "music offset \"-2\" is not a time in the file (attribute \"defaultValue\" of Prop42 \"Music offset\" of the "
+         "music): read as 0; give where the first beat lies, in seconds from the file's start"},
+        {"<Markers><Marker name=\"drop\"/></Markers>", "<Marker ",
+         "marker \"drop\" without \"beat\": skipped; give the beat it marks"},
+        {"<Markers><Marker beat=\"x16\" name=\"drop\"/></Markers>", "beat=",
+         "\"x16\" is not a beat (attribute \"beat\" of marker \"drop\"): marker skipped; give a number"},
+        {"<Markers><Marker beat=\"inf\" name=\"end\"/></Markers>", "beat=",
+         "\"inf\" is not a beat (attribute \"beat\" of marker \"end\"): marker skipped; give a number"},
+        {"<Markers><Marker beat=\"16\" nmae=\"drop\"/></Markers>", "nmae",
+         "unknown attribute \"nmae\" (on marker \"\"): ignored; expected \"beat\" and \"name\""},
+        {"<Markers><Mark beat=\"16\"/></Markers>", "<Mark ",
+         "unknown element \"Mark\" under \"Markers\": skipped; expected \"Marker\""},
     };
     for (const Case& c : cases) {
         DemoPtr demo;
@@ -98,6 +112,18 @@ TEST(DemoWarnings, MistakesLoadAsTheyAlwaysDid)
     ASSERT_EQ(level->GetTrack().size(), 1u);
     EXPECT_EQ(level->GetTrack()[0].m_iFrame, 4);
     EXPECT_EQ(OMZ_WordToFloat(level->GetTrack()[0].m_ulValue), 0.0f);
+
+    // Markers without a beat the reader takes are left out; the others load.
+    ASSERT_TRUE(demo->LoadFromText(Document("<Markers><Marker beat=\"8\" name=\"a\"/><Marker name=\"b\"/>"
+                                            "<Marker beat=\"?\" name=\"c\"/><Mark beat=\"2\"/>"
+                                            "<Marker beat=\"4\"/></Markers>"),
+                                   "doc.xml"));
+    EXPECT_EQ(demo->GetLoadWarnings().size(), 3u);
+    ASSERT_EQ(demo->GetMarkers().size(), 2u);
+    EXPECT_EQ(demo->GetMarkers()[0].beat, 4.0f);
+    EXPECT_EQ(demo->GetMarkers()[0].name, "");
+    EXPECT_EQ(demo->GetMarkers()[1].beat, 8.0f);
+    EXPECT_EQ(demo->GetMarkers()[1].name, "a");
 }
 
 TEST(DemoWarnings, WellWrittenDocumentsHaveNone)
@@ -116,6 +142,8 @@ TEST(DemoWarnings, WellWrittenDocumentsHaveNone)
           &COmzDemo::AddLayerRotozoomTV, &COmzDemo::AddLayerBlurX, &COmzDemo::AddLayerBlurY,
           &COmzDemo::AddLayerDispersion, &COmzDemo::AddLayerParticles})
         ((*full.demo).*add)();
+    full->GetMusic()->GetOffsetProp()->SetDefaultValue(0.25f);
+    full->AddMarker(16.5f, "drop");
     std::string text;
     ASSERT_TRUE(full->Save(text));
     DemoPtr back;

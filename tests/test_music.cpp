@@ -91,10 +91,16 @@ TEST(Music, NewMusicHasItsDefaultsAndOpensNothing)
     MusicPtr music = NewMusic();
     EXPECT_EQ(music->GetName(), "Music");
     const OMZ_PropList& props = music->GetProperties();
-    ASSERT_EQ(props.size(), 3u);
+    ASSERT_EQ(props.size(), 4u);
     EXPECT_EQ(props[0]->GetPropId(), PROP_NAME);
     EXPECT_EQ(props[1], music->GetBpmProp());
     EXPECT_EQ(props[2], music->GetFilenameProp());
+    EXPECT_EQ(props[3], music->GetOffsetProp());
+    EXPECT_EQ(music->GetOffsetProp()->GetPropId(), PROP_MUSIC_OFFSET);
+    EXPECT_EQ(music->GetOffsetProp()->GetPropIdString(), "Music offset");
+    EXPECT_EQ(music->GetOffsetProp()->GetDefaultValue(), 0.0f);
+    EXPECT_FALSE(music->GetOffsetProp()->GetAnimable());
+    EXPECT_FALSE(music->GetOffsetProp()->GetInterpolate());
     EXPECT_EQ(music->GetBpmProp()->GetPropId(), PROP_MUSIC_BPM);
     EXPECT_EQ(music->GetBpmProp()->GetDefaultValue(), 138.0f);
     EXPECT_EQ(music->GetBpmProp()->GetValue(), 138.0f);
@@ -163,6 +169,40 @@ TEST(Music, BeatsAtTempo120)
     EXPECT_EQ(music->BassGetTime(), 0.0f);
     music->BassSetTime(100.0f); // past the end: the end
     EXPECT_EQ(music->BassGetTime(), 6.0f);
+}
+
+// Beat 0 lies "Music offset" seconds into the file; before it the beats are
+// negative, and no beat moves playback before the file's start. An offset
+// below 0 or not finite counts as 0.
+TEST(Music, BeatsWithAMusicOffset)
+{
+    MusicPtr music = NewMusic();
+    music->GetBpmProp()->SetDefaultValue(120.0f);
+    music->GetFilenameProp()->SetValue(MakeWav("offset.wav", 10.0));
+    music->Update();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float offset;
+        double seconds; // the playing position
+        float beats;    // BassGetTime there
+    } gets[] = {{0.0f, 1.0, 2.0f},  {0.5f, 0.5, 0.0f},  {0.5f, 2.5, 4.0f},  {0.5f, 0.0, -1.0f},
+                {1.25f, 0.25, -2.0f}, {1.25f, 9.0, 15.5f}, {-1.0f, 1.0, 2.0f}, {inf, 1.0, 2.0f},
+                {std::numeric_limits<float>::quiet_NaN(), 1.0, 2.0f}};
+    for (const Case& c : gets) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << " at " << c.seconds << " s");
+        music->GetOffsetProp()->SetDefaultValue(c.offset);
+        music->GetStream()->SetPosition(static_cast<uint64_t>(c.seconds * kSecond));
+        EXPECT_EQ(music->BassGetTime(), c.beats);
+    }
+    Case sets[] = {{0.0f, 2.0, 4.0f},  {0.5f, 0.5, 0.0f},  {0.5f, 2.5, 4.0f},   {0.5f, 0.0, -1.0f},
+                   {0.5f, 0.0, -2.0f}, {1.25f, 2.0, 1.5f}, {-1.0f, 2.0, 4.0f}, {inf, 2.0, 4.0f},
+                   {0.5f, 10.0, 100.0f}}; // past the end: the end
+    for (const Case& c : sets) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << " to beat " << c.beats);
+        music->GetOffsetProp()->SetDefaultValue(c.offset);
+        music->BassSetTime(c.beats);
+        EXPECT_EQ(music->GetStream()->GetPosition(), static_cast<uint64_t>(c.seconds * kSecond));
+    }
 }
 
 TEST(Music, BeatsAtTheDefaultTempo)

@@ -65,6 +65,8 @@ void COmzModifiable::CopyKeys(int first, int last, int target)
 void COmzModifiable::Save(OMZ_XmlDocument& doc, OMZ_XmlElement element) const
 {
     for (const COmzPropBase* p : GetProperties()) {
+        if (!SavesProperty(*p))
+            continue;
         char name[24];
         std::snprintf(name, sizeof name, "Prop%d", static_cast<int>(p->GetPropId()));
         OMZ_XmlElement child = doc.CreateElement(name);

@@ -35,7 +35,7 @@ public:
     void DeleteKeys(int a, int b);
     void CopyKeys(int first, int last, int target);
 
-    // One child element "Prop<id>" per property, in list order.
+    // One child element "Prop<id>" per saved property, in list order.
     void Save(OMZ_XmlDocument& doc, OMZ_XmlElement element) const;
     // Loads each child element into the first property whose identifier is
     // the number after the element name's first four characters; other
@@ -46,6 +46,13 @@ protected:
     // Appends a property created by a derived class (which keeps its own
     // reference on it). A null pointer is ignored.
     void AppendProperty(COmzPropBase* property);
+    // Whether Save writes the property: all of them, unless a class leaves
+    // out one that documents written before it existed do not have.
+    virtual bool SavesProperty(const COmzPropBase& property) const
+    {
+        (void)property;
+        return true;
+    }
 
 private:
     OMZ_PropList m_Properties;

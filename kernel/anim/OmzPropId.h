@@ -46,10 +46,11 @@ enum OMZ_PROP_ID : int32_t {
     PROP_TX = 39,
     PROP_TY = 40,
     PROP_TZ = 41,
+    PROP_MUSIC_OFFSET = 42,
 };
 
 // Number of identifiers; every value from 0 to OMZ_PROP_COUNT - 1 is named.
-constexpr int32_t OMZ_PROP_COUNT = 42;
+constexpr int32_t OMZ_PROP_COUNT = 43;
 
 // Display string of an identifier ("Center X"), "unknow property" for any
 // value outside the table.

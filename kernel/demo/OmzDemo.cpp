@@ -1,6 +1,7 @@
 #include "demo/OmzDemo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "demo/OmzClassRegistry.h"
@@ -185,3 +186,26 @@ void COmzDemo::BassPlay() { m_pMusic->BassPlay(); }
 void COmzDemo::BassStop() { m_pMusic->BassStop(); }
 void COmzDemo::BassSetTime(float beats) { m_pMusic->BassSetTime(beats); }
 float COmzDemo::BassGetTime() { return m_pMusic->BassGetTime(); }
+
+int COmzDemo::AddMarker(float beat, const std::string& name)
+{
+    if (!std::isfinite(beat))
+        return -1;
+    return static_cast<int>(OMZ_InsertMarker(m_Markers, beat, name));
+}
+
+bool COmzDemo::RemoveMarker(size_t index)
+{
+    if (index >= m_Markers.size())
+        return false;
+    m_Markers.erase(m_Markers.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
+bool COmzDemo::RenameMarker(size_t index, const std::string& name)
+{
+    if (index >= m_Markers.size())
+        return false;
+    m_Markers[index].name = name;
+    return true;
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/OmzMarkers.h"
 #include "foundation/OmzObject.h"
 
 class COmzLayer;
@@ -94,6 +95,16 @@ public:
     // Fills text with the whole document (UTF-8, no declaration).
     bool Save(std::string& text);
 
+    // Named markers at beats, ordered by beat (demo/OmzMarkers.h). Loading
+    // replaces them with the document's; saving writes them.
+    const OMZ_MarkerList& GetMarkers() const { return m_Markers; }
+    // Adds a marker after those at the same beat; returns its index, or -1
+    // (and adds nothing) when the beat is not a finite number.
+    int AddMarker(float beat, const std::string& name);
+    // False, changing nothing, when there is no marker at that index.
+    bool RemoveMarker(size_t index);
+    bool RenameMarker(size_t index, const std::string& name);
+
     void BassPlay();
     void BassStop();
     void BassSetTime(float beats);
@@ -114,4 +125,5 @@ private:
     COmzLayer* m_pLayerClipboard;
     COmzResource* m_pResourceClipboard;
     std::vector<std::string> m_LoadWarnings;
+    OMZ_MarkerList m_Markers;
 };

@@ -1,6 +1,7 @@
 // Saving and loading a demo as an XML document: the root "OmzDemo" (version
-// "1") holds "music", "Resources" and "Layers"; each object is an element
-// named by its class holding one "Prop<id>" element per property.
+// "1") holds "music", "Resources", "Layers" and, when there are any,
+// "Markers"; each object is an element named by its class holding one
+// "Prop<id>" element per property.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "demo/OmzClassRegistry.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzDocumentCheck.h"
+#include "demo/OmzMarkers.h"
 #include "demo/OmzMusic.h"
 #include "layers/OmzLayer.h"
 #include "platform/XmlDocument.h"
@@ -42,6 +44,7 @@ bool COmzDemo::Save(std::string& text)
         layers.AppendChild(e);
     }
     root.AppendChild(layers);
+    OMZ_SaveMarkers(doc, root, m_Markers);
 
     if (!doc.AppendChild(root))
         return false;
@@ -93,6 +96,7 @@ bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name)
     std::vector<std::string> warnings;
     OMZ_DocumentCheck check(doc, name, warnings);
     ReleaseLists();
+    m_Markers.clear();
     for (const OMZ_XmlNode& section : root.GetChildElements()) {
         const std::string sectionName = section.GetName();
         if (sectionName == "music") {
@@ -119,6 +123,10 @@ bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name)
                 object->Load(child);
                 check.Object(child, *object, child.GetName() + " \"" + object->GetName() + "\"");
             }
+        } else if (sectionName == "Markers") {
+            for (const OMZ_Marker& marker : OMZ_LoadMarkers(section))
+                OMZ_InsertMarker(m_Markers, marker.beat, marker.name);
+            check.Markers(section);
         } else {
             check.UnknownSection(section);
         }

@@ -1,12 +1,14 @@
 #include "demo/OmzDocumentCheck.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "anim/OmzModifiable.h"
 #include "anim/OmzProp.h"
 #include "anim/OmzPropBool.h"
 #include "anim/OmzPropString.h"
 #include "demo/OmzDemo.h"
+#include "demo/OmzMarkers.h"
 #include "foundation/OmzSniffer.h"
 #include "layers/OmzLayer.h"
 #include "platform/XmlText.h"
@@ -99,7 +101,29 @@ void OMZ_DocumentCheck::UnknownSection(const OMZ_XmlNode& element)
 {
     Warn(element, nullptr,
          "unknown element " + Quoted(element.GetName()) +
-             " under \"OmzDemo\": skipped; expected \"music\", \"Resources\" or \"Layers\"");
+             " under \"OmzDemo\": skipped; expected \"music\", \"Resources\", \"Layers\" or \"Markers\"");
+}
+
+void OMZ_DocumentCheck::Markers(const OMZ_XmlNode& section)
+{
+    for (const OMZ_XmlNode& marker : section.GetChildElements()) {
+        if (marker.GetName() != "Marker") {
+            Warn(marker, nullptr,
+                 "unknown element " + Quoted(marker.GetName()) + " under \"Markers\": skipped; expected \"Marker\"");
+            continue;
+        }
+        const std::string what = "marker " + Quoted(marker.GetAttribute("name"));
+        Attributes(marker, {"beat", "name"}, what, true);
+        float beat = 0.0f;
+        if (OMZ_MarkerBeat(marker, beat))
+            continue;
+        std::string text;
+        if (!marker.GetAttribute("beat", text))
+            Warn(marker, nullptr, what + " without \"beat\": skipped; give the beat it marks");
+        else
+            Warn(marker, "beat",
+                 Quoted(text) + " is not a beat (attribute \"beat\" of " + what + "): marker skipped; give a number");
+    }
 }
 
 void OMZ_DocumentCheck::UnknownClass(const OMZ_XmlNode& element, const std::string& section, bool otherKind)
@@ -161,6 +185,8 @@ void OMZ_DocumentCheck::Property(const OMZ_XmlNode& element, const COmzPropBase&
     }
     if (property.GetPropId() == PROP_MUSIC_BPM)
         Tempo(element, "defaultValue", what);
+    if (property.GetPropId() == PROP_MUSIC_OFFSET)
+        MusicOffset(element, what);
 
     for (const OMZ_XmlNode& child : element.GetChildElements()) {
         const std::string name = child.GetName();
@@ -244,6 +270,19 @@ void OMZ_DocumentCheck::Tempo(const OMZ_XmlNode& element, const char* attribute,
     Warn(element, attribute,
          "tempo " + Quoted(text) + " is not above 0 (attribute " + Quoted(attribute) + " of " + what +
              "): the demo stands still; give the music's beats per minute");
+}
+
+void OMZ_DocumentCheck::MusicOffset(const OMZ_XmlNode& element, const std::string& what)
+{
+    std::string text;
+    if (!element.GetAttribute("defaultValue", text) || !OMZ_XmlIsNumber(text.c_str()))
+        return;
+    const float offset = OMZ_XmlToFloat(OMZ_XmlAtof(text.c_str()));
+    if (std::isfinite(offset) && offset >= 0.0f)
+        return;
+    Warn(element, "defaultValue",
+         "music offset " + Quoted(text) + " is not a time in the file (attribute \"defaultValue\" of " + what +
+             "): read as 0; give where the first beat lies, in seconds from the file's start");
 }
 
 void OMZ_DocumentCheck::References(const COmzDemo& demo)

@@ -21,8 +21,12 @@ class OMZ_DocumentCheck {
 public:
     OMZ_DocumentCheck(const OMZ_XmlDocument& doc, const std::string& name, std::vector<std::string>& warnings);
 
-    // An element under the root that is not "music", "Resources" or "Layers".
+    // An element under the root that is not "music", "Resources", "Layers"
+    // or "Markers".
     void UnknownSection(const OMZ_XmlNode& element);
+    // A "Markers" element: children that are not markers, markers without a
+    // beat the reader takes.
+    void Markers(const OMZ_XmlNode& section);
     // An element under "Resources" or "Layers" that names no class of that
     // section; otherKind tells that it names one of the other section.
     void UnknownClass(const OMZ_XmlNode& element, const std::string& section, bool otherKind);
@@ -44,6 +48,7 @@ private:
     void Flag(const OMZ_XmlNode& element, const char* attribute, const std::string& what);
     void Number(const OMZ_XmlNode& element, const char* attribute, bool integer, const std::string& what);
     void Tempo(const OMZ_XmlNode& element, const char* attribute, const std::string& what);
+    void MusicOffset(const OMZ_XmlNode& element, const std::string& what);
     // A finding at the attribute of element (the element itself when
     // attribute is null).
     void Warn(const OMZ_XmlNode& element, const char* attribute, const std::string& text);

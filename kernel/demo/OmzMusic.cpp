@@ -4,6 +4,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/AudioStream.h"
 
+#include <climits>
 #include <cmath>
 
 bool COmzMusic::ms_bAudioStarted = false;
@@ -20,8 +21,14 @@ COmzMusic::COmzMusic() : m_pStream(nullptr), m_bOpen(false)
     m_pFilename->AddRef();
     m_pFilename->SetAnimable(false);
     m_pFilename->SetInterpolate(false);
+    m_pOffset = new COmzProp<float>(this, PROP_MUSIC_OFFSET);
+    m_pOffset->AddRef();
+    m_pOffset->SetDefaultValue(0.0f);
+    m_pOffset->SetAnimable(false);
+    m_pOffset->SetInterpolate(false);
     AppendProperty(m_pBpm);
     AppendProperty(m_pFilename);
+    AppendProperty(m_pOffset);
 }
 
 COmzMusic::~COmzMusic()
@@ -35,6 +42,28 @@ COmzMusic::~COmzMusic()
     }
     m_pBpm->Release();
     m_pFilename->Release();
+    m_pOffset->Release();
+}
+
+void COmzMusic::Load(OMZ_XmlNode node)
+{
+    m_pOffset->SetDefaultValue(0.0f);
+    COmzModifiable::Load(node);
+    // The clock's origin is one number: a file cannot animate it.
+    m_pOffset->SetAnimable(false);
+    m_pOffset->SetInterpolate(false);
+    m_pOffset->DeleteKeys(INT_MIN, INT_MAX);
+}
+
+bool COmzMusic::SavesProperty(const COmzPropBase& property) const
+{
+    return &property != m_pOffset || m_pOffset->GetDefaultValue() != 0.0f;
+}
+
+double COmzMusic::GetOffsetSeconds() const
+{
+    const float offset = m_pOffset->GetDefaultValue();
+    return std::isfinite(offset) && offset > 0.0f ? offset : 0.0;
 }
 
 // Opens the output once per process, whatever comes of it.
@@ -111,7 +140,7 @@ void COmzMusic::BassSetTime(float beats)
     // A tempo of zero or less has no position in beats: leave playback alone.
     if (!(bpm > 0.0f) || !std::isfinite(bpm))
         return;
-    const float seconds = static_cast<float>(beats / (bpm / 60.0));
+    const float seconds = static_cast<float>(beats / (bpm / 60.0) + GetOffsetSeconds());
     m_pStream->SetPosition(OMZ_AudioStream::SecondsToBytes(seconds));
 }
 
@@ -119,6 +148,7 @@ float COmzMusic::BassGetTime()
 {
     if (!m_bOpen || !m_pStream)
         return 0.0f;
-    const float seconds = static_cast<float>(OMZ_AudioStream::BytesToSeconds(m_pStream->GetPosition()));
+    const float seconds =
+        static_cast<float>(OMZ_AudioStream::BytesToSeconds(m_pStream->GetPosition()) - GetOffsetSeconds());
     return static_cast<float>(m_pBpm->GetValue() / 60.0 * seconds);
 }

@@ -8,6 +8,12 @@
 // be opened leaves the music "open" with no stream: every playback call then
 // does nothing and BassGetTime reports 0.0; setting another name retries.
 //
+// "Music offset" (seconds, not animable) is where beat 0 lies in the file,
+// for music with a lead-in before its first beat: beats = (seconds - offset)
+// * BPM / 60, negative during the lead-in. An offset below 0 or not finite
+// counts as 0 (the music cannot start before its file). A document saves it
+// only when it is not 0, so documents without it keep their text.
+//
 // The audio output is initialised once per process, by the first open attempt
 // of any music object. Without an audio device the music still plays on a
 // silent clock, so a host's frames stay in time (platform/AudioOutput.h).
@@ -39,8 +45,16 @@ public:
     // The playing position in beats; 0.0 while nothing is open.
     float BassGetTime();
 
+    // Reads the music's element: what COmzModifiable::Load does, after
+    // putting "Music offset" back to 0, which a document without it means.
+    void Load(OMZ_XmlNode node);
+
     COmzPropString* GetFilenameProp() const { return m_pFilename; }
     COmzProp<float>* GetBpmProp() const { return m_pBpm; }
+    COmzProp<float>* GetOffsetProp() const { return m_pOffset; }
+    // The offset the clock uses, in seconds: "Music offset", or 0 when that
+    // is below 0 or not finite.
+    double GetOffsetSeconds() const;
     bool IsOpen() const { return m_bOpen; }
     const std::string& GetOpenedFilename() const { return m_strOpenedFilename; }
     // The stream of the last open attempt, nullptr when none or it failed.
@@ -49,11 +63,15 @@ public:
     // True once any music of this process has initialised the audio output.
     static bool IsAudioStarted() { return ms_bAudioStarted; }
 
+protected:
+    bool SavesProperty(const COmzPropBase& property) const override;
+
 private:
     static void StartAudio();
 
     COmzPropString* m_pFilename;
     COmzProp<float>* m_pBpm;
+    COmzProp<float>* m_pOffset;
     OMZ_AudioStream* m_pStream;
     bool m_bOpen;
     std::string m_strOpenedFilename;

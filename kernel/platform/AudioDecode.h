@@ -12,6 +12,7 @@
 // None of this throws except for running out of memory.
 #include "platform/AudioPcm.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +38,15 @@ public:
     // decode really gives can differ (a damaged or lying file). -1 while
     // unknown before Prepare.
     virtual int64_t ClaimedLength() const = 0;
+    // True when the claim is only an estimate that CountLength makes exact:
+    // a module's duration estimate, an MP3 header's length.
+    virtual bool ClaimIsEstimate() const { return false; }
+    // Goes through the file once, apart from the decoding position, so that
+    // ClaimedLength and Truncated give the frames a decode gives. Takes a
+    // while (a module is rendered): the decoding thread calls it once
+    // playback has a head start. Returns early, the claim unchanged, once
+    // cancel is set.
+    virtual void CountLength(const std::atomic<bool>& cancel) { (void)cancel; }
     // True when the file holds more than kMaxFrames.
     virtual bool Truncated() const = 0;
     // Makes the next Read start at output frame `frame`, exactly. False if the

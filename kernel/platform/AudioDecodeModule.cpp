@@ -1,4 +1,8 @@
 // Tracker modules through libopenmpt, rendered straight at the output rate.
+// A song ends where the library's rendering stops, with no fade after it. The
+// library's duration estimate misses that end by up to tens of milliseconds
+// (tempo changes round differently when rendered): it stands for the length
+// only until CountLength has rendered the song once.
 #include "platform/AudioDecode.h"
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -15,6 +19,36 @@ namespace {
 // Modules are small; a larger file is not one we mean to play.
 constexpr std::streamoff kMaxModuleBytes = 64 * 1024 * 1024;
 constexpr int kSkipBlockFrames = 4096;
+constexpr int kCountBlockFrames = 16384;
+
+// One pass through the song, then silence: no fade-out, no repeat.
+void StopAtEnd(openmpt::module& module)
+{
+    module.set_repeat_count(0);
+    module.ctl_set_text("play.at_end", "stop");
+}
+
+// Frames the song renders to, up to one block past kMaxFrames; -1 when
+// cancelled. Neither the channel count nor the interpolation moves the end:
+// the count renders mono without interpolation, several times faster than
+// playback's rendering.
+int64_t RenderedLength(const std::vector<char>& bytes, std::ostream& log, const std::atomic<bool>& cancel)
+{
+    openmpt::module module(bytes, log);
+    StopAtEnd(module);
+    module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    std::vector<int16_t> scratch(kCountBlockFrames);
+    int64_t frames = 0;
+    while (frames <= OMZ_AudioPcm::kMaxFrames) {
+        if (cancel.load())
+            return -1;
+        const size_t got = module.read(OMZ_AudioPcm::kRate, scratch.size(), scratch.data());
+        if (got == 0)
+            break;
+        frames += static_cast<int64_t>(got);
+    }
+    return frames;
+}
 
 bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& error)
 {
@@ -64,8 +98,7 @@ public:
         try {
             // The library's warnings go to a string of ours, not to the host's stderr.
             m_module.reset(new openmpt::module(m_bytes, m_log));
-            std::vector<char>().swap(m_bytes);
-            m_module->set_repeat_count(0);
+            StopAtEnd(*m_module);
             const double seconds = m_module->get_duration_seconds();
             const double frames = std::isfinite(seconds) ? std::nearbyint(seconds * OMZ_AudioPcm::kRate) : 0.0;
             m_truncated = frames > double(OMZ_AudioPcm::kMaxFrames);
@@ -82,7 +115,26 @@ public:
     }
 
     int64_t ClaimedLength() const override { return m_claimed; }
+    bool ClaimIsEstimate() const override { return !m_bytes.empty(); }
     bool Truncated() const override { return m_truncated; }
+
+    // Renders a second instance of the song, so playback's is left alone.
+    void CountLength(const std::atomic<bool>& cancel) override
+    {
+        if (m_bytes.empty())
+            return;
+        int64_t frames = -1;
+        try {
+            frames = RenderedLength(m_bytes, m_log, cancel);
+        } catch (const openmpt::exception&) {
+            frames = -1; // loaded once already: cannot happen
+        }
+        if (frames < 0)
+            return;
+        std::vector<char>().swap(m_bytes);
+        m_truncated = frames > OMZ_AudioPcm::kMaxFrames;
+        m_claimed = std::min(frames, OMZ_AudioPcm::kMaxFrames);
+    }
 
     // The library seeks to the start of a row near the time asked for, which
     // may be after it: aim earlier until it lands at or before the frame,
@@ -123,15 +175,22 @@ public:
         return true;
     }
 
-    // Ends at the song's length, so the length known on opening holds: the
-    // library would add a tenth of a second of fade after it.
+    // Ends where the rendering stops, or at kMaxFrames.
     int Read(int16_t* out, int frames) override
     {
         if (m_ended)
             return 0;
-        const int64_t room = m_claimed - m_next;
-        if (room <= 0)
+        const int64_t room = OMZ_AudioPcm::kMaxFrames - m_next;
+        if (room <= 0) {
+            // At the cap: does the song go on?
+            int16_t probe[2];
+            try {
+                m_truncated = m_truncated || m_module->read_interleaved_stereo(OMZ_AudioPcm::kRate, 1, probe) > 0;
+            } catch (const openmpt::exception&) {
+            }
+            m_ended = true;
             return 0;
+        }
         size_t got = 0;
         try {
             got = m_module->read_interleaved_stereo(OMZ_AudioPcm::kRate, std::min<int64_t>(frames, room), out);
@@ -146,7 +205,7 @@ public:
 
 private:
     std::ostringstream m_log; // outlives the module, which writes to it
-    std::vector<char> m_bytes; // the file, until loaded
+    std::vector<char> m_bytes; // the file, until its length is counted
     std::unique_ptr<openmpt::module> m_module;
     int64_t m_claimed = -1;
     bool m_truncated = false;

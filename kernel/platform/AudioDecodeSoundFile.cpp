@@ -1,6 +1,8 @@
 // Sound files through libsndfile: WAV, FLAC, Ogg Vorbis, MP3 and the rest of
 // what the library reads. At the output rate the samples pass straight
 // through; other rates go through the resampler (platform/AudioConvert.h).
+// A track ends where the library's decoding ends: for MP3, without the
+// encoder's delay and padding when the file tells them.
 #include "platform/AudioConvert.h"
 #include "platform/AudioDecode.h"
 
@@ -26,6 +28,7 @@ public:
 
     bool Open(const std::string& path, std::string& error)
     {
+        m_path = path;
         m_file = sf_open(path.c_str(), SFM_READ, &m_info);
         if (!m_file) {
             error = sf_strerror(nullptr);
@@ -38,13 +41,16 @@ public:
         if (!m_resampler.Open(m_info.samplerate, error))
             return false;
         m_passThrough = m_info.samplerate == OMZ_AudioPcm::kRate;
-        const int64_t claimed = m_passThrough ? int64_t(m_info.frames) : m_resampler.OutputLength(m_info.frames);
+        const int64_t claimed = Output(m_info.frames);
         if (claimed <= 0) {
             error = "no audio in the file";
             return false;
         }
         m_truncated = claimed > OMZ_AudioPcm::kMaxFrames;
         m_claimed = std::min(claimed, OMZ_AudioPcm::kMaxFrames);
+        // An MP3's header gives only an estimate of its length, often
+        // counting the padding that decoding trims.
+        m_estimate = (m_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
         m_block.resize(static_cast<size_t>(kBlockFrames) * m_info.channels);
         m_stereo.resize(static_cast<size_t>(kBlockFrames) * 2);
         if (!m_passThrough) {
@@ -56,7 +62,36 @@ public:
     }
 
     int64_t ClaimedLength() const override { return m_claimed; }
+    bool ClaimIsEstimate() const override { return m_estimate; }
     bool Truncated() const override { return m_truncated; }
+
+    // Decodes the file on a handle of its own, so this one stays where it is
+    // (a few tens of milliseconds a minute of MP3).
+    void CountLength(const std::atomic<bool>& cancel) override
+    {
+        if (!m_estimate)
+            return;
+        SF_INFO info = {};
+        SNDFILE* file = sf_open(m_path.c_str(), SFM_READ, &info);
+        if (!file)
+            return;
+        std::vector<float> block(static_cast<size_t>(kBlockFrames) * std::max(info.channels, 1));
+        int64_t source = 0;
+        while (Output(source) <= OMZ_AudioPcm::kMaxFrames) {
+            if (cancel.load()) {
+                sf_close(file);
+                return;
+            }
+            const sf_count_t got = sf_readf_float(file, block.data(), kBlockFrames);
+            if (got <= 0)
+                break;
+            source += got;
+        }
+        sf_close(file);
+        m_estimate = false;
+        m_truncated = Output(source) > OMZ_AudioPcm::kMaxFrames;
+        m_claimed = std::min(Output(source), OMZ_AudioPcm::kMaxFrames);
+    }
 
     bool Seek(int64_t frame) override
     {
@@ -95,6 +130,11 @@ public:
     }
 
 private:
+    int64_t Output(int64_t sourceFrames) const
+    {
+        return m_passThrough ? sourceFrames : m_resampler.OutputLength(sourceFrames);
+    }
+
     // Reads up to `frames` source frames (at most one block) into m_stereo.
     int ReadSource(int frames)
     {
@@ -157,8 +197,10 @@ private:
         return done;
     }
 
+    std::string m_path;
     SNDFILE* m_file = nullptr;
     SF_INFO m_info = {};
+    bool m_estimate = false; // m_claimed is the header's estimate
     bool m_passThrough = true;
     OMZ_AudioResampler m_resampler;
     int64_t m_claimed = 0;

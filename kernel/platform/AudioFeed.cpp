@@ -12,7 +12,7 @@ constexpr int kChunkFrames = 4096;
 OMZ_AudioFeed::OMZ_AudioFeed(std::unique_ptr<OMZ_AudioDecoder> decoder)
     : m_decoder(std::move(decoder)),
       m_length(m_decoder->ClaimedLength() >= 0 ? m_decoder->ClaimedLength() : OMZ_AudioPcm::kMaxFrames),
-      m_truncated(m_decoder->Truncated())
+      m_truncated(m_decoder->Truncated()), m_cancel(false)
 {
     m_thread = std::thread(&OMZ_AudioFeed::Run, this);
 }
@@ -23,6 +23,7 @@ OMZ_AudioFeed::~OMZ_AudioFeed()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
     }
+    m_cancel.store(true);
     m_wake.notify_one();
     m_thread.join();
 }
@@ -60,7 +61,7 @@ void OMZ_AudioFeed::Want(int64_t frame)
 int64_t OMZ_AudioFeed::OpenedLength()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_openedWake.wait(lock, [this] { return m_opened; });
+    m_openedWake.wait(lock, [this] { return m_opened && m_counted; });
     return m_length.load();
 }
 
@@ -82,19 +83,37 @@ void OMZ_AudioFeed::Run()
     // decoderAt was reached by reading (or is the start): an end found there
     // is the track's end, not a seek past it.
     bool reached = true;
+    bool endFound = false; // m_length is where reading ended
     std::unique_lock<std::mutex> lock(m_mutex);
     m_ring.swap(ring);
     if (!prepared)
         m_ended = true; // nothing to play: the stream stays silent
     m_opened = true;
+    m_counted = !prepared || !m_decoder->ClaimIsEstimate();
     m_openedWake.notify_all();
     for (;;) {
-        m_wake.wait(lock, [this, prepared] {
+        // Counting goes through the whole file: first give playback a head
+        // start, which lasts the count through even on a slow machine.
+        const auto countNow = [this] {
+            return !m_counted && !OutsideLocked() && (m_ended || m_end - m_read >= OMZ_AudioPcm::kRate);
+        };
+        m_wake.wait(lock, [this, prepared, &countNow] {
             return m_stop || (!m_ended && (OutsideLocked() || m_end - m_start < kAheadFrames)) ||
-                   (m_ended && OutsideLocked() && prepared);
+                   (m_ended && OutsideLocked() && prepared) || countNow();
         });
         if (m_stop)
             return;
+        if (countNow()) {
+            lock.unlock();
+            m_decoder->CountLength(m_cancel);
+            lock.lock();
+            if (!endFound)
+                m_length.store(std::max<int64_t>(m_decoder->ClaimedLength(), 0));
+            m_truncated.store(m_decoder->Truncated());
+            m_counted = true;
+            m_openedWake.notify_all();
+            continue;
+        }
         if (OutsideLocked()) {
             // The reader moved away from what is decoded: start again there.
             m_start = m_end = m_read;
@@ -123,8 +142,10 @@ void OMZ_AudioFeed::Run()
             continue; // cannot happen: only this thread moves m_end
         if (got == 0) {
             m_ended = true;
-            if (reached)
+            if (reached) {
                 m_length.store(from);
+                endFound = true;
+            }
             continue;
         }
         for (int i = 0; i < got; ++i) {

@@ -38,11 +38,13 @@ public:
     // Frames decoded and waiting from the read point on.
     int64_t ReadyAhead();
     // The track's length in frames: what the file claims until the decoder
-    // reaches the end, then what it really holds. Until the decoder thread
-    // has opened a file whose header does not tell, kMaxFrames. Never waits.
+    // has counted it (when the claim is an estimate) or reached the end, then
+    // what it really holds. Until the decoder thread has opened a file whose
+    // header does not tell, kMaxFrames. Never waits.
     int64_t Length() const { return m_length.load(); }
     // Waits until the decoder thread has opened the file (a module's load
-    // takes a moment), then gives Length.
+    // takes a moment) and, when the file only estimates its length, counted
+    // it (once the first seconds are decoded), then gives Length.
     int64_t OpenedLength();
     // True when the file holds more than kMaxFrames (known once opened).
     bool Truncated() const { return m_truncated.load(); }
@@ -63,8 +65,10 @@ private:
     bool m_ended = false;        // m_end is the end of the track
     bool m_stop = false;
     bool m_opened = false;       // the decoder thread has opened the file
+    bool m_counted = false;      // and knows its length, not an estimate
     std::condition_variable m_openedWake;
     std::atomic<int64_t> m_length;
     std::atomic<bool> m_truncated;
+    std::atomic<bool> m_cancel;  // the count stops: the feed is going
     std::thread m_thread;
 };

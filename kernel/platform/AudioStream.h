@@ -52,8 +52,10 @@ public:
     // Moves to the frame holding that byte (clamped to the end); playback, if
     // on, continues from there.
     void SetPosition(uint64_t bytes);
-    // The track's length; for a file, once its decoder has opened it (a
-    // tracker module loads on the decoder's thread: this may wait for that).
+    // The track's length, the frames it plays; for a file, once its decoder
+    // has opened it and, when the file only estimates its length (a tracker
+    // module, an MP3), counted it after decoding a second ahead: this may
+    // wait for that, a fraction of a second.
     uint64_t GetLength() const;
     // True when the file holds more than OMZ_AudioPcm::kMaxFrames.
     bool IsTruncated() const;

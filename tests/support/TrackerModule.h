@@ -5,7 +5,8 @@
 // The piece: a looped square lead, a looped saw bass and a short noise drum,
 // eight patterns of 64 rows played in turn. At the default speed (6 ticks a
 // row, 125 BPM) a row lasts 0.12 s and a pattern 7.68 s, so 32 orders give a
-// track of 245.76 seconds.
+// track of 245.76 seconds. Another tempo (32 to 255 BPM), set on the first
+// row, changes the length of every tick.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,7 @@
 
 namespace omztest {
 
-inline std::vector<unsigned char> MakeTrackerModule(int orders)
+inline std::vector<unsigned char> MakeTrackerModule(int orders, int tempo = 125)
 {
     if (orders < 1)
         orders = 1;
@@ -82,6 +83,10 @@ inline std::vector<unsigned char> MakeTrackerModule(int orders)
                 put(pattern, row, 2, 3, periods[row % 8 == 0 ? 0 : 7]);
             if (row % 16 == 8)
                 put(pattern, row, 3, 1, periods[(p + row) % 14]);
+        }
+        if (p == 0 && tempo != 125) {
+            pattern[3 * 4 + 2] = 0x0F; // row 0, channel 4: effect F, set tempo
+            pattern[3 * 4 + 3] = static_cast<unsigned char>(tempo < 32 ? 32 : tempo > 255 ? 255 : tempo);
         }
         b.insert(b.end(), pattern.begin(), pattern.end());
     }
