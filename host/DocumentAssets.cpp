@@ -119,7 +119,8 @@ bool CopyBeside(COmzDemo& demo, const std::string& documentName, const std::stri
         if (fs::exists(step.to, failure)) {
             if (fs::equivalent(step.from, step.to, failure) || SameBytes(step.from, step.to))
                 continue;
-            error = where + ": " + step.to.string() + " already exists with other contents: remove it or save elsewhere";
+            error =
+                where + ": " + step.to.string() + " already exists with other contents: remove it or save elsewhere";
             return false;
         }
         fs::create_directories(step.to.parent_path(), failure);

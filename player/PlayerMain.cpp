@@ -9,9 +9,9 @@
 #include <SDL.h>
 
 #include "BundledDemo.h"
-#include "ElfDynamic.h"
 #include "DemoSession.h"
 #include "DisplayCheck.h"
+#include "ElfDynamic.h"
 #include "OfflineRenderer.h"
 #include "PlayerOptions.h"
 #include "ReleaseExport.h"

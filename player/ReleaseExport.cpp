@@ -340,7 +340,8 @@ bool ExportRelease(const ReleaseRequest& request, std::string& error)
         return false;
     std::vector<std::string> buildPaths{session.Folder(), fs::path(request.player).parent_path().string(),
                                         fs::path(request.resolver).parent_path().string()};
-    for (const auto& [folder, list] : {std::pair{dir / "lib", &libraries}, std::pair{dir / "lib" / "desktop", &desktop}})
+    for (const auto& [folder, list] :
+         {std::pair{dir / "lib", &libraries}, std::pair{dir / "lib" / "desktop", &desktop}})
         for (const Library& library : *list) {
             if (!CopyInto(library.path, folder / library.name, error))
                 return false;
@@ -446,7 +447,8 @@ bool CheckRelease(const std::string& dirText, const std::vector<std::string>& bu
     }
 
     // The demo, as the release plays it.
-    const ChildResult check = RunChildProgram({(dir / "run").string(), "--check"}, {}, {"LD_LIBRARY_PATH", "LD_PRELOAD"});
+    const ChildResult check =
+        RunChildProgram({(dir / "run").string(), "--check"}, {}, {"LD_LIBRARY_PATH", "LD_PRELOAD"});
     if (!check.started || check.status != 0) {
         error = "the release does not play its demo cleanly: " + FirstLine(check.output);
         return false;

@@ -68,7 +68,8 @@ bool VideoEncoder::Start(const std::string& file, int width, int height, double 
         char filter[160];
         std::snprintf(filter, sizeof filter, "scale=%d:%d:flags=neighbor,pad=%d:%d:%d:%d:black", fit.w, fit.h,
                       m_videoWidth, m_videoHeight, fit.x, fit.y);
-        for (const char* a : {"-vf", static_cast<const char*>(filter), "-c:v", "libx264", "-c:a", "aac", "-ac", "2", "-b:a", "192k"})
+        for (const char* a :
+             {"-vf", static_cast<const char*>(filter), "-c:v", "libx264", "-c:a", "aac", "-ac", "2", "-b:a", "192k"})
             args.push_back(a);
     }
     for (const char* a : {"-pix_fmt", "yuv420p"})

@@ -64,8 +64,9 @@ double MillisecondsSinceProcessStart()
     text[length] = '\0';
     const char* field = std::strrchr(text, ')'); // the name may hold spaces
     unsigned long long start = 0;
-    if (!field || std::sscanf(field + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
-                              &start) != 1)
+    if (!field ||
+        std::sscanf(field + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                    &start) != 1)
         return -1.0;
     struct timespec now;
     clock_gettime(CLOCK_BOOTTIME, &now);
@@ -95,9 +96,9 @@ bool WindowPlayer::Open()
     const OMZ_Surface* out = m_session.Demo().GetSurfaceOut();
     const std::string title = "omzplay - " + m_session.Path();
     // Full screen takes the desktop as it is (no mode change) and hides the
-    // cursor, as a party's machine shows a demo.
-    // The window is made the desktop's size from the start: without a window
-    // manager to act on the full-screen request it would keep its own.
+    // cursor, as a party's machine shows a demo. The window is made the
+    // desktop's size from the start: without a window manager to act on the
+    // full-screen request it would keep its own.
     int w = out->width * 2, h = out->height * 2;
     SDL_DisplayMode desktop;
     if (m_options.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
@@ -172,7 +173,9 @@ int WindowPlayer::Run()
         }
         Present(*m_session.Demo().GetSurfaceOut());
         if (m_framesShown == 0 && m_options.stats)
-            std::fprintf(stderr, "omzplay: first frame shown %.0f ms after the start (demo loaded at %.0f ms, window open at %.0f ms)\n",
+            std::fprintf(stderr,
+                         "omzplay: first frame shown %.0f ms after the start (demo loaded at %.0f ms, window open "
+                         "at %.0f ms)\n",
                          MillisecondsSinceProcessStart(), m_options.loadedAtMs, openAtMs);
         if (m_framesShown == 0 && m_options.fullscreen) {
             SDL_SetWindowFullscreen(m_pWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -26,7 +26,13 @@ TEST(ReleaseOptions, ExportAndPartyOptions)
     };
     const Case cases[] = {
         {{"omzplay", "--export", "rel", "a.xml"}, true, "rel", -1, false, false, false},
-        {{"omzplay", "--export", "rel", "--shot-beat", "12.5", "--export-video"}, true, "rel", 12.5f, true, false, false},
+        {{"omzplay", "--export", "rel", "--shot-beat", "12.5", "--export-video"},
+         true,
+         "rel",
+         12.5f,
+         true,
+         false,
+         false},
         {{"omzplay", "--fullscreen"}, true, "", -1, false, true, false},
         {{"omzplay", "--fullscreen", "--window"}, true, "", -1, false, false, false},
         {{"omzplay", "--check", "a.xml"}, true, "", -1, false, false, true},
@@ -120,15 +126,16 @@ TEST(ReleaseCheck, CatchesWhatWouldNotRunElsewhere)
         const char* reason;
     };
     const Fault faults[] = {
-        {"a library left out", [](const std::string& d) { fs::remove(d + "/lib/libpugixml.so.1"); },
-         "libpugixml.so.1"},
+        {"a library left out", [](const std::string& d) { fs::remove(d + "/lib/libpugixml.so.1"); }, "libpugixml.so.1"},
         {"the player looking elsewhere",
-         [&](const std::string& d) { fs::copy_file(request.resolver, d + "/bin/omzplay", fs::copy_options::overwrite_existing); },
+         [&](const std::string& d) {
+             fs::copy_file(request.resolver, d + "/bin/omzplay", fs::copy_options::overwrite_existing);
+         },
          "does not find its libraries through $ORIGIN/../lib"},
         {"a missing picture", [](const std::string& d) { fs::remove(d + "/data/pictures/logo.jpg"); },
          "does not play its demo cleanly"},
-        {"a path of this machine", [&](const std::string& d) { omztest::WriteText(d + "/data/notes.txt", here + "/x"); },
-         "of this machine"},
+        {"a path of this machine",
+         [&](const std::string& d) { omztest::WriteText(d + "/data/notes.txt", here + "/x"); }, "of this machine"},
     };
     for (const Fault& fault : faults) {
         const std::string copy = omztest::ScratchPath(std::string("fault-") + fault.what);
