@@ -142,28 +142,42 @@ bool CollectLibraries(const std::string& player, const std::string& resolver, st
            walk(std::deque<std::string>(desktopRoots.begin(), desktopRoots.end()), true, desktop, unused);
 }
 
-// desktopRoots: the desktop's libraries the bundled ones need; when the
-// loader's cache lists them all, the system has a desktop.
+// desktopRoots: the desktop's libraries the bundled ones need; where the
+// system's library folders hold them all, it has a desktop. Only shell
+// built-ins run before the player: starting it is part of the wait for the
+// first frame.
 std::string RunScript(const std::vector<std::string>& desktopRoots)
 {
     std::string names;
     for (const std::string& name : desktopRoots)
-        names += " -e " + name;
+        names += (names.empty() ? "" : " ") + name;
     return R"sh(#!/bin/sh
 # Plays the demo full screen; Escape quits. ./run --window plays it in a
 # window; every option of the player passes through (./run --help).
-here=$(CDPATH= cd -- "$(dirname -- "$0")" && pwd)
+case "$0" in
+*/*) here=${0%/*} ;;
+*) here=. ;;
+esac
+here=$(cd -- "$here" && pwd)
 player="$here/bin/omzplay"
 # A system without a desktop's own X11, Wayland and sound client libraries
 # (which the player needs to start even without a display) takes the copies
 # in lib/desktop (and lib/ itself, should the loader not know where the
 # player lies).
-found=$(tr '\0' '\n' < /etc/ld.so.cache 2>/dev/null | grep -axF)sh" +
-           names + R"sh( | sort -u | wc -l)
-if [ "$found" -ne )sh" + std::to_string(desktopRoots.size()) + R"sh( ]; then
-    LD_LIBRARY_PATH="$here/lib:$here/lib/desktop${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-    export LD_LIBRARY_PATH
-fi
+for lib in )sh" + names + R"sh(; do
+    found=
+    for dir in /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu /usr/lib64 /lib64 /usr/lib /lib; do
+        if [ -e "$dir/$lib" ]; then
+            found=1
+            break
+        fi
+    done
+    if [ -z "$found" ]; then
+        LD_LIBRARY_PATH="$here/lib:$here/lib/desktop${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+        export LD_LIBRARY_PATH
+        break
+    fi
+done
 screen=--fullscreen
 for arg in "$@"; do
     case "$arg" in

@@ -316,8 +316,12 @@ void WindowPlayer::Present(const OMZ_Surface& frame)
     if (!source)
         return;
     SDL_Rect view = FitFrame(frame.width, frame.height, target->w, target->h);
-    if (view.w != target->w || view.h != target->h)
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    // Only the bars are cleared: a full screen is megabytes a frame.
+    const SDL_Rect bars[2] = {view.w < target->w ? SDL_Rect{0, 0, view.x, target->h}
+                                                 : SDL_Rect{0, 0, target->w, view.y},
+                              view.w < target->w ? SDL_Rect{view.x + view.w, 0, target->w - view.x - view.w, target->h}
+                                                 : SDL_Rect{0, view.y + view.h, target->w, target->h - view.y - view.h}};
+    SDL_FillRects(target, bars, 2, SDL_MapRGB(target->format, 0, 0, 0));
     if (view.w > 0 && view.h > 0)
         SDL_BlitScaled(source, nullptr, target, &view);
     SDL_FreeSurface(source);
