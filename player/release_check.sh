@@ -31,6 +31,8 @@ cleanup() {
     rm -rf "$WORK" "$INSIDE"
 }
 trap cleanup EXIT
+# Stopped by a timeout: /proc is still unmounted from the kept root.
+trap 'exit 1' INT TERM
 export OMZ_SNIFFER= SDL_AUDIODRIVER=dummy
 cd "$WORK" || exit 1
 
