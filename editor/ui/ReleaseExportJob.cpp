@@ -1,7 +1,6 @@
 #include "ReleaseExportJob.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,10 +29,8 @@ std::string FindPlayerProgram()
 
 ReleaseExportJob::~ReleaseExportJob()
 {
-    if (m_child > 0) {
-        kill(m_child, SIGTERM);
-        waitpid(m_child, nullptr, 0);
-    }
+    // An export still running when the editor quits finishes on its own
+    // (stopping it would leave half a release).
     if (!m_log.empty())
         unlink(m_log.c_str());
 }
