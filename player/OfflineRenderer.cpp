@@ -209,6 +209,8 @@ bool RenderVideo(DemoSession& session, const RenderRequest& request, const std::
     const std::string video = std::filesystem::absolute(file).string();
     VideoEncoder encoder;
     const OMZ_Surface* out = session.Demo().GetSurfaceOut();
+    if (request.videoWidth > 0 && request.videoHeight > 0)
+        encoder.FitInto(request.videoWidth, request.videoHeight);
     bool ok = encoder.Start(video, out->width, out->height, request.fps, wav, error);
     if (ok)
         ok = RenderSpan(session, request, span,

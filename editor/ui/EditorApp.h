@@ -18,6 +18,7 @@
 #include "PreviewPanel.h"
 #include "TimelinePanel.h"
 #include "PlaybackClock.h"
+#include "ReleaseExportJob.h"
 #include "TransportPanel.h"
 #include "ViewState.h"
 
@@ -36,7 +37,7 @@ public:
 
 private:
     enum class Pending { None, New, Open, Quit };
-    enum Purpose { kOpenDocument = 10, kSaveDocument = 11 };
+    enum Purpose { kOpenDocument = 10, kSaveDocument = 11, kExportRelease = 12 };
 
     void OpenDocument(const std::string& path);
     void HandleEvent(const SDL_Event& event, bool& quit);
@@ -52,6 +53,8 @@ private:
     void Continue(Pending action, bool& quit);
     bool SaveNow();
     void StartSaveAs();
+    void StartExportRelease();
+    void PollExportRelease();
     void Undo();
     void Redo();
     void AfterRebuild();
@@ -66,6 +69,7 @@ private:
     EditorDocument m_doc;
     PlaybackClock m_transport;
     FileDialog m_fileDialog;
+    ReleaseExportJob m_export;
     EditorContext m_ctx;
     EditorWindow m_window;
     PreviewPanel* m_pPreview = nullptr; // needs the GL context: made after the window
