@@ -808,7 +808,7 @@ int EditorApp::Run()
     bool quit = false;
     while (!quit) {
         bool playing = m_transport.IsPlaying();
-        bool busy = playing || m_doc.IsDragging() || m_ctx.openChanges > 0 || settle > 0;
+        bool busy = playing || m_doc.IsDragging() || m_ctx.openChanges > 0 || settle > 0 || m_events.HasWaiting();
         double waitStart = Seconds(), cpuStart = CpuSeconds();
         SDL_Event event;
         bool any = false;
@@ -817,14 +817,12 @@ int EditorApp::Run()
                 pacer.Wait();
             else
                 pacer.Restart();
-            while (SDL_PollEvent(&event)) {
-                HandleEvent(event, quit);
-                any = true;
-            }
         } else if (WaitForEvent(event, 500)) {
+            m_events.PutBack(event);
+        }
+        m_events.Begin();
+        while (m_events.Next(event)) {
             HandleEvent(event, quit);
-            while (SDL_PollEvent(&event))
-                HandleEvent(event, quit);
             any = true;
         }
         if (any)

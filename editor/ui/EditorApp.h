@@ -11,6 +11,7 @@
 #include "EditorDocument.h"
 #include "EditorOptions.h"
 #include "EditorWindow.h"
+#include "EventBatch.h"
 #include "FileDialog.h"
 #include "InspectorPanel.h"
 #include "ObjectsPanel.h"
@@ -72,6 +73,7 @@ private:
     ReleaseExportJob m_export;
     EditorContext m_ctx;
     EditorWindow m_window;
+    EventBatch m_events; // input a frame at a time
     PreviewPanel* m_pPreview = nullptr; // needs the GL context: made after the window
     ObjectsPanel m_objects;
     InspectorPanel m_inspector;
