@@ -13,6 +13,7 @@
 #include "DisplayCheck.h"
 #include "OfflineRenderer.h"
 #include "PlayerOptions.h"
+#include "WebExport.h"
 #include "WindowPlayer.h"
 #include "demo/OmzDemo.h"
 #include "platform/AudioOutput.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // Opening the demo changes to its folder: output paths first.
-    const bool offline = !options.renderDir.empty() || !options.videoFile.empty();
+    const bool offline = !options.renderDir.empty() || !options.videoFile.empty() || !options.webPage.empty();
     // Without a display SDL would pick a driver that shows nothing, and the
     // player would run unseen until killed.
     if (!offline) {
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     }
     const std::string renderDir = options.renderDir.empty() ? "" : Absolute(options.renderDir);
     const std::string videoFile = options.videoFile.empty() ? "" : Absolute(options.videoFile);
+    const std::string webPage = options.webPage.empty() ? "" : Absolute(options.webPage);
     const std::string screenshot = options.screenshot.empty() ? "" : Absolute(options.screenshot);
     if (offline)
         OMZ_Audio::DisableDevice();
@@ -94,6 +96,17 @@ int main(int argc, char** argv)
         ReportProblems(session);
     }
 
+    if (!webPage.empty()) {
+        WebExportReport report;
+        if (!ExportWebPage(session, webPage, report, error)) {
+            std::fprintf(stderr, "omzplay: %s\n", error.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "omzplay: wrote %s (%zu bytes: %zu runtime, %zu document and files, %zu pictures, %zu music)\n",
+                     webPage.c_str(), report.totalBytes, report.runtimeBytes, report.documentBytes,
+                     report.pictureBytes, report.musicBytes);
+        return 0;
+    }
     if (offline) {
         RenderRequest request;
         request.fromBeat = options.fromBeat;

@@ -20,6 +20,7 @@ const char* PlayerUsage()
     return "usage: omzplay [--loop] [--from BEAT] [--to BEAT] [--fps N] [DEMO.xml]\n"
            "       omzplay --render DIR [--from BEAT] [--to BEAT] [--fps N] [DEMO.xml]\n"
            "       omzplay --video FILE.mp4 [--from BEAT] [--to BEAT] [--fps N] [DEMO.xml]\n"
+           "       omzplay --export-web FILE.html [DEMO.xml]\n"
            "Without DEMO.xml the bundled demo is played.\n"
            "In a window: playing starts at --from and quits at --to or the end of the\n"
            "demo (of its music, or its last key); with --loop it starts again there\n"
@@ -27,6 +28,7 @@ const char* PlayerUsage()
            "--render writes DIR/frame_NNNNNN.png, --video a video with the music\n"
            "(through ffmpeg), from beat --from to beat --to (default: the end of the\n"
            "music) at --fps frames a second (60). Both work without a display.\n"
+           "--export-web writes one page that plays the demo in a browser, offline.\n"
            "Keys: Space pause, Left/Right one beat (Shift: sixteen), Home restart,\n"
            "      F full screen, S status line (bar, beat, time, tempo, rate), Escape quit.\n";
 }
@@ -35,7 +37,8 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool takesValue = arg == "--render" || arg == "--video" || arg == "--from" || arg == "--to" ||
+        const bool takesValue = arg == "--render" || arg == "--video" || arg == "--export-web" || arg == "--from" ||
+                                arg == "--to" ||
                                 arg == "--fps" || arg == "--quit-after" || arg == "--screenshot";
         if (arg == "-h" || arg == "--help") {
             options.help = true;
@@ -56,6 +59,8 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
                 options.renderDir = value;
             } else if (arg == "--video") {
                 options.videoFile = value;
+            } else if (arg == "--export-web") {
+                options.webPage = value;
             } else if (arg == "--screenshot") {
                 options.screenshot = value;
             } else if (!ReadNumber(value, number)) {
@@ -91,6 +96,10 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
     const bool offline = !options.renderDir.empty() || !options.videoFile.empty();
     if (!options.renderDir.empty() && !options.videoFile.empty()) {
         error = "--render and --video cannot be combined";
+        return false;
+    }
+    if (!options.webPage.empty() && (offline || options.loop)) {
+        error = "--export-web writes the whole demo: give it alone with the document";
         return false;
     }
     if (offline && options.loop) {

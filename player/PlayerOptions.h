@@ -3,6 +3,7 @@
 //   omzplay [--loop] [--from A] [--to B] [--fps N] [DEMO.xml]  play in a window
 //   omzplay --render DIR [--from A] [--to B] [--fps N] [DEMO.xml]
 //   omzplay --video FILE.mp4 [--from A] [--to B] [--fps N] [DEMO.xml]
+//   omzplay --export-web FILE.html [DEMO.xml]
 // Window test hooks: --quit-after SECONDS, --screenshot FILE.bmp.
 #include <string>
 
@@ -10,6 +11,7 @@ struct PlayerOptions {
     std::string demoPath;   // empty: the bundled demo
     std::string renderDir;  // --render
     std::string videoFile;  // --video
+    std::string webPage;    // --export-web
     float fromBeat = 0.0f;
     float toBeat = -1.0f;   // negative: the end of the music
     double fps = 60.0;      // frames per second rendered, or at most shown

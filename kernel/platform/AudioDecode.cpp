@@ -1,35 +1,8 @@
 #include "platform/AudioDecode.h"
 
-#include <libopenmpt/libopenmpt.hpp>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <vector>
-
-namespace {
-
-// Asks libopenmpt whether the start of the file looks like a module, so a
-// damaged sound file is never played as noise by the module decoder.
-bool LooksLikeModule(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size <= 0)
-        return false;
-    std::vector<std::byte> head(std::min<size_t>(openmpt::probe_file_header_get_recommended_size(),
-                                                 static_cast<size_t>(size)));
-    if (!in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size())))
-        return false;
-    return openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, head.data(), head.size(),
-                                      static_cast<std::uint64_t>(size)) == openmpt::probe_file_header_result_success;
-}
-
-} // namespace
 
 std::unique_ptr<OMZ_AudioDecoder> OMZ_AudioDecoder::Open(const std::string& path, std::string& error)
 {
@@ -61,7 +34,7 @@ std::unique_ptr<OMZ_AudioDecoder> OMZ_AudioDecoder::Open(const std::string& path
         return decoder;
     }
     decoder = OMZ_AudioOpenSoundFile(path, error);
-    if (!decoder && LooksLikeModule(path)) {
+    if (!decoder && OMZ_AudioLooksLikeModule(path)) {
         std::string moduleError;
         decoder = OMZ_AudioOpenModule(path, moduleError);
     }
