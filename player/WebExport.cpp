@@ -110,8 +110,10 @@ void PutU32(Bytes& out, uint32_t v)
 
 // A JPEG picture decoded by the native loader, as web/platform's reader
 // expects it; false when the file is no picture that loader takes.
-bool DecodedPicture(const fs::path& path, Bytes& out)
+bool DecodedPicture(const fs::path& path, const Bytes& file, Bytes& out)
 {
+    if (file.size() < 3 || file[0] != 0xff || file[1] != 0xd8 || file[2] != 0xff)
+        return false; // not a JPEG stream
     OMZ_Surface surface;
     if (surface.LoadJPEG(path.string().c_str()) != 0 || surface.PixelCount() == 0)
         return false;
@@ -206,13 +208,13 @@ bool ExportWebPage(DemoSession& session, const std::string& htmlPath, WebExportR
             if (!wrote)
                 return false;
             add(name, bytes, report.musicBytes);
-        } else if (DecodedPicture(folder / name, bytes)) {
-            add(name, bytes, report.pictureBytes);
-        } else if (ReadWhole(folder / name, bytes)) {
-            add(name, bytes, report.documentBytes);
-        } else {
+        } else if (!ReadWhole(folder / name, bytes)) {
             error = (folder / name).string() + ": cannot read this file of the demo";
             return false;
+        } else if (Bytes pixels; DecodedPicture(folder / name, bytes, pixels)) {
+            add(name, pixels, report.pictureBytes);
+        } else {
+            add(name, bytes, report.documentBytes);
         }
     }
 

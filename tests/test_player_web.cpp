@@ -115,14 +115,21 @@ protected:
             ASSERT_EQ(width, out->width);
             ASSERT_EQ(height, out->height);
             ASSERT_EQ(rgba.size(), size_t(width) * size_t(height) * 4);
-            int differ = 0;
+            int differ = 0, first = -1;
             for (int i = 0; i < out->PixelCount(); ++i) {
                 const uint32_t p = out->pixels[i];
                 const unsigned char* q = &rgba[size_t(i) * 4];
-                if (q[0] != ((p >> 16) & 0xff) || q[1] != ((p >> 8) & 0xff) || q[2] != (p & 0xff))
-                    ++differ;
+                if (q[0] != ((p >> 16) & 0xff) || q[1] != ((p >> 8) & 0xff) || q[2] != (p & 0xff)) {
+                    if (differ++ == 0)
+                        first = i;
+                }
             }
-            EXPECT_EQ(differ, 0) << "pixels differ at beat " << beat;
+            EXPECT_EQ(differ, 0) << "pixels differ at beat " << beat << ", the first at (" << first % width << ", "
+                                 << first / width << "): native " << std::hex
+                                 << (first >= 0 ? out->pixels[first] & 0xffffff : 0) << ", page "
+                                 << (first >= 0 ? (uint32_t(rgba[size_t(first) * 4]) << 16 |
+                                                   uint32_t(rgba[size_t(first) * 4 + 1]) << 8 | rgba[size_t(first) * 4 + 2])
+                                                : 0);
             ++frames;
         }
         EXPECT_EQ(frames, expectedFrames) << json.substr(0, 300);

@@ -7,6 +7,7 @@
 #include "surface/OmzSurface.h"
 
 #include <emscripten/emscripten.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -18,14 +19,17 @@ COmzDemo* s_demo = nullptr;
 
 extern "C" {
 
-// 1 when the document loaded.
-EMSCRIPTEN_KEEPALIVE int OmzWebLoad(const char* path)
+// 1 when the document loaded. Its files are named relative to its folder,
+// which becomes the working folder as in the native hosts.
+EMSCRIPTEN_KEEPALIVE int OmzWebLoad(const char* folder, const char* name)
 {
+    if (chdir(folder) != 0)
+        return 0;
     if (!s_demo) {
         s_demo = new COmzDemo();
         s_demo->AddRef();
     }
-    return s_demo->Load(path) ? 1 : 0;
+    return s_demo->Load(name) ? 1 : 0;
 }
 
 // Draws the beat and gives the frame's pixels (0x00RRGGBB, row by row).

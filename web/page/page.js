@@ -27,7 +27,7 @@
     kernel.FS.writeFile(path, bytes);
     if (file.path === data.music) musicBytes = bytes;
   }
-  if (!kernel._OmzWebLoad(kernel.allocateUTF8('/demo/' + data.document))) {
+  if (!kernel._OmzWebLoad(kernel.allocateUTF8('/demo'), kernel.allocateUTF8(data.document))) {
     hint.textContent = 'The demo did not load.';
     return;
   }
@@ -122,10 +122,8 @@
   const start = async () => {
     if (playing) return;
     window.omzClickAt = window.omzClickAt || performance.now();
-    if (!context) {
-      context = new AudioContext();
-      if (musicBytes) buffer = await context.decodeAudioData(musicBytes.slice().buffer);
-    }
+    if (!context) prepareAudio();
+    buffer = await decoded;
     await context.resume();
     document.documentElement.requestFullscreen?.().catch(() => {});
     document.body.classList.add('playing');
@@ -140,6 +138,15 @@
     if (paused) { pausedAt = to; draw(beatOf(to)); } else playFrom(to);
   };
 
+  // The music is decoded while the start screen waits, so that a click
+  // starts it at once; the context itself runs only after the click.
+  let decoded = Promise.resolve(null);
+  const prepareAudio = () => {
+    context = new AudioContext();
+    if (musicBytes) decoded = context.decodeAudioData(musicBytes.slice().buffer).catch(() => null);
+  };
+  prepareAudio();
+  await decoded;
   hint.textContent = 'click or press a key';
   addEventListener('click', start);
   addEventListener('keydown', (e) => {

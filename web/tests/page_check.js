@@ -45,7 +45,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 (async () => {
   const result = { frames: [], requests: [] };
-  const timer = setTimeout(() => { console.log(JSON.stringify({ error: 'timed out' })); process.exit(2); }, 120000);
+  const timer = setTimeout(() => finish({ error: 'timed out' }, 2), 120000);
   const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
   const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
   const call = (method, params) => send(method, params, sessionId);
@@ -101,8 +101,14 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     result.clickToFirstFrameMs = await evaluate('window.omzFirstFrame ? window.omzFirstFrame - window.omzClickAt : -1');
   }
   clearTimeout(timer);
-  console.log(JSON.stringify(result));
+  finish(result, 0);
+})().catch((e) => finish({ error: String(e) }, 1));
+
+function finish(result, status) {
+  fs.writeSync(1, JSON.stringify(result) + "\n"); // synchronous: all of it before exit
+  browser.on('exit', () => {
+    try { fs.rmSync(profile, { recursive: true, force: true }); } catch (e) { /* left for the system */ }
+    process.exit(status);
+  });
   browser.kill();
-  fs.rmSync(profile, { recursive: true, force: true });
-  process.exit(0);
-})().catch((e) => { console.log(JSON.stringify({ error: String(e) })); browser.kill(); process.exit(1); });
+}
