@@ -1,6 +1,7 @@
 #include "platform/AudioDecode.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <vector>
 
@@ -65,4 +66,15 @@ bool OMZ_AudioDecodeFile(const std::string& path, OMZ_AudioPcm& pcm, std::string
     }
     pcm.samples.shrink_to_fit();
     return true;
+}
+
+bool OMZ_AudioIsModuleName(const std::string& path)
+{
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "mod" || ext == "xm" || ext == "it" || ext == "s3m" || ext == "mptm";
 }

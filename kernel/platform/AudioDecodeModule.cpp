@@ -215,17 +215,6 @@ private:
 
 } // namespace
 
-bool OMZ_AudioIsModuleName(const std::string& path)
-{
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
-        return false;
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == "mod" || ext == "xm" || ext == "it" || ext == "s3m" || ext == "mptm";
-}
-
 bool OMZ_AudioLooksLikeModule(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

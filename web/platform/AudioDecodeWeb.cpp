@@ -3,7 +3,6 @@
 // 44100 Hz WAV file, which this reads whatever the name says.
 #include "platform/AudioDecode.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -73,14 +72,3 @@ std::unique_ptr<OMZ_AudioDecoder> OMZ_AudioOpenModule(const std::string& path, s
 
 bool OMZ_AudioLooksLikeModule(const std::string&) { return false; }
 
-// Names keep their meaning on the page (the decoders ignore it).
-bool OMZ_AudioIsModuleName(const std::string& path)
-{
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
-        return false;
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == "mod" || ext == "xm" || ext == "it" || ext == "s3m" || ext == "mptm";
-}
