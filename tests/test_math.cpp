@@ -13,33 +13,20 @@
 
 namespace {
 
-uint32_t Bits(float x)
+// The same bits seen as another type of the same size.
+template <typename To, typename From>
+To BitCast(From from)
 {
-    uint32_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
+    static_assert(sizeof(To) == sizeof(From), "same size");
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
 }
 
-uint64_t Bits(double x)
-{
-    uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-float FloatOf(uint32_t u)
-{
-    float x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
-
-double DoubleOf(uint64_t u)
-{
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
+uint32_t Bits(float x) { return BitCast<uint32_t>(x); }
+uint64_t Bits(double x) { return BitCast<uint64_t>(x); }
+float FloatOf(uint32_t u) { return BitCast<float>(u); }
+double DoubleOf(uint64_t u) { return BitCast<double>(u); }
 
 // Every float input whose bit pattern is a multiple of `stride`, offset so
 // that both even and odd mantissas are met; a failure names the input.

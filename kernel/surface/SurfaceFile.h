@@ -41,6 +41,13 @@ inline long FileSize(FILE* f)
 }
 
 // Pictures are addressed with 32-bit pixel counts.
+// Packed RGB bytes to 0x00RRGGBB pixels.
+inline void RgbToPixels(const unsigned char* rgb, uint32_t* pixels, int count)
+{
+    for (int i = 0; i < count; ++i, rgb += 3)
+        pixels[i] = (uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | uint32_t(rgb[2]);
+}
+
 constexpr int64_t kMaxPixels = int64_t(1) << 28;
 
 

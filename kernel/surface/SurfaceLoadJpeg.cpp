@@ -166,10 +166,7 @@ int OMZ_Surface::LoadJPEG(const char* path)
         return 1;
     file.reset();
     Reallocate(w, h);
-    const unsigned char* t = rgb;
-    const int n = PixelCount();
-    for (int i = 0; i < n; ++i, t += 3)
-        pixels[i] = (uint32_t(t[0]) << 16) | (uint32_t(t[1]) << 8) | uint32_t(t[2]);
+    RgbToPixels(rgb, pixels, PixelCount());
     std::free(rgb);
     return 0;
 }

@@ -30,9 +30,6 @@ int OMZ_Surface::LoadJPEG(const char* path)
     if (std::fread(rgb.data(), 1, rgb.size(), file.get()) != rgb.size())
         return 1;
     Reallocate(int(w), int(h));
-    const unsigned char* t = rgb.data();
-    const int n = PixelCount();
-    for (int i = 0; i < n; ++i, t += 3)
-        pixels[i] = (uint32_t(t[0]) << 16) | (uint32_t(t[1]) << 8) | uint32_t(t[2]);
+    RgbToPixels(rgb.data(), pixels, PixelCount());
     return 0;
 }
