@@ -74,6 +74,11 @@ TEST(OwnMath, FloatFunctionsMatchTheCLibrary)
     ExpectSameOverFloats(OMZ_Sinf, [](float x) { return std::sin(x); }, 251);
     ExpectSameOverFloats(OMZ_Cosf, [](float x) { return std::cos(x); }, 251);
     ExpectSameOverFloats(OMZ_Expf, [](float x) { return std::exp(x); }, 251);
+    ExpectSameOverFloats(OMZ_Asinf, [](float x) { return std::asin(x); }, 251);
+    ExpectSameOverFloats([](float x) { return OMZ_Atan2f(x, -0.3f); }, [](float x) { return std::atan2(x, -0.3f); },
+                         509);
+    ExpectSameOverFloats([](float x) { return OMZ_Atan2f(2.5f, x); }, [](float x) { return std::atan2(2.5f, x); },
+                         509);
 }
 
 TEST(OwnMath, DoubleFunctionsMatchTheCLibrary)

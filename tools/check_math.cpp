@@ -2,7 +2,7 @@
 // float input for the float functions, a dense sweep for the double ones.
 // Run once after changing kernel/foundation/OmzMath.cpp (a minute or two a
 // function); CI checks a fixed sample (tests/test_math.cpp).
-//   check_math [sinf|cosf|expf|sin|cos]...
+//   check_math [sinf|cosf|expf|asinf|sin|cos|atan2f]...
 #include "foundation/OmzMath.h"
 
 #include <cmath>
@@ -80,12 +80,19 @@ int main(int argc, char** argv)
             differ += EveryFloat("cosf", OMZ_Cosf, [](float x) { return std::cos(x); });
         else if (f == "expf")
             differ += EveryFloat("expf", OMZ_Expf, [](float x) { return std::exp(x); });
+        else if (f == "asinf")
+            differ += EveryFloat("asinf", OMZ_Asinf, [](float x) { return std::asin(x); });
+        else if (f == "atan2f")
+            differ += EveryFloat("atan2f(x, 0.75)", [](float x) { return OMZ_Atan2f(x, 0.75f); },
+                                 [](float x) { return std::atan2(x, 0.75f); }) +
+                      EveryFloat("atan2f(-1.25, x)", [](float x) { return OMZ_Atan2f(-1.25f, x); },
+                                 [](float x) { return std::atan2(-1.25f, x); });
         else if (f == "sin")
             differ += DenseDoubles("sin", OMZ_Sin, [](double x) { return std::sin(x); });
         else if (f == "cos")
             differ += DenseDoubles("cos", OMZ_Cos, [](double x) { return std::cos(x); });
         else {
-            std::fprintf(stderr, "check_math: unknown function '%s'; use sinf, cosf, expf, sin or cos\n", argv[i]);
+            std::fprintf(stderr, "check_math: unknown function '%s'; use sinf, cosf, expf, asinf, atan2f, sin or cos\n", argv[i]);
             return 2;
         }
     }

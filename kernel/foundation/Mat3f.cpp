@@ -48,18 +48,18 @@ void MAT3f::GetEuler(float& rx, float& ry, float& rz) const
         s = 1.0f;
     else if (s < -1.0f)
         s = -1.0f;
-    ry = -std::asin(s);
+    ry = -OMZ_Asinf(s);
     const float c = OMZ_Cosf(ry);
     if (std::fabs(c) > 0.005f) {
         const float yx = -m[1][2] / c;
         const float xx = m[2][2] / c;
-        rx = std::atan2(yx, xx);
+        rx = OMZ_Atan2f(yx, xx);
         const float yz = -m[0][1] / c;
         const float xz = m[0][0] / c;
-        rz = std::atan2(yz, xz);
+        rz = OMZ_Atan2f(yz, xz);
     } else {
         rx = 0.0f;
-        rz = std::atan2(m[1][0], m[1][1]);
+        rz = OMZ_Atan2f(m[1][0], m[1][1]);
     }
 }
 

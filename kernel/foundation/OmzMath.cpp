@@ -154,6 +154,75 @@ constexpr double kRoundShift = 0x1.8p+52;
 constexpr double kExpPoly[3] = {0x1.c6af84b912394p-5 / 32 / 32 / 32, 0x1.ebfce50fac4f3p-3 / 32 / 32,
                                 0x1.62e42ff0c52d6p-1 / 32};
 
+
+// ---- float arc sine and arc tangent, all in float ----
+
+inline float FloatOf(uint32_t u)
+{
+    float x;
+    std::memcpy(&x, &u, sizeof x);
+    return x;
+}
+
+constexpr float kAsinP[5] = {1.666675248e-1f, 7.495297643e-2f, 4.547037598e-2f, 2.417951451e-2f, 4.216630880e-2f};
+constexpr float kHalfPiHighF = 1.57079637050628662109375f;
+constexpr float kHalfPiLowF = -4.37113900018624283e-8f;
+constexpr float kQuarterPiHighF = 0.785398185253143310546875f;
+
+inline float AsinPolynomial(float t)
+{
+    return t * (kAsinP[0] + t * (kAsinP[1] + t * (kAsinP[2] + t * (kAsinP[3] + t * kAsinP[4]))));
+}
+
+// atan of the reference points 0.5, 1, 1.5 and infinity, high and low parts.
+constexpr float kAtanHigh[4] = {4.6364760399e-01f, 7.8539812565e-01f, 9.8279368877e-01f, 1.5707962513e+00f};
+constexpr float kAtanLow[4] = {5.0121582440e-09f, 3.7748947079e-08f, 3.4473217170e-08f, 7.5497894159e-08f};
+constexpr float kAtanT[11] = {3.3333334327e-01f,  -2.0000000298e-01f, 1.4285714924e-01f, -1.1111110449e-01f,
+                              9.0908870101e-02f,  -7.6918758452e-02f, 6.6610731184e-02f, -5.8335702866e-02f,
+                              4.9768779427e-02f,  -3.6531571299e-02f, 1.6285819933e-02f};
+
+float Atanf(float x)
+{
+    const int32_t hx = int32_t(BitsOf(x));
+    const int32_t ix = hx & 0x7fffffff;
+    int id;
+    if (ix >= 0x4c000000) { // |x| >= 2^25
+        if (ix > 0x7f800000)
+            return x + x;
+        return hx > 0 ? kAtanHigh[3] + kAtanLow[3] : -kAtanHigh[3] - kAtanLow[3];
+    }
+    if (ix < 0x3ee00000) { // |x| < 0.4375
+        if (ix < 0x31000000)
+            return x;
+        id = -1;
+    } else {
+        x = std::fabs(x);
+        if (ix < 0x3f980000) {
+            if (ix < 0x3f300000) {
+                id = 0;
+                x = (2.0f * x - 1.0f) / (2.0f + x);
+            } else {
+                id = 1;
+                x = (x - 1.0f) / (x + 1.0f);
+            }
+        } else if (ix < 0x401c0000) {
+            id = 2;
+            x = (x - 1.5f) / (1.0f + 1.5f * x);
+        } else {
+            id = 3;
+            x = -1.0f / x;
+        }
+    }
+    const float z = x * x;
+    const float w = z * z;
+    const float s1 = z * (kAtanT[0] + w * (kAtanT[2] + w * (kAtanT[4] + w * (kAtanT[6] + w * (kAtanT[8] + w * kAtanT[10])))));
+    const float s2 = w * (kAtanT[1] + w * (kAtanT[3] + w * (kAtanT[5] + w * (kAtanT[7] + w * kAtanT[9]))));
+    if (id < 0)
+        return x - x * (s1 + s2);
+    const float r = kAtanHigh[id] - ((x * (s1 + s2) - kAtanLow[id]) - x);
+    return hx < 0 ? -r : r;
+}
+
 // ---- double sine and cosine: a table of sin and cos at i/128 ----
 
 // sin(i/128) and cos(i/128), each as a double and the rest of its value.
@@ -454,4 +523,84 @@ double OMZ_Cos(double x)
     if (k < kTopFinite)
         return SinCosReduced(x, k, 1);
     return x - x;
+}
+
+float OMZ_Asinf(float x)
+{
+    const int32_t hx = int32_t(BitsOf(x));
+    const int32_t ix = hx & 0x7fffffff;
+    if (ix == 0x3f800000)
+        return x * kHalfPiHighF + x * kHalfPiLowF;
+    if (ix > 0x3f800000)
+        return (x - x) / (x - x); // NaN
+    if (ix < 0x3f000000) { // |x| < 0.5
+        if (ix < 0x32000000)
+            return x;
+        const float t = x * x;
+        return x + x * AsinPolynomial(t);
+    }
+    const float t = (1.0f - std::fabs(x)) * 0.5f;
+    const float p = AsinPolynomial(t);
+    const float s = std::sqrt(t);
+    float r;
+    if (ix >= 0x3F79999A) { // |x| > 0.975
+        r = kHalfPiHighF - (2.0f * (s + s * p) - kHalfPiLowF);
+    } else {
+        // s split so that s_high^2 is exact.
+        const float sHigh = FloatOf(BitsOf(s) & 0xfffff000u);
+        const float c = (t - sHigh * sHigh) / (s + sHigh);
+        const float pp = 2.0f * s * p - (kHalfPiLowF - 2.0f * c);
+        const float q = kQuarterPiHighF - 2.0f * sHigh;
+        r = kQuarterPiHighF - (pp - q);
+    }
+    return hx > 0 ? r : -r;
+}
+
+float OMZ_Atan2f(float y, float x)
+{
+    constexpr float kTiny = 1.0e-30f;
+    constexpr float kQuarterPi = 7.8539818525e-01f;
+    constexpr float kHalfPi = 1.5707963705e+00f;
+    constexpr float kPi = 3.1415927410e+00f;
+    constexpr float kPiLow = -8.7422776573e-08f;
+    const int32_t hx = int32_t(BitsOf(x)), hy = int32_t(BitsOf(y));
+    const int32_t ix = hx & 0x7fffffff, iy = hy & 0x7fffffff;
+    if (ix > 0x7f800000 || iy > 0x7f800000)
+        return x + y;
+    if (hx == 0x3f800000)
+        return Atanf(y);
+    const int m = ((hy >> 31) & 1) | ((hx >> 30) & 2); // 2 * sign(x) + sign(y)
+    if (iy == 0)
+        return m < 2 ? y : (m == 2 ? kPi + kTiny : -kPi - kTiny);
+    if (ix == 0)
+        return hy < 0 ? -kHalfPi - kTiny : kHalfPi + kTiny;
+    if (ix == 0x7f800000) {
+        if (iy == 0x7f800000) {
+            const float corner[4] = {kQuarterPi + kTiny, -kQuarterPi - kTiny, 3.0f * kQuarterPi + kTiny,
+                                     -3.0f * kQuarterPi - kTiny};
+            return corner[m];
+        }
+        const float edge[4] = {0.0f, -0.0f, kPi + kTiny, -kPi - kTiny};
+        return edge[m];
+    }
+    if (iy == 0x7f800000)
+        return hy < 0 ? -kHalfPi - kTiny : kHalfPi + kTiny;
+    const int k = (iy - ix) >> 23;
+    float z;
+    if (k > 60)
+        z = kHalfPi + 0.5f * kPiLow;
+    else if (hx < 0 && k < -60)
+        z = 0.0f;
+    else
+        z = Atanf(std::fabs(y / x));
+    switch (m) {
+    case 0:
+        return z;
+    case 1:
+        return -z;
+    case 2:
+        return kPi - (z - kPiLow);
+    default:
+        return (z - kPiLow) - kPi;
+    }
 }
