@@ -15,6 +15,7 @@
 #include "OfflineRenderer.h"
 #include "PlayerOptions.h"
 #include "ReleaseExport.h"
+#include "WebExport.h"
 #include "WindowPlayer.h"
 #include "demo/OmzDemo.h"
 #include "platform/AudioOutput.h"
@@ -120,7 +121,7 @@ int main(int argc, char** argv)
         return 0;
     }
     // Opening the demo changes to its folder: output paths first.
-    const bool offline = !options.renderDir.empty() || !options.videoFile.empty();
+    const bool offline = !options.renderDir.empty() || !options.videoFile.empty() || !options.webPage.empty();
     // Without a display SDL would pick a driver that shows nothing, and the
     // player would run unseen until killed.
     if (!offline) {
@@ -134,6 +135,7 @@ int main(int argc, char** argv)
     }
     const std::string renderDir = options.renderDir.empty() ? "" : Absolute(options.renderDir);
     const std::string videoFile = options.videoFile.empty() ? "" : Absolute(options.videoFile);
+    const std::string webPage = options.webPage.empty() ? "" : Absolute(options.webPage);
     const std::string screenshot = options.screenshot.empty() ? "" : Absolute(options.screenshot);
     if (offline)
         OMZ_Audio::DisableDevice();
@@ -151,6 +153,17 @@ int main(int argc, char** argv)
         ReportProblems(session);
     }
 
+    if (!webPage.empty()) {
+        WebExportReport report;
+        if (!ExportWebPage(session, webPage, report, error)) {
+            std::fprintf(stderr, "omzplay: %s\n", error.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "omzplay: wrote %s (%zu bytes: %zu runtime, %zu document and files, %zu pictures, %zu music)\n",
+                     webPage.c_str(), report.totalBytes, report.runtimeBytes, report.documentBytes,
+                     report.pictureBytes, report.musicBytes);
+        return 0;
+    }
     if (offline) {
         RenderRequest request;
         request.fromBeat = options.fromBeat;

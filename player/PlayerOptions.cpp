@@ -22,6 +22,7 @@ const char* PlayerUsage()
            "       omzplay --video FILE.mp4 [--from BEAT] [--to BEAT] [--fps N] [DEMO.xml]\n"
            "       omzplay --export DIR [--shot-beat BEAT] [--export-video] [DEMO.xml]\n"
            "       omzplay --check [DEMO.xml]\n"
+           "       omzplay --export-web FILE.html [DEMO.xml]\n"
            "Without DEMO.xml the bundled demo is played.\n"
            "In a window: playing starts at --from and quits at --to or the end of the\n"
            "demo (of its music, or its last key); with --loop it starts again there\n"
@@ -36,6 +37,7 @@ const char* PlayerUsage()
            "libraries, README.txt, screenshot.png at --shot-beat, default mid-demo)\n"
            "and DIR.tar.gz; --export-video adds DIR.mp4 (1920x1080, 60 fps).\n"
            "--check loads the demo and lists its problems (exit status 1 if any).\n"
+           "--export-web writes one page that plays the demo in a browser, offline.\n"
            "Keys: Space pause, Left/Right one beat (Shift: sixteen), Home restart,\n"
            "      F full screen, S status line (bar, beat, time, tempo, rate), Escape quit.\n";
 }
@@ -46,7 +48,7 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
         const std::string arg = argv[i];
         const bool takesValue = arg == "--render" || arg == "--video" || arg == "--from" || arg == "--to" ||
                                 arg == "--fps" || arg == "--quit-after" || arg == "--screenshot" ||
-                                arg == "--export" || arg == "--shot-beat";
+                                arg == "--export" || arg == "--shot-beat" || arg == "--export-web";
         if (arg == "-h" || arg == "--help") {
             options.help = true;
             continue;
@@ -76,6 +78,8 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
                 options.renderDir = value;
             } else if (arg == "--video") {
                 options.videoFile = value;
+            } else if (arg == "--export-web") {
+                options.webPage = value;
             } else if (arg == "--screenshot") {
                 options.screenshot = value;
             } else if (arg == "--export") {
@@ -119,6 +123,10 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
     const bool offline = !options.renderDir.empty() || !options.videoFile.empty();
     if (!options.renderDir.empty() && !options.videoFile.empty()) {
         error = "--render and --video cannot be combined";
+        return false;
+    }
+    if (!options.webPage.empty() && (offline || options.loop)) {
+        error = "--export-web writes the whole demo: give it alone with the document";
         return false;
     }
     if (offline && options.loop) {

@@ -7,6 +7,7 @@
 //   omzplay --check [DEMO.xml]          lists the demo's problems
 // In a window: --fullscreen (cursor hidden, no status line), --window,
 // --stats (when the first frame is shown).
+//   omzplay --export-web FILE.html [DEMO.xml]
 // Window test hooks: --quit-after SECONDS, --screenshot FILE.bmp.
 #include <string>
 
@@ -14,6 +15,7 @@ struct PlayerOptions {
     std::string demoPath;   // empty: the bundled demo
     std::string renderDir;  // --render
     std::string videoFile;  // --video
+    std::string webPage;    // --export-web
     float fromBeat = 0.0f;
     float toBeat = -1.0f;   // negative: the end of the music
     double fps = 60.0;      // frames per second rendered, or at most shown

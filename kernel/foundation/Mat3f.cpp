@@ -1,5 +1,7 @@
 #include "foundation/Mat3f.h"
 
+#include "foundation/OmzMath.h"
+
 #include <cmath>
 
 MAT3f::MAT3f()
@@ -20,12 +22,12 @@ MAT3f& MAT3f::operator=(const MAT3f& other)
 void MAT3f::Build(const float& rx, const float& ry, const float& rz)
 {
     // Sines and cosines in double precision, rounded to float before use.
-    const float cx = static_cast<float>(std::cos(static_cast<double>(rx)));
-    const float sx = static_cast<float>(std::sin(static_cast<double>(rx)));
-    const float cy = static_cast<float>(std::cos(static_cast<double>(ry)));
-    const float sy = static_cast<float>(std::sin(static_cast<double>(ry)));
-    const float cz = static_cast<float>(std::cos(static_cast<double>(rz)));
-    const float sz = static_cast<float>(std::sin(static_cast<double>(rz)));
+    const float cx = static_cast<float>(OMZ_Cos(static_cast<double>(rx)));
+    const float sx = static_cast<float>(OMZ_Sin(static_cast<double>(rx)));
+    const float cy = static_cast<float>(OMZ_Cos(static_cast<double>(ry)));
+    const float sy = static_cast<float>(OMZ_Sin(static_cast<double>(ry)));
+    const float cz = static_cast<float>(OMZ_Cos(static_cast<double>(rz)));
+    const float sz = static_cast<float>(OMZ_Sin(static_cast<double>(rz)));
 
     m[0][0] = cy * cz;
     m[0][1] = -cy * sz;
@@ -46,18 +48,18 @@ void MAT3f::GetEuler(float& rx, float& ry, float& rz) const
         s = 1.0f;
     else if (s < -1.0f)
         s = -1.0f;
-    ry = -std::asin(s);
-    const float c = std::cos(ry);
+    ry = -OMZ_Asinf(s);
+    const float c = OMZ_Cosf(ry);
     if (std::fabs(c) > 0.005f) {
         const float yx = -m[1][2] / c;
         const float xx = m[2][2] / c;
-        rx = std::atan2(yx, xx);
+        rx = OMZ_Atan2f(yx, xx);
         const float yz = -m[0][1] / c;
         const float xz = m[0][0] / c;
-        rz = std::atan2(yz, xz);
+        rz = OMZ_Atan2f(yz, xz);
     } else {
         rx = 0.0f;
-        rz = std::atan2(m[1][0], m[1][1]);
+        rz = OMZ_Atan2f(m[1][0], m[1][1]);
     }
 }
 

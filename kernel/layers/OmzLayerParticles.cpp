@@ -6,6 +6,7 @@
 
 #include "demo/OmzClassRegistry.h"
 #include "foundation/OmzCpu.h"
+#include "foundation/OmzMath.h"
 #include "foundation/OmzTrunc.h"
 #include "surface/BlendLanes8.h"
 #include "surface/OmzSurface.h"
@@ -26,7 +27,7 @@ float DotIntensity(int q, float s)
     if (q <= 39)
         return 127.0f;
     const float exponent = float(-512 * (q - 39)) * s * s * s * s / 5000.0f;
-    return 127.0f * std::exp(exponent);
+    return 127.0f * OMZ_Expf(exponent);
 }
 
 // Opacity (0..255) from the intensity; 2 or less leaves a pixel alone.
@@ -116,9 +117,9 @@ OMZ_TARGET_AVX2 void DotRowAvx2(uint32_t* pixels, int count, int dx0, int dy2, f
 COmzLayerParticles::Placement COmzLayerParticles::PlaceParticle(int index, float angle)
 {
     const float t = float(index) + angle;
-    const float z = float(std::sin(1.5 * t) * std::cos(0.9 * t) * 256 + 512);
-    const float x = float(std::cos(double(t)) * std::sin(0.7 * t) * 256 * 2);
-    const float y = float(std::cos(0.3 * t) * std::cos(1.3 * t) * 256);
+    const float z = float(OMZ_Sin(1.5 * t) * OMZ_Cos(0.9 * t) * 256 + 512);
+    const float x = float(OMZ_Cos(double(t)) * OMZ_Sin(0.7 * t) * 256 * 2);
+    const float y = float(OMZ_Cos(0.3 * t) * OMZ_Cos(1.3 * t) * 256);
     Placement p;
     p.x = OMZ_TruncToInt(x * 256.0f / z + 256.0f);
     p.y = OMZ_TruncToInt(y * 256.0f / z + 128.0f);

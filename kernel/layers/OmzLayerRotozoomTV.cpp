@@ -10,6 +10,7 @@
 
 #include "demo/OmzClassRegistry.h"
 #include "foundation/OmzCpu.h"
+#include "foundation/OmzMath.h"
 #include "foundation/OmzTrunc.h"
 #include "surface/OmzSurface.h"
 
@@ -574,9 +575,9 @@ bool COmzLayerRotozoomTV::Draw(OMZ_Surface* out, OMZ_Surface* back)
     const float r = m_pRadius->GetValue();
     const float cx = m_pCenterX->GetValue();
     const float cy = m_pCenterY->GetValue();
-    const float p0x = cx + r * std::cos(a), p0y = cy + r * std::sin(a);
-    const float p1x = cx + r * std::cos(a + 1.57f), p1y = cy + r * std::sin(a + 1.57f);
-    const float p2x = cx + r * std::cos(a + 4.71f), p2y = cy + r * std::sin(a + 4.71f);
+    const float p0x = cx + r * OMZ_Cosf(a), p0y = cy + r * OMZ_Sinf(a);
+    const float p1x = cx + r * OMZ_Cosf(a + 1.57f), p1y = cy + r * OMZ_Sinf(a + 1.57f);
+    const float p2x = cx + r * OMZ_Cosf(a + 4.71f), p2y = cy + r * OMZ_Sinf(a + 4.71f);
     Render(out, back, p0x, p0y, p1x, p1y, p2x, p2y, m_Tables);
     return true;
 }

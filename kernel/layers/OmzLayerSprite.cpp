@@ -5,6 +5,7 @@
 
 #include "demo/OmzClassRegistry.h"
 #include "demo/OmzDemo.h"
+#include "foundation/OmzMath.h"
 #include "resources/OmzResPicture.h"
 #include "surface/OmzSurface.h"
 
@@ -177,8 +178,8 @@ void COmzLayerSprite::DrawQuad(OMZ_Surface* out, OMZ_Surface* source, bool useMa
     const float a = m_pAngle->GetValue();
     const float w = float(source->width);
     const float h = float(source->height);
-    const Placement p{m_pCenterX->GetValue(), m_pCenterY->GetValue(), m_pZoom->GetValue(), std::cos(a),
-                      std::sin(a), w * 0.5f, h * 0.5f};
+    const Placement p{m_pCenterX->GetValue(), m_pCenterY->GetValue(), m_pZoom->GetValue(), OMZ_Cosf(a),
+                      OMZ_Sinf(a), w * 0.5f, h * 0.5f};
     const int bilinear = m_pBilinear->GetValue() ? 1 : 0;
     const float u1 = w - 1, v1 = h - 1;
     out->Mapping(source, p.X(0, 0), p.Y(0, 0), p.X(u1, 0), p.Y(u1, 0), p.X(u1, v1), p.Y(u1, v1), 0, 0, u1, 0, u1,
@@ -192,8 +193,8 @@ void COmzLayerSprite::DrawWavedGrid(OMZ_Surface* out, OMZ_Surface* source, bool 
     const float a = m_pAngle->GetValue();
     const float w = float(source->width);
     const float h = float(source->height);
-    const Placement p{m_pCenterX->GetValue(), m_pCenterY->GetValue(), m_pZoom->GetValue(), std::cos(a),
-                      std::sin(a), w * 0.5f, h * 0.5f};
+    const Placement p{m_pCenterX->GetValue(), m_pCenterY->GetValue(), m_pZoom->GetValue(), OMZ_Cosf(a),
+                      OMZ_Sinf(a), w * 0.5f, h * 0.5f};
     const float amplitude = m_pWaveAmplitude->GetValue();
     const float offset = m_pWaveOffset->GetValue();
     const float cw = w / kWaveCells;
@@ -206,8 +207,8 @@ void COmzLayerSprite::DrawWavedGrid(OMZ_Surface* out, OMZ_Surface* source, bool 
         for (int j = 0; j < n; ++j) {
             const float u = j * cw;
             const float v = i * ch;
-            gx[i][j] = p.X(u, v, amplitude * std::cos(offset + 0.1f * j + 0.31f * i));
-            gy[i][j] = p.Y(u, v, amplitude * std::sin(offset + 0.4f * j + 0.23f * i));
+            gx[i][j] = p.X(u, v, amplitude * OMZ_Cosf(offset + 0.1f * j + 0.31f * i));
+            gy[i][j] = p.Y(u, v, amplitude * OMZ_Sinf(offset + 0.4f * j + 0.23f * i));
         }
     }
 

@@ -1,5 +1,7 @@
 #include "platform/AudioConvert.h"
 
+#include "foundation/OmzMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -66,7 +68,7 @@ bool OMZ_AudioResampler::Open(int sourceRate, std::string& error)
             // Distance of source frame FirstSource(k) + j from the output time.
             const double d = (j - half + 1) - frac;
             const double x = 2.0 * cutoff * d;
-            const double sinc = x == 0.0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
+            const double sinc = x == 0.0 ? 1.0 : OMZ_Sin(kPi * x) / (kPi * x);
             const double w = d / half;
             const double window = std::fabs(w) >= 1.0 ? 0.0 : BesselI0(kKaiserBeta * std::sqrt(1.0 - w * w)) / norm;
             coefficients[j] = sinc * window;

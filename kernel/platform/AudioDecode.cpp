@@ -1,37 +1,9 @@
 #include "platform/AudioDecode.h"
 
-#include <libopenmpt/libopenmpt.hpp>
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <vector>
-
-namespace {
-
-// Asks libopenmpt whether the start of the file looks like a module, so a
-// damaged sound file is never played as noise by the module decoder.
-bool LooksLikeModule(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size <= 0)
-        return false;
-    std::vector<std::byte> head(std::min<size_t>(openmpt::probe_file_header_get_recommended_size(),
-                                                 static_cast<size_t>(size)));
-    if (!in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size())))
-        return false;
-    return openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, head.data(), head.size(),
-                                      static_cast<std::uint64_t>(size)) == openmpt::probe_file_header_result_success;
-}
-
-} // namespace
 
 std::unique_ptr<OMZ_AudioDecoder> OMZ_AudioDecoder::Open(const std::string& path, std::string& error)
 {
@@ -63,7 +35,7 @@ std::unique_ptr<OMZ_AudioDecoder> OMZ_AudioDecoder::Open(const std::string& path
         return decoder;
     }
     decoder = OMZ_AudioOpenSoundFile(path, error);
-    if (!decoder && LooksLikeModule(path)) {
+    if (!decoder && OMZ_AudioLooksLikeModule(path)) {
         std::string moduleError;
         decoder = OMZ_AudioOpenModule(path, moduleError);
     }
@@ -96,38 +68,13 @@ bool OMZ_AudioDecodeFile(const std::string& path, OMZ_AudioPcm& pcm, std::string
     return true;
 }
 
-std::vector<std::string> OMZ_AudioFileEndings()
+bool OMZ_AudioIsModuleName(const std::string& path)
 {
-    std::vector<std::string> endings;
-    auto add = [&](std::string ending) {
-        for (char& c : ending)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (!ending.empty())
-            endings.push_back("." + ending);
-    };
-    // libsndfile names one ending per container; files usually carry others.
-    const struct {
-        const char* name;
-        const char* others[2];
-    } kUsual[] = {{"oga", {"ogg", "opus"}}, {"m1a", {"mp3", "mp2"}}, {"aiff", {"aif", "aifc"}}};
-    int count = 0;
-    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
-    for (int i = 0; i < count; ++i) {
-        SF_FORMAT_INFO info{};
-        info.format = i;
-        // Header-less samples cannot be told from any other file.
-        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0 || !info.extension ||
-            (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RAW)
-            continue;
-        add(info.extension);
-        for (const auto& usual : kUsual)
-            if (std::string(info.extension) == usual.name)
-                for (const char* other : usual.others)
-                    add(other);
-    }
-    for (const std::string& ending : openmpt::get_supported_extensions())
-        add(ending);
-    std::sort(endings.begin(), endings.end());
-    endings.erase(std::unique(endings.begin(), endings.end()), endings.end());
-    return endings;
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "mod" || ext == "xm" || ext == "it" || ext == "s3m" || ext == "mptm";
 }

@@ -66,6 +66,10 @@ bool OMZ_AudioDecodeFile(const std::string& path, OMZ_AudioPcm& pcm, std::string
 std::unique_ptr<OMZ_AudioDecoder> OMZ_AudioOpenSoundFile(const std::string& path, std::string& error);
 std::unique_ptr<OMZ_AudioDecoder> OMZ_AudioOpenModule(const std::string& path, std::string& error);
 
+// True when the start of the file looks like a module to the module decoder,
+// so that a damaged sound file is never played as noise by it.
+bool OMZ_AudioLooksLikeModule(const std::string& path);
+
 // True when the name ends with a tracker module extension (".mod", ".xm",
 // ".it", ".s3m", ".mptm"), compared without case.
 bool OMZ_AudioIsModuleName(const std::string& path);

@@ -215,16 +215,24 @@ private:
 
 } // namespace
 
-bool OMZ_AudioIsModuleName(const std::string& path)
+bool OMZ_AudioLooksLikeModule(const std::string& path)
 {
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
         return false;
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == "mod" || ext == "xm" || ext == "it" || ext == "s3m" || ext == "mptm";
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size <= 0)
+        return false;
+    std::vector<std::byte> head(std::min<size_t>(openmpt::probe_file_header_get_recommended_size(),
+                                                 static_cast<size_t>(size)));
+    if (!in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size())))
+        return false;
+    return openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, head.data(), head.size(),
+                                      static_cast<std::uint64_t>(size)) == openmpt::probe_file_header_result_success;
 }
+
 
 std::unique_ptr<OMZ_AudioDecoder> OMZ_AudioOpenModule(const std::string& path, std::string& error)
 {

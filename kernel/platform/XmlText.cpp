@@ -1,11 +1,14 @@
 #include "platform/XmlText.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include <locale.h>
 
 #include "foundation/OmzTrunc.h"
 
@@ -19,6 +22,53 @@ static const char* SkipSpace(const char* text)
     while (IsSpace(*text))
         ++text;
     return text;
+}
+
+// Decimal numbers are read and written through the C library's strtod and
+// printf, which round correctly in glibc and musl alike, under the "C"
+// locale of this thread for the duration of a call.
+class ClassicNumbers {
+public:
+    ClassicNumbers() : m_previous(uselocale(Classic())) {}
+    ~ClassicNumbers() { uselocale(m_previous); }
+
+private:
+    static locale_t Classic()
+    {
+        static const locale_t classic = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+        return classic ? classic : LC_GLOBAL_LOCALE;
+    }
+    locale_t m_previous;
+};
+
+enum class NumberRead { Ok, None, OutOfRange };
+
+// Reads an unsigned decimal number at p (digits with an optional point and
+// exponent, "inf", "infinity", "nan"), as from_chars in its general format:
+// no hexadecimal form ("0x10" reads as 0). end receives the first character
+// after it. A magnitude that is not representable gives OutOfRange and 0 or
+// infinity; a subnormal is kept.
+static NumberRead ReadDecimal(const char* p, double& value, const char*& end)
+{
+    end = p;
+    if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == 'i' || *p == 'I' || *p == 'n' || *p == 'N'))
+        return NumberRead::None;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        value = 0.0;
+        end = p + 1;
+        return NumberRead::Ok;
+    }
+    ClassicNumbers classic;
+    char* stop = nullptr;
+    errno = 0;
+    const double v = std::strtod(p, &stop);
+    if (stop == p)
+        return NumberRead::None;
+    end = stop;
+    value = v;
+    if (errno == ERANGE && (v == 0.0 || std::isinf(v)))
+        return NumberRead::OutOfRange;
+    return NumberRead::Ok;
 }
 
 int32_t OMZ_XmlAtoi(const char* text)
@@ -53,19 +103,9 @@ double OMZ_XmlAtof(const char* text)
     if (*p == '+' || *p == '-')
         return 0.0; // a second sign is not a number
     double value = 0.0;
-    const char* end = p + std::strlen(p);
-    std::from_chars_result r = std::from_chars(p, end, value, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-        // from_chars leaves value alone on overflow or underflow: decide which
-        // from the exponent's sign, as strtod does (HUGE_VAL or 0).
-        const char* e = p;
-        while (e < r.ptr && *e != 'e' && *e != 'E')
-            ++e;
-        bool tiny = e < r.ptr && e[1] == '-';
-        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    } else if (r.ec != std::errc()) {
+    const char* end = p;
+    if (ReadDecimal(p, value, end) == NumberRead::None)
         value = 0.0;
-    }
     return negative ? -value : value;
 }
 
@@ -123,12 +163,11 @@ std::string OMZ_XmlFormatFloat(float value)
     // precision), that read back to the same float. A float that seven
     // digits cannot tell from its neighbours is written rounded to seven and
     // reads back as the float nearest that text, which then saves the same
-    // way again. to_chars rounds correctly and ignores the locale.
+    // way again.
     char buffer[48];
     for (int digits = 1; digits <= 7; ++digits) {
-        std::to_chars_result r =
-            std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, digits - 1);
-        *r.ptr = '\0';
+        ClassicNumbers classic;
+        std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, double(value));
         if (OMZ_XmlToFloat(OMZ_XmlAtof(buffer)) == value)
             break;
     }
@@ -162,12 +201,11 @@ bool OMZ_XmlIsNumber(const char* text)
     const char* p = SkipSign(SkipSpace(text));
     if (*p == '+' || *p == '-')
         return false; // a second sign is not a number
-    const char* end = p + std::strlen(p);
     double value = 0.0;
-    const std::from_chars_result r = std::from_chars(p, end, value, std::chars_format::general);
-    if (r.ptr == p || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
+    const char* end = p;
+    if (ReadDecimal(p, value, end) == NumberRead::None)
         return false;
-    return *SkipSpace(r.ptr) == '\0';
+    return *SkipSpace(end) == '\0';
 }
 
 bool OMZ_XmlIsInteger(const char* text)

@@ -4,6 +4,7 @@
 // its map as a run of pixels with the target's row length, whatever the map's
 // own width; past the map's last pixel nothing is displaced.
 #include "foundation/OmzCpu.h"
+#include "foundation/OmzMath.h"
 #include "surface/OmzSurface.h"
 
 #include <climits>
@@ -137,9 +138,9 @@ void OMZ_Surface::Dispersion2(OMZ_Surface* src, OMZ_Surface* map, float /*unused
     // The wave factors depend on x or y alone.
     std::vector<double> waveX(size_t(width > 0 ? width : 0)), waveY(size_t(height > 0 ? height : 0));
     for (int x = 0; x < width; ++x)
-        waveX[size_t(x)] = std::sin(0.1 * x);
+        waveX[size_t(x)] = OMZ_Sin(0.1 * x);
     for (int y = 0; y < height; ++y)
-        waveY[size_t(y)] = std::cos(0.1 * y);
+        waveY[size_t(y)] = OMZ_Cos(0.1 * y);
 
     // The two-pixel border is left as it is.
     for (int y = 2; y < height - 2; ++y) {

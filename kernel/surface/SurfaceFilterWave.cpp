@@ -2,6 +2,7 @@
 // number; PutBobBlur copies a source through a sine-table displacement whose
 // wave direction is turned by an angle.
 #include "foundation/OmzCpu.h"
+#include "foundation/OmzMath.h"
 #include "surface/OmzSurface.h"
 
 #include <cmath>
@@ -31,7 +32,7 @@ bool sWaveTablePending = true;
 void FillWaveTable()
 {
     for (int i = 0; i < 256; ++i) {
-        sWaveTable[i] = static_cast<signed char>(int(std::sin(i * 3.1415 * 2 / 256) * 127));
+        sWaveTable[i] = static_cast<signed char>(int(OMZ_Sin(i * 3.1415 * 2 / 256) * 127));
         sWaveShifts[i] = sWaveTable[i] >> 3;
     }
     sWaveTablePending = false;
@@ -105,8 +106,8 @@ void OMZ_Surface::Parasitize(float level)
     const int h = height;
     for (int y = 0; y < h; ++y) {
         const int k = y - h / 2;
-        const double wave1 = std::sin(double(level * float(k) * 50) * 6.28 / h);
-        const double wave2 = std::sin(double(level * float(k) * 45) * 6.28 / h);
+        const double wave1 = OMZ_Sin(double(level * float(k) * 50) * 6.28 / h);
+        const double wave2 = OMZ_Sin(double(level * float(k) * 45) * 6.28 / h);
         const double shift = double(50 * level) * wave1 * wave2 * double(level);
         // A shift of the whole width or more (or no number at all) keeps the row.
         if (!(shift > -double(width) && shift < double(width)))
@@ -130,16 +131,16 @@ void OMZ_Surface::PutBobBlur(OMZ_Surface* src, int /*unused1*/, int /*unused2*/,
     // Wave frequency (16.16) and the phase offsets of the two waves.
     const int32_t d = OMZ_TruncToInt(double(frequency * 10 * 65536));
     const double phase = double(frequency) * 6.28 * 0.5;
-    const int32_t offsetX = OMZ_TruncToInt(double(WrapMul(256, d)) - std::cos(phase) * d * 256);
-    const int32_t offsetY = OMZ_TruncToInt(double(WrapMul(128, d)) - std::sin(phase) * d * 128);
+    const int32_t offsetX = OMZ_TruncToInt(double(WrapMul(256, d)) - OMZ_Cos(phase) * d * 256);
+    const int32_t offsetY = OMZ_TruncToInt(double(WrapMul(128, d)) - OMZ_Sin(phase) * d * 128);
 
     // Direction of the wave: accumulators in 20.12 stepping per pixel and per row.
-    const float cw = float(std::cos(double(angle)) * 512);
-    const float sw = float(std::sin(double(angle)) * 512);
-    const int32_t hx = OMZ_TruncToInt((std::cos(angle + 1.57) * 512 - cw) * 4096 / 512);
-    const int32_t hy = OMZ_TruncToInt((std::sin(angle + 1.57) * 512 - sw) * 4096 / 512);
-    const int32_t bx = OMZ_TruncToInt((std::cos(angle + 3.14 + 1.57) * 512 - cw) * 4096 / 512);
-    const int32_t by = OMZ_TruncToInt((std::sin(angle + 3.14 + 1.57) * 512 - sw) * 4096 / 512);
+    const float cw = float(OMZ_Cos(double(angle)) * 512);
+    const float sw = float(OMZ_Sin(double(angle)) * 512);
+    const int32_t hx = OMZ_TruncToInt((OMZ_Cos(angle + 1.57) * 512 - cw) * 4096 / 512);
+    const int32_t hy = OMZ_TruncToInt((OMZ_Sin(angle + 1.57) * 512 - sw) * 4096 / 512);
+    const int32_t bx = OMZ_TruncToInt((OMZ_Cos(angle + 3.14 + 1.57) * 512 - cw) * 4096 / 512);
+    const int32_t by = OMZ_TruncToInt((OMZ_Sin(angle + 3.14 + 1.57) * 512 - sw) * 4096 / 512);
     int32_t ux = OMZ_TruncToInt(double(cw * 4096));
     int32_t uy = OMZ_TruncToInt(double(sw * 4096));
 

@@ -1,6 +1,7 @@
 // Rotated and zoomed sprites, drawn as two blending triangles.
 #include <cmath>
 
+#include "foundation/OmzMath.h"
 #include "surface/OmzSurface.h"
 
 void OMZ_Surface::DrawSprite(OMZ_Surface* sprite, bool useSpriteAlpha, float x, float y, float zoom, float angle,
@@ -12,7 +13,7 @@ void OMZ_Surface::DrawSprite(OMZ_Surface* sprite, bool useSpriteAlpha, float x, 
     // The outermost texel ring is left out, so bilinear sampling stays inside.
     const float u0 = 1.0f, v0 = 1.0f;
     const float u1 = float(sprite->width - 2), v1 = float(sprite->height - 2);
-    const float ca = std::cos(angle), sa = std::sin(angle);
+    const float ca = OMZ_Cosf(angle), sa = OMZ_Sinf(angle);
     auto placeX = [&](float u, float v) { return x + zoom * ((u - cw) * ca - (v - ch) * sa); };
     auto placeY = [&](float u, float v) { return y + zoom * ((u - cw) * sa + (v - ch) * ca); };
 

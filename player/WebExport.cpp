@@ -1,0 +1,236 @@
+#include "WebExport.h"
+
+#include "DemoSession.h"
+#include "OfflineRenderer.h"
+#include "demo/OmzDemo.h"
+#include "demo/OmzMusic.h"
+#include "anim/OmzPropString.h"
+#include "layers/OmzLayer.h"
+#include "resources/OmzResource.h"
+#include "surface/OmzSurface.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+bool ReadWhole(const fs::path& path, Bytes& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool ReadText(const fs::path& path, std::string& out)
+{
+    Bytes bytes;
+    if (!ReadWhole(path, bytes))
+        return false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+Bytes Gzip(const Bytes& in)
+{
+    z_stream z = {};
+    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY); // 15 + 16: a gzip wrapper
+    Bytes out(deflateBound(&z, uLong(in.size())) + 32);
+    z.next_in = const_cast<unsigned char*>(in.data());
+    z.avail_in = uInt(in.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::string Base64(const Bytes& in)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((in.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        const uint32_t v = uint32_t(in[i]) << 16 | uint32_t(in[i + 1]) << 8 | in[i + 2];
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    if (i < in.size()) {
+        const uint32_t v = uint32_t(in[i]) << 16 | (i + 1 < in.size() ? uint32_t(in[i + 1]) << 8 : 0);
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += i + 1 < in.size() ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+// Text safe inside a JSON string inside a <script> element.
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else if (c == '<')
+            out += "\\u003c";
+        else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else
+            out += c;
+    }
+    return out + "\"";
+}
+
+void PutU32(Bytes& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+// A JPEG picture decoded by the native loader, as web/platform's reader
+// expects it; false when the file is no picture that loader takes.
+bool DecodedPicture(const fs::path& path, const Bytes& file, Bytes& out)
+{
+    if (file.size() < 3 || file[0] != 0xff || file[1] != 0xd8 || file[2] != 0xff)
+        return false; // not a JPEG stream
+    OMZ_Surface surface;
+    if (surface.LoadJPEG(path.string().c_str()) != 0 || surface.PixelCount() == 0)
+        return false;
+    const std::string magic = "OMZRGB24";
+    out.assign(magic.begin(), magic.end());
+    PutU32(out, uint32_t(surface.width));
+    PutU32(out, uint32_t(surface.height));
+    out.reserve(out.size() + size_t(surface.PixelCount()) * 3);
+    for (int i = 0; i < surface.PixelCount(); ++i) {
+        const uint32_t p = surface.pixels[i];
+        out.push_back(static_cast<unsigned char>(p >> 16));
+        out.push_back(static_cast<unsigned char>(p >> 8));
+        out.push_back(static_cast<unsigned char>(p));
+    }
+    return true;
+}
+
+// Every file the document names: the string properties of its layers,
+// resources and music that name a file beside it.
+std::set<std::string> NamedFiles(COmzDemo& demo, const fs::path& folder)
+{
+    std::set<std::string> names;
+    auto collect = [&](const COmzModifiable* object) {
+        for (const COmzPropBase* property : object->GetProperties()) {
+            const auto* text = dynamic_cast<const COmzPropString*>(property);
+            if (!text || text->GetValue().empty())
+                continue;
+            std::error_code failure;
+            const fs::path file = folder / text->GetValue();
+            if (fs::is_regular_file(file, failure))
+                names.insert(fs::path(text->GetValue()).lexically_normal().generic_string());
+        }
+    };
+    for (const COmzLayer* layer : demo.GetLayers())
+        collect(layer);
+    for (const COmzResource* resource : demo.GetResources())
+        collect(resource);
+    collect(demo.GetMusic());
+    return names;
+}
+
+std::string Replace(std::string text, const std::string& key, const std::string& value)
+{
+    const size_t at = text.find(key);
+    if (at != std::string::npos)
+        text.replace(at, key.size(), value);
+    return text;
+}
+
+} // namespace
+
+std::string WebRuntimeDir()
+{
+    if (const char* dir = std::getenv("OMZ_WEB_RUNTIME_DIR"))
+        return dir;
+    return OMZ_WEB_RUNTIME_DIR;
+}
+
+bool ExportWebPage(DemoSession& session, const std::string& htmlPath, WebExportReport& report, std::string& error)
+{
+    report = WebExportReport();
+    const fs::path runtime = WebRuntimeDir();
+    std::string page, script, kernel;
+    if (!ReadText(runtime / "page.html", page) || !ReadText(runtime / "page.js", script) ||
+        !ReadText(runtime / "omzweb.js", kernel)) {
+        error = "the browser build is missing from " + runtime.string() + ": build it with scripts/build-web";
+        return false;
+    }
+    const fs::path document = fs::absolute(session.Path());
+    const fs::path folder = document.parent_path();
+    const std::string music = session.Demo().GetMusic()->GetFilenameProp()->GetValue();
+    const std::string musicName = fs::path(music).lexically_normal().generic_string();
+
+    std::string files;
+    auto add = [&](const std::string& name, const Bytes& bytes, size_t& part) {
+        const std::string packed = Base64(Gzip(bytes));
+        part += packed.size();
+        files += std::string(files.empty() ? "" : ",\n") + "{\"path\":" + JsonString(name) + ",\"gz\":\"" + packed + "\"}";
+    };
+    Bytes bytes;
+    if (!ReadWhole(document, bytes)) {
+        error = document.string() + ": cannot read the document";
+        return false;
+    }
+    add(document.filename().string(), bytes, report.documentBytes);
+    for (const std::string& name : NamedFiles(session.Demo(), folder)) {
+        if (name == musicName) {
+            const fs::path wav = fs::temp_directory_path() / ("omzplay-export-" + std::to_string(::getpid()) + ".wav");
+            const bool wrote = WriteMusicWav(session, 0.0, 1e9, wav.string(), error) && ReadWhole(wav, bytes);
+            std::error_code ignored;
+            fs::remove(wav, ignored);
+            if (!wrote)
+                return false;
+            add(name, bytes, report.musicBytes);
+        } else if (!ReadWhole(folder / name, bytes)) {
+            error = (folder / name).string() + ": cannot read this file of the demo";
+            return false;
+        } else if (Bytes pixels; DecodedPicture(folder / name, bytes, pixels)) {
+            add(name, pixels, report.pictureBytes);
+        } else {
+            add(name, bytes, report.documentBytes);
+        }
+    }
+
+    const std::string title = document.stem().string();
+    const std::string data = "{\"document\":" + JsonString(document.filename().string()) +
+                             ",\"music\":" + JsonString(musicName) + ",\"files\":[\n" + files + "]}";
+    std::string html = Replace(Replace(page, "@TITLE@", title), "@TITLE@", title);
+    html = Replace(Replace(Replace(html, "@DATA@", data), "@RUNTIME@", kernel), "@PAGE@", script);
+    std::ofstream out(htmlPath, std::ios::binary);
+    out << html;
+    out.close();
+    if (!out) {
+        error = htmlPath + ": cannot write the page";
+        return false;
+    }
+    report.totalBytes = html.size();
+    report.runtimeBytes = html.size() - report.documentBytes - report.pictureBytes - report.musicBytes;
+    return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// `omzplay --export-web FILE.html`: one self-contained page that plays the
+// demo in a browser from the local disk, with no network request. It holds
+// the kernel compiled to WebAssembly with its page (built by
+// scripts/build-web into build/web), the document, its pictures as the
+// native decoder's pixels, its other files as they are, and its music as
+// the native decoder's 16-bit stereo sound, each gzip-compressed (the page
+// unpacks them with DecompressionStream).
+//
+// The music is stored as WAV: a browser decodes it to exactly the native
+// stream's frames, same start and length, where Vorbis or Opus would start
+// or end elsewhere or resample.
+#include <string>
+
+class DemoSession;
+
+struct WebExportReport {
+    size_t runtimeBytes = 0;  // the page, its script and the WebAssembly
+    size_t documentBytes = 0; // the document and files kept as they are
+    size_t pictureBytes = 0;
+    size_t musicBytes = 0;
+    size_t totalBytes = 0;
+};
+
+// The folder holding omzweb.js, page.html and page.js: $OMZ_WEB_RUNTIME_DIR,
+// else the one this program was built with.
+std::string WebRuntimeDir();
+
+bool ExportWebPage(DemoSession& session, const std::string& htmlPath, WebExportReport& report, std::string& error);

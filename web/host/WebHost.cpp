@@ -1,0 +1,60 @@
+// The page's entry points into the kernel. The page puts the demo's files
+// into the in-memory file system under /demo (pictures and music already
+// decoded), loads the document once, then asks for the picture of a beat
+// whenever it draws; the audio clock that picks the beat lives in the page.
+#include "demo/OmzDemo.h"
+#include "demo/OmzMusic.h"
+#include "surface/OmzSurface.h"
+
+#include <emscripten/emscripten.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+COmzDemo* s_demo = nullptr;
+
+} // namespace
+
+extern "C" {
+
+// 1 when the document loaded. Its files are named relative to its folder,
+// which becomes the working folder as in the native hosts.
+EMSCRIPTEN_KEEPALIVE int OmzWebLoad(const char* folder, const char* name)
+{
+    if (chdir(folder) != 0)
+        return 0;
+    if (!s_demo) {
+        s_demo = new COmzDemo();
+        s_demo->AddRef();
+    }
+    return s_demo->Load(name) ? 1 : 0;
+}
+
+// Draws the beat and gives the frame's pixels (0x00RRGGBB, row by row).
+EMSCRIPTEN_KEEPALIVE const uint32_t* OmzWebDraw(float beat)
+{
+    if (!s_demo)
+        return nullptr;
+    s_demo->DrawFrame(beat);
+    const OMZ_Surface* out = s_demo->GetSurfaceOut();
+    return out ? out->pixels : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int OmzWebWidth()
+{
+    const OMZ_Surface* out = s_demo ? s_demo->GetSurfaceOut() : nullptr;
+    return out ? out->width : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int OmzWebHeight()
+{
+    const OMZ_Surface* out = s_demo ? s_demo->GetSurfaceOut() : nullptr;
+    return out ? out->height : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE float OmzWebBpm() { return s_demo ? s_demo->GetMusic()->GetBpmProp()->GetValue() : 0.0f; }
+
+EMSCRIPTEN_KEEPALIVE double OmzWebOffsetSeconds() { return s_demo ? s_demo->GetMusic()->GetOffsetSeconds() : 0.0; }
+}
