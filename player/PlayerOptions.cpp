@@ -28,7 +28,8 @@ const char* PlayerUsage()
            "(through ffmpeg), from beat --from to beat --to (default: the end of the\n"
            "music) at --fps frames a second (60). Both work without a display.\n"
            "Keys: Space pause, Left/Right one beat (Shift: sixteen), Home restart,\n"
-           "      F full screen, S status line (bar, beat, time, tempo, rate), Escape quit.\n";
+           "      PageUp/PageDown previous/next marker, F full screen,\n"
+           "      S status line (section, bar, beat, time, tempo, rate), Escape quit.\n";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)

@@ -28,24 +28,15 @@ void MarkerTools::AddHere(EditorContext& ctx)
 
 void MarkerTools::Jump(EditorContext& ctx, int direction)
 {
-    const float beat = ctx.Beat();
     const OMZ_MarkerList& markers = ctx.doc.Markers();
-    const OMZ_Marker* found = nullptr;
-    for (const OMZ_Marker& m : markers) {
-        // A hundredth of a row's slack: the playhead sits on a marker it
-        // jumped to, whatever rounding the clock did.
-        if (direction < 0 && m.beat < beat - 1e-4f)
-            found = &m;
-        if (direction > 0 && m.beat > beat + 1e-4f && !found)
-            found = &m;
-    }
-    if (!found) {
+    const int found = OMZ_MarkerStep(markers, ctx.Beat(), direction);
+    if (found < 0) {
         ctx.status = direction < 0 ? "no marker before here" : "no marker after here";
         return;
     }
-    const std::string name = found->name;
-    ctx.Seek(found->beat);
-    ctx.status = "marker \"" + name + "\"";
+    const OMZ_Marker marker = markers[static_cast<size_t>(found)];
+    ctx.Seek(marker.beat);
+    ctx.status = "marker \"" + marker.name + "\"";
 }
 
 void MarkerTools::DrawNameEditor(EditorContext& ctx)
