@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <imgui.h>
@@ -97,15 +96,19 @@ void TimelinePanel::DrawToolbar(EditorContext& ctx)
     ImGui::SliderFloat("zoom", &m_pixelsPerBeat, 2.0f, 80.0f, "%.0f px/beat", ImGuiSliderFlags_Logarithmic);
     ImGui::SameLine();
     // The key grid: scrubbing, key moves and new keys follow its rows.
-    const char* grids[] = {"1", "2", "3", "4", "6", "8", "12", "16", "24", "32"};
-    int current = 0;
-    for (int i = 0; i < 10; ++i)
-        if (std::atoi(grids[i]) == ctx.doc.RowsPerBeat())
-            current = i;
+    const int grids[] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
     ImGui::SetNextItemWidth(50);
-    if (ImGui::Combo("rows/beat", &current, grids, 10) && ctx.doc.SetRowsPerBeat(std::atoi(grids[current])))
-        ctx.status = std::string(grids[current]) + " rows a beat";
+    const bool choosing = ImGui::BeginCombo("rows/beat", std::to_string(ctx.doc.RowsPerBeat()).c_str());
     UiProbe::Item("rows");
+    if (choosing) {
+        for (int rows : grids) {
+            if (ImGui::Selectable(std::to_string(rows).c_str(), rows == ctx.doc.RowsPerBeat()) &&
+                ctx.doc.SetRowsPerBeat(rows))
+                ctx.status = std::to_string(rows) + " rows a beat";
+            UiProbe::Item("rows:" + std::to_string(rows));
+        }
+        ImGui::EndCombo();
+    }
     ImGui::SameLine();
     ImGui::BeginDisabled(ctx.keys.empty());
     if (ImGui::Button("Delete keys"))
