@@ -47,25 +47,35 @@ cp "$DOC" "$WORK/undone.xml"
 step key ctrl+shift+z
 step key ctrl+s
 waitsave "$WORK/undone.xml"
+# Quick taps, pressed and released before the next frame as a fast typist
+# or a slow frame makes them: a rename typed over the selected name and
+# confirmed with Enter.
+clickon layer:plasma
+step click --repeat 2 1
+xdotool key ctrl+a
+xdotool type "fast plasma"
+step key Return
+cp "$DOC" "$WORK/before-rename.xml"
+step key ctrl+s
+waitsave "$WORK/before-rename.xml"
 # Four rows a beat; M names a marker at the beat; three rows on, K keys the
 # logo at .75; Ctrl+, jumps back onto the marker.
-cp "$DOC" "$WORK/redone.xml"
+cp "$DOC" "$WORK/renamed.xml"
+clickon layer:logo
 set -- $(rect rows) # the combo's box is left of its label
 step mousemove $(($1 + 10)) $(($2 + $4 / 2))
 step click 1
 clickon rows:4
 step key m
 step type drop
-# Held over frames of its own: the interface reads keys held at a frame.
-step keydown Return
-step keyup Return
+step key Return
 step key Right Right Right
 step key k
 step key ctrl+comma
 echo "marker $(rect marker:drop)" > "$WORK/jump.txt"
 echo "playhead $(rect playhead)" >> "$WORK/jump.txt"
 step key ctrl+s
-waitsave "$WORK/redone.xml"
+waitsave "$WORK/renamed.xml"
 quit
 INNER
 mkdir -p "$OUT"
@@ -90,6 +100,7 @@ done
 # K keyed the angle too; undone in the first save, redone in the second.
 haskey "$WORK/undone.xml" 18 && { echo "FAIL: undo left the key K set"; exit 1; }
 haskey "$WORK/demo/demo.xml" 18 || { echo "FAIL: redo did not bring back the key K set"; exit 1; }
+grep -q 'defaultValue="fast plasma"' "$WORK/demo/demo.xml" || { echo "FAIL: Ctrl+A, typing and Enter did not rename the layer"; exit 1; }
 # The marker and the key between beats, and the jump back onto the marker.
 grep -q "<Marker beat=\"$BEAT\" name=\"drop\"/>" "$DOC_SAVED" || { echo "FAIL: M did not save a marker \"drop\" at $BEAT"; exit 1; }
 grep -q "rowsPerBeat=\"4\"" "$DOC_SAVED" || { echo "FAIL: the grid of 4 rows a beat was not saved"; exit 1; }
