@@ -168,4 +168,19 @@ TEST_F(EditorGrid, MarkerEditsAreUndoSteps)
     EXPECT_EQ(doc.Text(), edited);
 }
 
+// A run of taps sets "Music BPM" as one step.
+TEST_F(EditorGrid, JoinedChangesAreOneStep)
+{
+    const std::string before = doc.Text();
+    const int bpm = omztest::PropIndex(doc, ObjectRef::Music(), PROP_MUSIC_BPM);
+    ASSERT_TRUE(doc.SetNumber(ObjectRef::Music(), bpm, 120.0));
+    for (double tapped : {121.0, 119.5}) {
+        doc.JoinNextChange();
+        ASSERT_TRUE(doc.SetNumber(ObjectRef::Music(), bpm, tapped));
+    }
+    EXPECT_NE(doc.Text().find("defaultValue=\"119.5\""), std::string::npos);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), before);
+}
+
 } // namespace

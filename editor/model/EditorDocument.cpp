@@ -151,8 +151,12 @@ void EditorDocument::State::EndChange()
     if (changeDepth == 0 || --changeDepth > 0)
         return;
     std::string now = SaveText();
+    const bool join = joinNext && !undo.empty();
+    joinNext = false;
     if (now != before) {
-        PushUndo(std::move(before));
+        // Joined: the step's text before stays the one already kept.
+        if (!join)
+            PushUndo(std::move(before));
         redo.clear();
         text = std::move(now);
         WatchMedia(false);
@@ -548,6 +552,8 @@ bool EditorDocument::Redo()
     m->WatchMedia(false);
     return true;
 }
+
+void EditorDocument::JoinNextChange() { m->joinNext = true; }
 
 bool EditorDocument::CanUndo() const { return m->changeDepth == 0 && !m->undo.empty(); }
 

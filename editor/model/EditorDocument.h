@@ -201,6 +201,11 @@ public:
     void EndChange();
     bool Undo();
     bool Redo();
+    // The next change (up to its outermost EndChange) joins the last undo
+    // step instead of adding one: a run of taps setting one value is one
+    // step. The caller makes sure that step was its own (the text is what
+    // its last change left).
+    void JoinNextChange();
     bool CanUndo() const;
     bool CanRedo() const;
 

@@ -30,6 +30,7 @@ struct EditorDocument::State {
     size_t undoBytes = 0;
     int changeDepth = 0;
     std::string before; // text when the outermost change began
+    bool joinNext = false; // the next change joins the last step (JoinNextChange)
 
     // Drag in progress.
     bool dragging = false;

@@ -343,7 +343,7 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
         MarkerTools::AddHere(m_ctx);
         break;
     case SDLK_t:
-        m_transportPanel.Tap(m_ctx);
+        m_transportPanel.Tap(m_ctx, event.key.timestamp / 1000.0);
         break;
     case SDLK_k:
         InspectorPanel::SetKeyHere(m_ctx);

@@ -11,13 +11,6 @@
 #include "demo/OmzMusic.h"
 #include "demo/OmzDemo.h"
 
-namespace {
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-} // namespace
-
 TempoTools::~TempoTools()
 {
     // The detection holds no reference to the document: let it finish.
@@ -25,23 +18,17 @@ TempoTools::~TempoTools()
         m_detecting.wait();
 }
 
-void TempoTools::EndTaps(EditorContext& ctx)
-{
-    if (m_tapChange)
-        ctx.End();
-    m_tapChange = false;
-    m_taps.Reset();
-}
-
-void TempoTools::Tap(EditorContext& ctx)
+void TempoTools::Tap(EditorContext& ctx, double now)
 {
     if (!ctx.transport.IsPlaying()) {
         ctx.status = "tap tempo: tap T on the beat while the music plays";
         return;
     }
-    const double now = Now();
-    if (m_taps.Count() > 0 && now - m_lastTap > TapTempo::kPauseSeconds)
-        EndTaps(ctx);
+    // A pause starts a new count, and a new step.
+    if (m_taps.Count() > 0 && now - m_lastTap > TapTempo::kPauseSeconds) {
+        m_taps.Reset();
+        m_afterTap.clear();
+    }
     m_lastTap = now;
     double bpm = 0.0;
     if (!m_taps.Tap(now, bpm)) {
@@ -50,12 +37,13 @@ void TempoTools::Tap(EditorContext& ctx)
     }
     // Tenths of a beat per minute: more than taps can tell.
     bpm = std::round(bpm * 10.0) / 10.0;
-    if (!m_tapChange) {
-        ctx.Begin();
-        m_tapChange = true;
-    }
+    // The taps of one count are one step, while nothing else changed the
+    // document in between.
+    if (!m_afterTap.empty() && ctx.doc.Text() == m_afterTap)
+        ctx.doc.JoinNextChange();
     const int prop = ctx.FindProperty(ObjectRef::Music(), PROP_MUSIC_BPM);
     if (prop >= 0 && ctx.doc.SetNumber(ObjectRef::Music(), prop, bpm)) {
+        m_afterTap = ctx.doc.Text();
         char text[64];
         std::snprintf(text, sizeof text, "tap tempo: %.1f BPM (%d taps)", bpm, m_taps.Count());
         ctx.status = text;
@@ -64,8 +52,6 @@ void TempoTools::Tap(EditorContext& ctx)
 
 void TempoTools::Draw(EditorContext& ctx)
 {
-    if (m_tapChange && Now() - m_lastTap > TapTempo::kPauseSeconds)
-        EndTaps(ctx);
 
     const bool running = m_detecting.valid();
     ImGui::BeginDisabled(running);

@@ -15,9 +15,10 @@ struct EditorContext;
 class TempoTools {
 public:
     ~TempoTools();
-    void Tap(EditorContext& ctx);
-    // Every frame: ends a tap count after its pause; the detection's button,
-    // progress and result.
+    // A tap at now, in seconds of any steady clock (the key's own time:
+    // frames come late and unevenly).
+    void Tap(EditorContext& ctx, double now);
+    // Every frame: the detection's button, progress and result.
     void Draw(EditorContext& ctx);
 
 private:
@@ -26,11 +27,10 @@ private:
         TempoEstimate estimate;
         std::string error;
     };
-    void EndTaps(EditorContext& ctx);
 
     TapTempo m_taps;
     double m_lastTap = 0.0;
-    bool m_tapChange = false; // an undo step open for the taps of this count
+    std::string m_afterTap; // the text this count's last tap left
     std::future<Detection> m_detecting;
     bool m_offer = false;
     Detection m_result;

@@ -13,8 +13,8 @@ struct EditorContext;
 class TransportPanel {
 public:
     void Draw(EditorContext& ctx);
-    // T: a tap of tap tempo.
-    void Tap(EditorContext& ctx) { m_tempo.Tap(ctx); }
+    // T: a tap of tap tempo at seconds (the key event's time).
+    void Tap(EditorContext& ctx, double seconds) { m_tempo.Tap(ctx, seconds); }
     // Steps by count units of unitTicks (a row, a beat or a bar; negative:
     // back), from the unit holding the current beat.
     static void Step(EditorContext& ctx, int64_t unitTicks, int count);
