@@ -58,6 +58,24 @@ step key Return
 cp "$DOC" "$WORK/before-rename.xml"
 step key ctrl+s
 waitsave "$WORK/before-rename.xml"
+# Four rows a beat; M names a marker at the beat; three rows on, K keys the
+# logo at .75; Ctrl+, jumps back onto the marker.
+cp "$DOC" "$WORK/renamed.xml"
+clickon layer:logo
+set -- $(rect rows) # the combo's box is left of its label
+step mousemove $(($1 + 10)) $(($2 + $4 / 2))
+step click 1
+clickon rows:4
+step key m
+step type drop
+step key Return
+step key Right Right Right
+step key k
+step key ctrl+comma
+echo "marker $(rect marker:drop)" > "$WORK/jump.txt"
+echo "playhead $(rect playhead)" >> "$WORK/jump.txt"
+step key ctrl+s
+waitsave "$WORK/renamed.xml"
 quit
 INNER
 mkdir -p "$OUT"
@@ -72,6 +90,7 @@ if command -v convert >/dev/null 2>&1 && [ -s "$OUT/editor_window.bmp" ]; then
 fi
 ls "$OUT"/editor_window.* >/dev/null 2>&1 || { echo "FAIL: no picture of the editor window"; exit 1; }
 
+DOC_SAVED=$WORK/demo/demo.xml
 haskey() { track "$1" "$2" | grep -q "<key frame=\"$BEAT\" "; }
 for p in 2 3; do
     if haskey "$DEMO/demo.xml" $p; then echo "FAIL: the original already has a key at $BEAT"; exit 1; fi
@@ -82,6 +101,13 @@ done
 haskey "$WORK/undone.xml" 18 && { echo "FAIL: undo left the key K set"; exit 1; }
 haskey "$WORK/demo/demo.xml" 18 || { echo "FAIL: redo did not bring back the key K set"; exit 1; }
 grep -q 'defaultValue="fast plasma"' "$WORK/demo/demo.xml" || { echo "FAIL: Ctrl+A, typing and Enter did not rename the layer"; exit 1; }
+# The marker and the key between beats, and the jump back onto the marker.
+grep -q "<Marker beat=\"$BEAT\" name=\"drop\"/>" "$DOC_SAVED" || { echo "FAIL: M did not save a marker \"drop\" at $BEAT"; exit 1; }
+grep -q "rowsPerBeat=\"4\"" "$DOC_SAVED" || { echo "FAIL: the grid of 4 rows a beat was not saved"; exit 1; }
+track "$DOC_SAVED" 2 | grep -q "<key frame=\"$BEAT.75\" " || { echo "FAIL: K three rows on did not key frame=\"$BEAT.75\""; exit 1; }
+MX=$(awk '/^marker/ { print int($2) }' "$WORK/jump.txt"); HX=$(awk '/^playhead/ { print int($2) }' "$WORK/jump.txt")
+[ "$MX" = "$HX" ] || { echo "FAIL: Ctrl+, left the playhead at x $HX, the marker is at x $MX"; exit 1; }
+echo "grid: marker \"drop\" at $BEAT, key at $BEAT.75 saved, Ctrl+, went back to the marker (x $MX)"
 echo "keys: Center X/Y keyed at beat $BEAT by the drag; K's keys undone and redone"
 echo "      Center X: $(track "$WORK/demo/demo.xml" 2 | grep -o "<key frame=\"$BEAT\" [^>]*>")"
 

@@ -39,7 +39,8 @@ const char* PlayerUsage()
            "--check loads the demo and lists its problems (exit status 1 if any).\n"
            "--export-web writes one page that plays the demo in a browser, offline.\n"
            "Keys: Space pause, Left/Right one beat (Shift: sixteen), Home restart,\n"
-           "      F full screen, S status line (bar, beat, time, tempo, rate), Escape quit.\n";
+           "      PageUp/PageDown previous/next marker, F full screen,\n"
+           "      S status line (section, bar, beat, time, tempo, rate), Escape quit.\n";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)

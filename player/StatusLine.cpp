@@ -19,6 +19,12 @@ std::string Clock(double seconds)
 
 } // namespace
 
+std::string SectionAt(const OMZ_MarkerList& markers, float beat)
+{
+    const int at = OMZ_MarkerAt(markers, beat);
+    return at < 0 ? std::string() : markers[static_cast<size_t>(at)].name;
+}
+
 std::string StatusLine(const PlayerStatus& status)
 {
     const double beat = std::max(double(status.beat), 0.0);
@@ -27,7 +33,8 @@ std::string StatusLine(const PlayerStatus& status)
     const bool ends = status.endBeat > 0.0f;
     const std::string length = ends ? Clock(double(status.endBeat) * secondsPerBeat) : "--:--";
     char text[160];
-    std::snprintf(text, sizeof text, "BAR %ld  BEAT %.2f  %s / %s  %g BPM  %.0f FPS%s%s", bar, beat,
+    const std::string section = status.section.empty() ? std::string() : status.section + "  ";
+    std::snprintf(text, sizeof text, "%sBAR %ld  BEAT %.2f  %s / %s  %g BPM  %.0f FPS%s%s", section.c_str(), bar, beat,
                   Clock(beat * secondsPerBeat).c_str(), length.c_str(), double(status.bpm), status.fps,
                   status.paused ? "  PAUSED" : "", !ends ? "" : status.loop ? "  END: LOOP" : "  END: QUIT");
     return text;

@@ -241,6 +241,15 @@ void WindowPlayer::HandleKey(const SDL_KeyboardEvent& key, bool& quit)
     case SDLK_HOME:
         clock.Seek(m_options.fromBeat);
         break;
+    case SDLK_PAGEUP:
+    case SDLK_PAGEDOWN: {
+        // The previous or next marker: the sections of the demo.
+        const OMZ_MarkerList& markers = m_session.Demo().GetMarkers();
+        const int to = OMZ_MarkerStep(markers, clock.Beat(), key.keysym.sym == SDLK_PAGEUP ? -1 : 1);
+        if (to >= 0)
+            clock.Seek(markers[static_cast<size_t>(to)].beat);
+        break;
+    }
     case SDLK_f: {
         const bool full = (SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         SDL_SetWindowFullscreen(m_pWindow, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -337,6 +346,7 @@ void WindowPlayer::Present(const OMZ_Surface& frame)
         status.fps = m_fps;
         status.paused = m_clock->IsPaused();
         status.loop = m_options.loop;
+        status.section = SectionAt(m_session.Demo().GetMarkers(), m_beat);
         const std::string text = StatusLine(status);
         const int scale = target->w >= StatusTextWidth(text, 3) + 12 ? 3 : 2;
         DrawStatusText(target, 2 * scale, target->h - 7 * scale, text, scale, 0xFFFFFF);

@@ -153,3 +153,21 @@ TEST(DemoMarkers, DocumentsWithoutThemKeepTheirText)
         EXPECT_EQ(second, first);
     }
 }
+
+// Jumps go to the nearest marker strictly before or after the beat; one a
+// clock's rounding away counts as at the beat.
+TEST(DemoMarkers, JumpsAndSections)
+{
+    const OMZ_MarkerList markers = {{4.0f, "a"}, {8.5f, "b"}, {8.5f, "c"}, {12.0f, "d"}};
+    struct Case {
+        float beat;
+        int direction;
+        int to;
+    } cases[] = {{0.0f, -1, -1}, {0.0f, 1, 0}, {4.0f, 1, 1},   {4.00001f, -1, -1}, {8.5f, -1, 0},
+                 {8.5f, 1, 3},   {9.0f, -1, 2}, {12.0f, 1, -1}, {100.0f, -1, 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(OMZ_MarkerStep(markers, c.beat, c.direction), c.to) << c.beat << " " << c.direction;
+    EXPECT_EQ(OMZ_MarkerAt(markers, 3.9f), -1);
+    EXPECT_EQ(OMZ_MarkerAt(markers, 8.5f), 2);
+    EXPECT_EQ(OMZ_MarkerStep({}, 1.0f, 1), -1);
+}

@@ -42,11 +42,14 @@ std::string DemoText(EditorDocument& doc)
 
 using omztest::PropIndex;
 
-std::vector<int> Frames(EditorDocument& doc, ObjectRef ref, int prop)
+// Ticks of a number of beats.
+int64_t B(int64_t beats) { return BeatTicks(beats); }
+
+std::vector<double> Frames(EditorDocument& doc, ObjectRef ref, int prop)
 {
-    std::vector<int> frames;
+    std::vector<double> frames;
     for (const KeyInfo& key : doc.Keys(ref, prop))
-        frames.push_back(key.frame);
+        frames.push_back(key.Frame());
     return frames;
 }
 
@@ -137,16 +140,16 @@ const std::vector<EditCase>& EditCases()
              d.SetBeat(2.0f);
              return d.AddKeyHere(kSprite, PropIndex(d, kSprite, PROP_CENTER_X));
          }},
-        {"key value", [](EditorDocument& d) { return d.SetKeyValue(KeyRef{kWhite, Level(d), 8}, 5.0); }},
-        {"move keys", [](EditorDocument& d) { return d.MoveKeys({KeyRef{kWhite, Level(d), 4}}, 1); }},
-        {"delete keys", [](EditorDocument& d) { return d.DeleteKeys({KeyRef{kWhite, Level(d), 12}}); }},
+        {"key value", [](EditorDocument& d) { return d.SetKeyValue(KeyRef{kWhite, Level(d), B(8)}, 5.0); }},
+        {"move keys", [](EditorDocument& d) { return d.MoveKeys({KeyRef{kWhite, Level(d), B(4)}}, B(1)); }},
+        {"delete keys", [](EditorDocument& d) { return d.DeleteKeys({KeyRef{kWhite, Level(d), B(12)}}); }},
         {"paste keys",
          [](EditorDocument& d) {
-             d.CopyKeys({KeyRef{kWhite, Level(d), 0}, KeyRef{kWhite, Level(d), 4}});
-             return d.PasteKeys(20);
+             d.CopyKeys({KeyRef{kWhite, Level(d), B(0)}, KeyRef{kWhite, Level(d), B(4)}});
+             return d.PasteKeys(B(20));
          }},
-        {"copy object keys", [](EditorDocument& d) { return d.CopyObjectKeys(kWhite, 0, 8, 32); }},
-        {"delete object keys", [](EditorDocument& d) { return d.DeleteObjectKeys(kWhite, 3, 9); }},
+        {"copy object keys", [](EditorDocument& d) { return d.CopyObjectKeys(kWhite, B(0), B(8), B(32)); }},
+        {"delete object keys", [](EditorDocument& d) { return d.DeleteObjectKeys(kWhite, B(3), B(9)); }},
         {"cut", [](EditorDocument& d) { return d.Cut(kWhite); }},
         {"cut and paste",
          [](EditorDocument& d) {
@@ -352,9 +355,11 @@ TEST_F(EditorModel, ARandomSessionUndoesToTheStartAndRedoesToTheEnd)
         const int count = kind == ObjectRef::Kind::Layer ? doc.LayerCount() : doc.ResourceCount();
         const ObjectRef ref{kind, next(count + 2) - 1};
         const int prop = next(doc.PropertyCount(ref) + 2) - 1;
-        const int frame = next(40) - 5;
+        // Keys on beats and on rows of the finer grids.
+        const int64_t frame = B(next(40) - 5) + next(4) * 24 + next(3) * 32 % 96;
+        const int64_t row = doc.RowStep();
         SCOPED_TRACE(step);
-        switch (next(22)) {
+        switch (next(24)) {
         case 0: doc.Add(EditorDocument::Factories()[static_cast<size_t>(next(16))].factoryName, ref); break;
         case 1:
             if (next(2)) {
@@ -378,14 +383,14 @@ TEST_F(EditorModel, ARandomSessionUndoesToTheStartAndRedoesToTheEnd)
         case 11: doc.SetFlags(ref, prop, next(2) != 0, next(2) != 0); break;
         case 12: doc.AddKeyHere(ref, prop); break;
         case 13: doc.SetKeyValue(KeyRef{ref, prop, frame}, next(100)); break;
-        case 14: doc.MoveKeys({KeyRef{ref, prop, frame}, KeyRef{ref, prop, frame + 1}}, next(9) - 4); break;
+        case 14: doc.MoveKeys({KeyRef{ref, prop, frame}, KeyRef{ref, prop, frame + row}}, (next(9) - 4) * row); break;
         case 15: doc.DeleteKeys({KeyRef{ref, prop, frame}}); break;
         case 16:
-            doc.CopyKeys({KeyRef{ref, prop, frame}, KeyRef{ref, prop, frame + 4}});
-            doc.PasteKeys(next(40), next(2) ? ref : ObjectRef());
+            doc.CopyKeys({KeyRef{ref, prop, frame}, KeyRef{ref, prop, frame + B(4)}});
+            doc.PasteKeys(B(next(40)) + next(8) * row, next(2) ? ref : ObjectRef());
             break;
-        case 17: doc.CopyObjectKeys(ref, frame, frame + next(10), next(60) - 10); break;
-        case 18: doc.DeleteObjectKeys(ref, frame, frame + next(10)); break;
+        case 17: doc.CopyObjectKeys(ref, frame, frame + B(next(10)), B(next(60) - 10) + next(4) * row); break;
+        case 18: doc.DeleteObjectKeys(ref, frame, frame + B(next(10))); break;
         case 19:
             if (doc.BeginDrag(ref, static_cast<float>(next(512)), static_cast<float>(next(256)), 0x1u << next(5))) {
                 for (int i = 0; i < 3; ++i)
@@ -393,7 +398,16 @@ TEST_F(EditorModel, ARandomSessionUndoesToTheStartAndRedoesToTheEnd)
                 doc.EndDrag();
             }
             break;
-        case 20: doc.SetBeat(next(200) / 4.0f - 5.0f); break;
+        case 20: doc.SetBeat(next(600) / 12.0f - 5.0f); break;
+        case 21: doc.SetRowsPerBeat(next(2) ? 1 << next(6) : 3 << next(4)); break;
+        case 22:
+            if (next(2))
+                doc.AddMarker(next(200) / 8.0f, texts[next(6)]);
+            else if (next(2))
+                doc.RenameMarker(next(4) - 1, texts[next(6)]);
+            else
+                doc.RemoveMarker(next(4) - 1);
+            break;
         default:
             if (next(2))
                 doc.Undo();
@@ -470,7 +484,7 @@ TEST_F(EditorModel, CutAndPasteKeepNamesAndReferences)
     EXPECT_EQ(doc.PasteBefore(ObjectRef::Layer(0)), ObjectRef::Layer(0));
     EXPECT_EQ(doc.ObjectName(ObjectRef::Layer(0)), "flash 2"); // names stay unique
     EXPECT_EQ(doc.ObjectName(ObjectRef::Layer(1)), "flash");
-    EXPECT_EQ(Frames(doc, ObjectRef::Layer(0), Level(doc)), (std::vector<int>{0, 4, 8, 12}));
+    EXPECT_EQ(Frames(doc, ObjectRef::Layer(0), Level(doc)), (std::vector<double>{0, 4, 8, 12}));
     EXPECT_EQ(Values(doc, ObjectRef::Layer(0), Level(doc)), Values(doc, ObjectRef::Layer(1), Level(doc)));
 
     // A layer is never pasted among resources.
@@ -585,10 +599,10 @@ TEST_F(EditorModel, SettingAValueWritesAKeyAtTheWholeBeatWhenAnimated)
     const int level = Level(doc);
     doc.SetBeat(6.75f);
     ASSERT_TRUE(doc.SetFloat(kWhite, level, 1.0f));
-    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{0, 4, 6, 8, 12}));
-    EXPECT_TRUE(doc.HasKeyAt(kWhite, level, 6));
-    EXPECT_TRUE(doc.HasKeyAt(kWhite, -1, 6));
-    EXPECT_FALSE(doc.HasKeyAt(kWhite, level, 7));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<double>{0, 4, 6, 8, 12}));
+    EXPECT_TRUE(doc.HasKeyAt(kWhite, level, B(6)));
+    EXPECT_TRUE(doc.HasKeyAt(kWhite, -1, B(6)));
+    EXPECT_FALSE(doc.HasKeyAt(kWhite, level, B(7)));
 
     // Not animated: the default value changes, no key.
     doc.SetFlags(kWhite, level, false, true);
@@ -601,15 +615,15 @@ TEST_F(EditorModel, SettingAValueWritesAKeyAtTheWholeBeatWhenAnimated)
     ASSERT_TRUE(doc.Undo());
     doc.SetBeat(4.0f);
     doc.Demo().DrawFrame(4.0f);
-    ASSERT_TRUE(doc.SetKeyValue(KeyRef{kWhite, level, 4}, 33.0));
+    ASSERT_TRUE(doc.SetKeyValue(KeyRef{kWhite, level, B(4)}, 33.0));
     auto* property = static_cast<COmzProp<float>*>(doc.Object(kWhite)->GetProperties()[2]);
     EXPECT_EQ(property->GetValue(), 33.0f);
 
-    int frame = 0;
+    int64_t frame = 0;
     EXPECT_TRUE(doc.NextKey(kWhite, level, 4.0f, frame));
-    EXPECT_EQ(frame, 6);
+    EXPECT_EQ(frame, B(6));
     EXPECT_TRUE(doc.PrevKey(kWhite, -1, 4.0f, frame));
-    EXPECT_EQ(frame, 0);
+    EXPECT_EQ(frame, B(0));
     EXPECT_FALSE(doc.NextKey(kWhite, level, 12.0f, frame));
     EXPECT_FALSE(doc.PrevKey(kWhite, level, 0.0f, frame));
 }
@@ -640,16 +654,16 @@ TEST_F(EditorModel, MovingKeysKeepsTheirValuesAndReplacesKeysInTheWay)
     const int level = Level(doc);
     // 0:0 4:40 8:80 12:120; move 4 and 8 by +4: 8 replaces the old 8, the
     // old 8 goes to 12 replacing it.
-    ASSERT_TRUE(doc.MoveKeys({KeyRef{kWhite, level, 4}, KeyRef{kWhite, level, 8}, KeyRef{kWhite, level, 8}}, 4));
-    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{0, 8, 12}));
+    ASSERT_TRUE(doc.MoveKeys({KeyRef{kWhite, level, B(4)}, KeyRef{kWhite, level, B(8)}, KeyRef{kWhite, level, B(8)}}, B(4)));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<double>{0, 8, 12}));
     EXPECT_EQ(Values(doc, kWhite, level), (std::vector<double>{0, 40, 80}));
-    EXPECT_FALSE(doc.MoveKeys({KeyRef{kWhite, level, 5}}, 1)); // no such key
-    EXPECT_FALSE(doc.MoveKeys({KeyRef{kWhite, level, 12}}, INT32_MAX));
-    ASSERT_TRUE(doc.MoveKeys({KeyRef{kWhite, level, 0}}, -3));
-    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{-3, 8, 12}));
-    ASSERT_TRUE(doc.DeleteKeys({KeyRef{kWhite, level, 8}, KeyRef{kWhite, level, 99}}));
-    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{-3, 12}));
-    EXPECT_FALSE(doc.DeleteKeys({KeyRef{kWhite, level, 99}}));
+    EXPECT_FALSE(doc.MoveKeys({KeyRef{kWhite, level, B(5)}}, B(1))); // no such key
+    EXPECT_FALSE(doc.MoveKeys({KeyRef{kWhite, level, B(12)}}, B(INT32_MAX)));
+    ASSERT_TRUE(doc.MoveKeys({KeyRef{kWhite, level, B(0)}}, B(-3)));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<double>{-3, 8, 12}));
+    ASSERT_TRUE(doc.DeleteKeys({KeyRef{kWhite, level, B(8)}, KeyRef{kWhite, level, B(99)}}));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<double>{-3, 12}));
+    EXPECT_FALSE(doc.DeleteKeys({KeyRef{kWhite, level, B(99)}}));
 }
 
 TEST_F(EditorModel, CopiedKeysPasteAtABeatOntoTheirPropertyOrAnotherObject)
@@ -657,18 +671,18 @@ TEST_F(EditorModel, CopiedKeysPasteAtABeatOntoTheirPropertyOrAnotherObject)
     EditorDocument doc;
     MakeBase(doc, path);
     const int level = Level(doc);
-    EXPECT_FALSE(doc.PasteKeys(0));
-    ASSERT_EQ(doc.CopyKeys({KeyRef{kWhite, level, 4}, KeyRef{kWhite, level, 8}, KeyRef{kWhite, level, 5}}), 2);
+    EXPECT_FALSE(doc.PasteKeys(B(0)));
+    ASSERT_EQ(doc.CopyKeys({KeyRef{kWhite, level, B(4)}, KeyRef{kWhite, level, B(8)}, KeyRef{kWhite, level, B(5)}}), 2);
     EXPECT_TRUE(doc.HasCopiedKeys());
-    ASSERT_TRUE(doc.PasteKeys(20));
-    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{0, 4, 8, 12, 20, 24}));
+    ASSERT_TRUE(doc.PasteKeys(B(20)));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<double>{0, 4, 8, 12, 20, 24}));
     EXPECT_EQ(Values(doc, kWhite, level), (std::vector<double>{0, 40, 80, 120, 40, 80}));
 
     const ObjectRef other = doc.Add("AddLayerWhite");
-    ASSERT_TRUE(doc.PasteKeys(1, other));
-    EXPECT_EQ(Frames(doc, other, level), (std::vector<int>{1, 5}));
+    ASSERT_TRUE(doc.PasteKeys(B(1), other));
+    EXPECT_EQ(Frames(doc, other, level), (std::vector<double>{1, 5}));
     // Not onto another kind of property.
-    EXPECT_FALSE(doc.PasteKeys(1, kSprite));
+    EXPECT_FALSE(doc.PasteKeys(B(1), kSprite));
 }
 
 TEST_F(EditorModel, ObjectKeysOverARangeAreCopiedAndDeleted)
@@ -678,15 +692,15 @@ TEST_F(EditorModel, ObjectKeysOverARangeAreCopiedAndDeleted)
     const int level = Level(doc);
     const int x = PropIndex(doc, kWhite, PROP_WHITE_LEVEL);
     ASSERT_EQ(x, level);
-    ASSERT_TRUE(doc.CopyObjectKeys(kWhite, 4, 8, 100));
-    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{0, 4, 8, 12, 100, 104}));
+    ASSERT_TRUE(doc.CopyObjectKeys(kWhite, B(4), B(8), B(100)));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<double>{0, 4, 8, 12, 100, 104}));
     EXPECT_EQ(Values(doc, kWhite, level), (std::vector<double>{0, 40, 80, 120, 40, 80}));
     // Inside its own range: only the keys there before are copied.
-    ASSERT_TRUE(doc.CopyObjectKeys(kWhite, 0, 8, 4));
-    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{0, 4, 8, 12, 100, 104}));
+    ASSERT_TRUE(doc.CopyObjectKeys(kWhite, B(0), B(8), B(4)));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<double>{0, 4, 8, 12, 100, 104}));
     EXPECT_EQ(Values(doc, kWhite, level), (std::vector<double>{0, 0, 40, 80, 40, 80}));
-    ASSERT_TRUE(doc.DeleteObjectKeys(kWhite, 104, 4));
-    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{0}));
+    ASSERT_TRUE(doc.DeleteObjectKeys(kWhite, B(104), B(4)));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<double>{0}));
 
     // Every keyed property of the object at once.
     const int centerX = PropIndex(doc, kSprite, PROP_CENTER_X);
@@ -694,9 +708,9 @@ TEST_F(EditorModel, ObjectKeysOverARangeAreCopiedAndDeleted)
     doc.SetBeat(2.0f);
     doc.SetFloat(kSprite, centerX, 5.0f);
     doc.SetFloat(kSprite, centerY, 6.0f);
-    ASSERT_TRUE(doc.CopyObjectKeys(kSprite, 0, 3, 10));
-    EXPECT_EQ(Frames(doc, kSprite, centerX), (std::vector<int>{2, 12}));
-    EXPECT_EQ(Frames(doc, kSprite, centerY), (std::vector<int>{2, 12}));
+    ASSERT_TRUE(doc.CopyObjectKeys(kSprite, B(0), B(3), B(10)));
+    EXPECT_EQ(Frames(doc, kSprite, centerX), (std::vector<double>{2, 12}));
+    EXPECT_EQ(Frames(doc, kSprite, centerY), (std::vector<double>{2, 12}));
 }
 
 TEST(EditorSnap, RoundsToTheStepOrLeavesFree)
@@ -726,7 +740,7 @@ TEST_F(EditorModel, ADragIsOneStepWrittenAsKeysAtTheBeat)
     EXPECT_FALSE(doc.CanUndo());
     doc.EndDrag();
     EXPECT_FALSE(doc.IsDragging());
-    EXPECT_EQ(Frames(doc, kSprite, x), (std::vector<int>{5}));
+    EXPECT_EQ(Frames(doc, kSprite, x), (std::vector<double>{5}));
     EXPECT_EQ(Values(doc, kSprite, x), (std::vector<double>{356}));
     EXPECT_EQ(Values(doc, kSprite, y), (std::vector<double>{178}));
     ASSERT_TRUE(doc.Undo());
@@ -755,7 +769,7 @@ TEST_F(EditorModel, ThreeDimensionalDragWritesTheTransformAsOneStep)
     doc.Drag(100, 95, EditorDocument::kButtonMiddle);
     doc.Drag(100, 90, EditorDocument::kButtonMiddle);
     doc.EndDrag();
-    ASSERT_EQ(Frames(doc, kObject, tz), (std::vector<int>{2}));
+    ASSERT_EQ(Frames(doc, kObject, tz), (std::vector<double>{2}));
     EXPECT_GT(doc.Keys(kObject, tz)[0].value, 3.0);
     // Values that did not change write no key (the kernel's SetValue).
     EXPECT_TRUE(Frames(doc, kObject, vxx).empty());
@@ -763,7 +777,7 @@ TEST_F(EditorModel, ThreeDimensionalDragWritesTheTransformAsOneStep)
     ASSERT_TRUE(doc.BeginDrag(kObject, 100, 100, EditorDocument::kButtonLeft));
     doc.Drag(130, 100, EditorDocument::kButtonLeft);
     doc.EndDrag();
-    ASSERT_EQ(Frames(doc, kObject, vxx), (std::vector<int>{2}));
+    ASSERT_EQ(Frames(doc, kObject, vxx), (std::vector<double>{2}));
     EXPECT_LT(doc.Keys(kObject, vxx)[0].value, 1.0);
     ASSERT_TRUE(doc.Undo());
     ASSERT_TRUE(doc.Undo());
@@ -847,7 +861,7 @@ TEST_F(EditorModel, SettingTheValueShownStillSetsAKey)
         doc.SetBeat(c.beat);
         doc.Demo().DrawFrame(c.beat); // the value shown is read (and cached) first
         ASSERT_TRUE(c.set(doc));
-        EXPECT_TRUE(doc.HasKeyAt(c.ref, c.prop(doc), c.frame));
+        EXPECT_TRUE(doc.HasKeyAt(c.ref, c.prop(doc), B(c.frame)));
         ExpectShownIsSaved(doc);
     }
 }
@@ -864,12 +878,12 @@ TEST_F(EditorModel, AnimableOffDropsTheKeysInOneStep)
     EXPECT_EQ(info.keyCount, 4); // what the inspector says goes
     ASSERT_TRUE(doc.SetFlags(kWhite, level, false, true));
     EXPECT_TRUE(doc.Keys(kWhite, level).empty());
-    EXPECT_FALSE(doc.HasKeyAt(kWhite, -1, 4));
+    EXPECT_FALSE(doc.HasKeyAt(kWhite, -1, B(4)));
     ExpectShownIsSaved(doc);
     EXPECT_EQ(doc.Text().find("<track>"), std::string::npos);
     ASSERT_TRUE(doc.Undo());
     EXPECT_EQ(doc.Text(), before);
-    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<int>{0, 4, 8, 12}));
+    EXPECT_EQ(Frames(doc, kWhite, level), (std::vector<double>{0, 4, 8, 12}));
     EXPECT_FALSE(doc.CanUndo());
 }
 
@@ -881,12 +895,12 @@ TEST_F(EditorModel, KeysPastedOntoAStillPropertyAnimateItAndAreSaved)
     const ObjectRef still = doc.Add("AddLayerWhite");
     ASSERT_TRUE(doc.SetFlags(still, level, false, true));
     const std::string before = doc.Text();
-    ASSERT_EQ(doc.CopyKeys({KeyRef{kWhite, level, 4}, KeyRef{kWhite, level, 8}}), 2);
-    ASSERT_TRUE(doc.PasteKeys(20, still));
+    ASSERT_EQ(doc.CopyKeys({KeyRef{kWhite, level, B(4)}, KeyRef{kWhite, level, B(8)}}), 2);
+    ASSERT_TRUE(doc.PasteKeys(B(20), still));
     PropInfo info;
     ASSERT_TRUE(doc.Property(still, level, info));
     EXPECT_TRUE(info.animable);
-    EXPECT_EQ(Frames(doc, still, level), (std::vector<int>{20, 24}));
+    EXPECT_EQ(Frames(doc, still, level), (std::vector<double>{20, 24}));
     ExpectShownIsSaved(doc);
     SavedDemo saved(doc.Text());
     EXPECT_EQ(saved.Object(still)->GetProperties()[static_cast<size_t>(level)]->GetTrack().size(), 2u);

@@ -259,6 +259,20 @@ TEST(PlayerStatus, BarBeatTimeAgainstTheLengthTempoRateAndTheEnd)
     };
     for (const Case& c : cases)
         EXPECT_EQ(StatusLine(c.status), c.line);
+    PlayerStatus inSection = cases[0].status;
+    inSection.section = "drop";
+    EXPECT_EQ(StatusLine(inSection), std::string("drop  ") + cases[0].line);
+}
+
+// The section is the last marker at or before the beat.
+TEST(PlayerStatus, SectionIsTheLastMarkerReached)
+{
+    const OMZ_MarkerList markers = {{4.0f, "intro"}, {16.0f, "drop"}, {16.0f, "drop b"}, {32.5f, "outro"}};
+    const std::pair<float, const char*> cases[] = {
+        {0.0f, ""}, {3.99f, ""}, {4.0f, "intro"}, {15.9f, "intro"}, {16.0f, "drop b"}, {32.49f, "drop b"}, {99.0f, "outro"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SectionAt(markers, c.first), c.second) << c.first;
+    EXPECT_EQ(SectionAt({}, 10.0f), "");
 }
 
 TEST(PlayerWindow, AtTheEndPlayingQuitsOrStartsAgain)

@@ -151,8 +151,12 @@ void EditorDocument::State::EndChange()
     if (changeDepth == 0 || --changeDepth > 0)
         return;
     std::string now = SaveText();
+    const bool join = joinNext && !undo.empty();
+    joinNext = false;
     if (now != before) {
-        PushUndo(std::move(before));
+        // Joined: the step's text before stays the one already kept.
+        if (!join)
+            PushUndo(std::move(before));
         redo.clear();
         text = std::move(now);
         WatchMedia(false);
@@ -248,7 +252,10 @@ void EditorDocument::State::RefreshCache(COmzPropBase* property)
     COmzPropBase::SetFrame(frame);
 }
 
-int EditorDocument::State::Frame() const { return OMZ_TruncToInt(beat); }
+int64_t EditorDocument::State::RowTicks() const
+{
+    return OMZ_GridRowTicks(beat, session->Demo().GetRowsPerBeat());
+}
 
 void EditorDocument::State::WatchMedia(bool restamp)
 {
@@ -450,6 +457,52 @@ void EditorDocument::SetBeat(float beat)
 
 float EditorDocument::Beat() const { return m->beat; }
 
+int64_t EditorDocument::RowTicks() const { return m->RowTicks(); }
+
+// ---- Key grid and markers ------------------------------------------------------------
+
+int EditorDocument::RowsPerBeat() const { return m->session->Demo().GetRowsPerBeat(); }
+
+bool EditorDocument::SetRowsPerBeat(int rows)
+{
+    if (!OMZ_IsRowsPerBeat(rows))
+        return false;
+    m->BeginChange();
+    m->session->Demo().SetRowsPerBeat(rows);
+    m->EndChange();
+    return true;
+}
+
+const OMZ_MarkerList& EditorDocument::Markers() const { return m->session->Demo().GetMarkers(); }
+
+int EditorDocument::AddMarker(float beat, const std::string& name)
+{
+    m->BeginChange();
+    const int index = m->session->Demo().AddMarker(beat, name);
+    m->EndChange();
+    return index;
+}
+
+bool EditorDocument::RenameMarker(int index, const std::string& name)
+{
+    if (index < 0)
+        return false;
+    m->BeginChange();
+    const bool renamed = m->session->Demo().RenameMarker(static_cast<size_t>(index), name);
+    m->EndChange();
+    return renamed;
+}
+
+bool EditorDocument::RemoveMarker(int index)
+{
+    if (index < 0)
+        return false;
+    m->BeginChange();
+    const bool removed = m->session->Demo().RemoveMarker(static_cast<size_t>(index));
+    m->EndChange();
+    return removed;
+}
+
 float EditorDocument::Snap(float beat, float step)
 {
     if (!(step > 0.0f) || !std::isfinite(beat))
@@ -499,6 +552,8 @@ bool EditorDocument::Redo()
     m->WatchMedia(false);
     return true;
 }
+
+void EditorDocument::JoinNextChange() { m->joinNext = true; }
 
 bool EditorDocument::CanUndo() const { return m->changeDepth == 0 && !m->undo.empty(); }
 

@@ -13,13 +13,18 @@
 // make everything in between one step (a whole drag, a slider movement). An
 // action that leaves the text as it was adds no step.
 //
-// Time: the editor works in beats, the demo's frame unit. Keys sit on whole
-// beats (a key's frame is an integer); values set at a fractional beat go to
-// the key of the whole beat below it (the kernel truncates the frame).
+// Time: the editor works in beats, the demo's frame unit. Keys sit on rows
+// of the document's key grid (rows per beat) and are addressed by their
+// frame in ticks of 1/96 beat (anim/OmzKeyFrame.h), exactly; values set at a
+// beat go to the key of the row holding it, as the kernel's SetValue puts
+// them.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "anim/OmzKeyFrame.h"
+#include "demo/OmzMarkers.h"
 
 class COmzDemo;
 class COmzModifiable;
@@ -86,14 +91,18 @@ struct NameUse {
 struct KeyRef {
     ObjectRef obj;
     int prop = -1;
-    int frame = 0;
-    bool operator==(const KeyRef& o) const { return obj == o.obj && prop == o.prop && frame == o.frame; }
+    int64_t ticks = 0; // the key's frame in 96ths of a beat
+    bool operator==(const KeyRef& o) const { return obj == o.obj && prop == o.prop && ticks == o.ticks; }
 };
 
 struct KeyInfo {
-    int frame = 0;
+    int64_t ticks = 0;
     double value = 0.0; // float, int, or 0/1 for a boolean
+    double Frame() const { return OMZ_TicksToFrame(ticks); }
 };
+
+// Ticks of a whole number of beats.
+inline int64_t BeatTicks(int64_t beats) { return beats * OMZ_TICKS_PER_BEAT; }
 
 // A recovery file left by an editor that did not close cleanly.
 struct RecoveryInfo {
@@ -169,12 +178,34 @@ public:
     // Rounds a beat to the nearest multiple of step (1, 0.5, 0.25); a step
     // of 0 or less leaves it free.
     static float Snap(float beat, float step);
+    // The row of the key grid holding the current beat, in ticks: where
+    // values set now are keyed.
+    int64_t RowTicks() const;
+
+    // ---- Key grid and markers -----------------------------------------------
+    // Rows per beat (1, 2, 3, 4, 6, 8, 12, 16, 24 or 32); setting it is one
+    // step and moves no key. False for other values.
+    int RowsPerBeat() const;
+    bool SetRowsPerBeat(int rows);
+    // Ticks of one row of the grid.
+    int64_t RowStep() const { return OMZ_TICKS_PER_BEAT / RowsPerBeat(); }
+    // Ordered by beat. Each edit is one step; AddMarker returns the new
+    // marker's index (-1 for a beat that is not a number).
+    const OMZ_MarkerList& Markers() const;
+    int AddMarker(float beat, const std::string& name);
+    bool RenameMarker(int index, const std::string& name);
+    bool RemoveMarker(int index);
 
     // ---- Undo ------------------------------------------------------------
     void BeginChange();
     void EndChange();
     bool Undo();
     bool Redo();
+    // The next change (up to its outermost EndChange) joins the last undo
+    // step instead of adding one: a run of taps setting one value is one
+    // step. The caller makes sure that step was its own (the text is what
+    // its last change left).
+    void JoinNextChange();
     bool CanUndo() const;
     bool CanRedo() const;
 
@@ -257,15 +288,16 @@ public:
     // (documents store keys only while animated; PropInfo::keyCount says
     // how many go).
     bool SetFlags(ObjectRef ref, int prop, bool animable, bool interpolate);
-    // Adds a key at the whole beat holding the value shown there now.
+    // Adds a key at the row holding the value shown there now.
     bool AddKeyHere(ObjectRef ref, int prop);
 
     // ---- Keys --------------------------------------------------------------
     // prop -1 means any property of the object.
-    bool HasKeyAt(ObjectRef ref, int prop, int frame) const;
-    // The nearest key frame after (before) frame; false when there is none.
-    bool NextKey(ObjectRef ref, int prop, float frame, int& next) const;
-    bool PrevKey(ObjectRef ref, int prop, float frame, int& previous) const;
+    bool HasKeyAt(ObjectRef ref, int prop, int64_t ticks) const;
+    // The nearest key after (before) the beat, in ticks; false when there
+    // is none.
+    bool NextKey(ObjectRef ref, int prop, float beat, int64_t& next) const;
+    bool PrevKey(ObjectRef ref, int prop, float beat, int64_t& previous) const;
     std::vector<KeyInfo> Keys(ObjectRef ref, int prop) const;
     // Values of a numeric property at the given beats, as the kernel
     // evaluates its track (linear or Catmull-Rom; default value while not
@@ -273,10 +305,11 @@ public:
     bool SampleCurve(ObjectRef ref, int prop, const std::vector<float>& beats, std::vector<double>& values) const;
     // Changes the value of one existing key.
     bool SetKeyValue(const KeyRef& key, double value);
-    // Moves the keys by a whole number of beats. Keys landing on a frame
-    // that holds an unselected key replace it. Returns false (and changes
-    // nothing) when no key given exists.
-    bool MoveKeys(const std::vector<KeyRef>& keys, int deltaFrames);
+    // Moves the keys by deltaTicks (a number of rows times RowStep()). Keys
+    // landing on a frame that holds an unselected key replace it. Returns
+    // false (and changes nothing) when no key given exists or one would
+    // leave the key frames.
+    bool MoveKeys(const std::vector<KeyRef>& keys, int64_t deltaTicks);
     bool DeleteKeys(const std::vector<KeyRef>& keys);
     // Copies the keys (with their values) to the key clipboard; the document
     // is unchanged. Returns the number copied.
@@ -286,11 +319,11 @@ public:
     // properties they came from, or onto the same-numbered properties of
     // target when it is given (kinds must match). A property that was not
     // animated becomes animated in the same step.
-    bool PasteKeys(int atFrame, ObjectRef target = ObjectRef());
-    // Keys of every property of the object: copy [first, last] to start at
-    // target; delete the keys of [a, b].
-    bool CopyObjectKeys(ObjectRef ref, int first, int last, int target);
-    bool DeleteObjectKeys(ObjectRef ref, int a, int b);
+    bool PasteKeys(int64_t atTicks, ObjectRef target = ObjectRef());
+    // Keys of every property of the object, frames in ticks: copy
+    // [first, last] to start at target; delete the keys of [a, b].
+    bool CopyObjectKeys(ObjectRef ref, int64_t first, int64_t last, int64_t target);
+    bool DeleteObjectKeys(ObjectRef ref, int64_t a, int64_t b);
 
     // ---- Drags on the preview ------------------------------------------------
     // Mouse buttons, as the layers read them.

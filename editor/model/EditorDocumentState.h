@@ -30,6 +30,7 @@ struct EditorDocument::State {
     size_t undoBytes = 0;
     int changeDepth = 0;
     std::string before; // text when the outermost change began
+    bool joinNext = false; // the next change joins the last step (JoinNextChange)
 
     // Drag in progress.
     bool dragging = false;
@@ -41,7 +42,7 @@ struct EditorDocument::State {
         int prop = -1;
         int propId = -1;
         PropKind kind = PropKind::Float;
-        int frame = 0;
+        int64_t ticks = 0;
         uint32_t word = 0;
     };
     std::vector<CopiedKey> copiedKeys;
@@ -102,8 +103,8 @@ struct EditorDocument::State {
     // shown and saved agree.
     void Settle(COmzModifiable* object);
     void SettleAll();
-    // The whole beat at which values are set now.
-    int Frame() const;
+    // The row of the key grid at which values are set now, in ticks.
+    int64_t RowTicks() const;
     // Follows the media files the document names.
     void WatchMedia(bool restamp);
     // The document was opened or saved as it stands.

@@ -1,8 +1,8 @@
 // EditorDocument: property values, flags and keys. Values are set at the
 // current beat the way the layers' own editing does it (SetValue: a key at
-// the whole beat when the property is animable, the default value when not).
+// the row of the key grid holding the beat when the property is animable,
+// the default value when not).
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
 #include "EditorDocument.h"
@@ -75,17 +75,47 @@ bool NumberAt(const COmzPropBase* property, float beat, double& value)
     return true;
 }
 
-bool FindKey(const COmzPropBase* property, int frame, uint32_t& word)
+bool FindKey(const COmzPropBase* property, int64_t ticks, uint32_t& word)
 {
     for (const COmzKey& key : property->GetTrack())
-        if (key.m_iFrame == frame) {
+        if (key.GetTicks() == ticks) {
             word = key.m_ulValue;
             return true;
         }
     return false;
 }
 
-bool InFrameRange(long long frame) { return frame >= INT_MIN && frame <= INT_MAX; }
+bool InFrameRange(int64_t ticks) { return ticks >= OMZ_MIN_KEY_TICKS && ticks <= OMZ_MAX_KEY_TICKS; }
+
+// The kernel takes frames in beats and puts them at their nearest tick:
+// a tick count goes through its frame and back unchanged.
+double FrameOf(int64_t ticks) { return OMZ_TicksToFrame(ticks); }
+
+// The beat in ticks, unrounded, for comparing with keys.
+double BeatTicksOf(float beat) { return static_cast<double>(beat) * OMZ_TICKS_PER_BEAT; }
+
+// Keys of one object (prop -1: every property) strictly after (direction
+// > 0) or before the beat: the nearest one's ticks.
+bool NearestKey(const COmzModifiable* object, int prop, float beat, int direction, int64_t& found)
+{
+    if (!object)
+        return false;
+    const double at = BeatTicksOf(beat);
+    bool any = false;
+    const OMZ_PropList& list = object->GetProperties();
+    for (int i = 0; i < static_cast<int>(list.size()); ++i)
+        if (prop < 0 || prop == i)
+            for (const COmzKey& key : list[static_cast<size_t>(i)]->GetTrack()) {
+                const int64_t ticks = key.GetTicks();
+                const bool beyond = direction > 0 ? static_cast<double>(ticks) > at : static_cast<double>(ticks) < at;
+                const bool nearer = direction > 0 ? ticks < found : ticks > found;
+                if (beyond && (!any || nearer)) {
+                    found = ticks;
+                    any = true;
+                }
+            }
+    return any;
+}
 
 } // namespace
 
@@ -197,7 +227,7 @@ bool EditorDocument::SetBool(ObjectRef ref, int prop, bool value)
     // Booleans have no set-at-current-frame of their own: the same rule.
     m->BeginChange();
     if (property->GetAnimable())
-        property->AddKey(m->Frame(), value ? 1u : 0u);
+        property->AddKey(FrameOf(m->RowTicks()), value ? 1u : 0u);
     else
         property->SetDefaultValue(value);
     m->RefreshCache(property);
@@ -246,7 +276,7 @@ bool EditorDocument::SetFlags(ObjectRef ref, int prop, bool animable, bool inter
     property->SetInterpolate(interpolate);
     // The format stores keys only while animated.
     if (!animable)
-        property->DeleteKeys(INT_MIN, INT_MAX);
+        property->DeleteKeys(INT32_MIN, INT32_MAX);
     m->RefreshCache(property);
     m->EndChange();
     return true;
@@ -262,7 +292,7 @@ bool EditorDocument::AddKeyHere(ObjectRef ref, int prop)
         return false;
     m->BeginChange();
     property->SetAnimable(true);
-    property->AddKey(m->Frame(), WordOf(kind, value));
+    property->AddKey(FrameOf(m->RowTicks()), WordOf(kind, value));
     m->RefreshCache(property);
     m->EndChange();
     return true;
@@ -270,7 +300,7 @@ bool EditorDocument::AddKeyHere(ObjectRef ref, int prop)
 
 // ---- Keys --------------------------------------------------------------------------
 
-bool EditorDocument::HasKeyAt(ObjectRef ref, int prop, int frame) const
+bool EditorDocument::HasKeyAt(ObjectRef ref, int prop, int64_t ticks) const
 {
     COmzModifiable* object = m->Object(ref);
     if (!object)
@@ -278,44 +308,20 @@ bool EditorDocument::HasKeyAt(ObjectRef ref, int prop, int frame) const
     const OMZ_PropList& list = object->GetProperties();
     for (int i = 0; i < static_cast<int>(list.size()); ++i) {
         uint32_t word;
-        if ((prop < 0 || prop == i) && FindKey(list[static_cast<size_t>(i)], frame, word))
+        if ((prop < 0 || prop == i) && FindKey(list[static_cast<size_t>(i)], ticks, word))
             return true;
     }
     return false;
 }
 
-bool EditorDocument::NextKey(ObjectRef ref, int prop, float frame, int& next) const
+bool EditorDocument::NextKey(ObjectRef ref, int prop, float beat, int64_t& next) const
 {
-    COmzModifiable* object = m->Object(ref);
-    if (!object)
-        return false;
-    bool found = false;
-    const OMZ_PropList& list = object->GetProperties();
-    for (int i = 0; i < static_cast<int>(list.size()); ++i)
-        if (prop < 0 || prop == i)
-            for (const COmzKey& key : list[static_cast<size_t>(i)]->GetTrack())
-                if (static_cast<double>(key.m_iFrame) > frame && (!found || key.m_iFrame < next)) {
-                    next = key.m_iFrame;
-                    found = true;
-                }
-    return found;
+    return NearestKey(m->Object(ref), prop, beat, +1, next);
 }
 
-bool EditorDocument::PrevKey(ObjectRef ref, int prop, float frame, int& previous) const
+bool EditorDocument::PrevKey(ObjectRef ref, int prop, float beat, int64_t& previous) const
 {
-    COmzModifiable* object = m->Object(ref);
-    if (!object)
-        return false;
-    bool found = false;
-    const OMZ_PropList& list = object->GetProperties();
-    for (int i = 0; i < static_cast<int>(list.size()); ++i)
-        if (prop < 0 || prop == i)
-            for (const COmzKey& key : list[static_cast<size_t>(i)]->GetTrack())
-                if (static_cast<double>(key.m_iFrame) < frame && (!found || key.m_iFrame > previous)) {
-                    previous = key.m_iFrame;
-                    found = true;
-                }
-    return found;
+    return NearestKey(m->Object(ref), prop, beat, -1, previous);
 }
 
 std::vector<KeyInfo> EditorDocument::Keys(ObjectRef ref, int prop) const
@@ -326,7 +332,7 @@ std::vector<KeyInfo> EditorDocument::Keys(ObjectRef ref, int prop) const
     if (!property || !KindOf(property, kind))
         return keys;
     for (const COmzKey& key : property->GetTrack())
-        keys.push_back(KeyInfo{key.m_iFrame, ValueOf(kind, key.m_ulValue)});
+        keys.push_back(KeyInfo{key.GetTicks(), ValueOf(kind, key.m_ulValue)});
     return keys;
 }
 
@@ -349,16 +355,16 @@ bool EditorDocument::SetKeyValue(const KeyRef& key, double value)
     PropKind kind;
     uint32_t word;
     if (!property || !KindOf(property, kind) || m->Shadowed(key.obj, key.prop) ||
-        !FindKey(property, key.frame, word))
+        !FindKey(property, key.ticks, word))
         return false;
     m->BeginChange();
-    property->AddKey(key.frame, WordOf(kind, value));
+    property->AddKey(FrameOf(key.ticks), WordOf(kind, value));
     m->RefreshCache(property);
     m->EndChange();
     return true;
 }
 
-bool EditorDocument::MoveKeys(const std::vector<KeyRef>& keys, int deltaFrames)
+bool EditorDocument::MoveKeys(const std::vector<KeyRef>& keys, int64_t deltaTicks)
 {
     // The keys that exist, grouped by property, each once.
     struct Moving {
@@ -369,26 +375,26 @@ bool EditorDocument::MoveKeys(const std::vector<KeyRef>& keys, int deltaFrames)
     for (const KeyRef& ref : keys) {
         COmzPropBase* property = m->Prop(ref.obj, ref.prop);
         uint32_t word;
-        if (!property || m->Shadowed(ref.obj, ref.prop) || !FindKey(property, ref.frame, word))
+        if (!property || m->Shadowed(ref.obj, ref.prop) || !FindKey(property, ref.ticks, word))
             continue;
-        if (!InFrameRange(static_cast<long long>(ref.frame) + deltaFrames))
+        if (!InFrameRange(ref.ticks + deltaTicks))
             return false;
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [&](const Moving& g) { return g.property == property; });
         if (group == groups.end())
             group = groups.insert(groups.end(), Moving{property, {}});
         if (std::none_of(group->keys.begin(), group->keys.end(),
-                         [&](const COmzKey& k) { return k.m_iFrame == ref.frame; }))
-            group->keys.push_back(COmzKey(ref.frame, word));
+                         [&](const COmzKey& k) { return k.GetTicks() == ref.ticks; }))
+            group->keys.push_back(COmzKey::AtTicks(ref.ticks, word));
     }
     if (groups.empty())
         return false;
     m->BeginChange();
     for (Moving& group : groups) {
         for (const COmzKey& key : group.keys)
-            group.property->DeleteKeys(key.m_iFrame, key.m_iFrame);
+            group.property->DeleteKeys(key.GetFrame(), key.GetFrame());
         for (const COmzKey& key : group.keys)
-            group.property->AddKey(key.m_iFrame + deltaFrames, key.m_ulValue);
+            group.property->AddKey(FrameOf(key.GetTicks() + deltaTicks), key.m_ulValue);
         m->RefreshCache(group.property);
     }
     m->EndChange();
@@ -402,9 +408,9 @@ bool EditorDocument::DeleteKeys(const std::vector<KeyRef>& keys)
     for (const KeyRef& ref : keys) {
         COmzPropBase* property = m->Prop(ref.obj, ref.prop);
         uint32_t word;
-        if (!property || m->Shadowed(ref.obj, ref.prop) || !FindKey(property, ref.frame, word))
+        if (!property || m->Shadowed(ref.obj, ref.prop) || !FindKey(property, ref.ticks, word))
             continue;
-        property->DeleteKeys(ref.frame, ref.frame);
+        property->DeleteKeys(FrameOf(ref.ticks), FrameOf(ref.ticks));
         m->RefreshCache(property);
         any = true;
     }
@@ -418,12 +424,12 @@ int EditorDocument::CopyKeys(const std::vector<KeyRef>& keys)
     for (const KeyRef& ref : keys) {
         COmzPropBase* property = m->Prop(ref.obj, ref.prop);
         State::CopiedKey key;
-        if (!property || !KindOf(property, key.kind) || !FindKey(property, ref.frame, key.word))
+        if (!property || !KindOf(property, key.kind) || !FindKey(property, ref.ticks, key.word))
             continue;
         key.obj = ref.obj;
         key.prop = ref.prop;
         key.propId = property->GetPropId();
-        key.frame = ref.frame;
+        key.ticks = ref.ticks;
         copied.push_back(key);
     }
     if (!copied.empty())
@@ -433,28 +439,28 @@ int EditorDocument::CopyKeys(const std::vector<KeyRef>& keys)
 
 bool EditorDocument::HasCopiedKeys() const { return !m->copiedKeys.empty(); }
 
-bool EditorDocument::PasteKeys(int atFrame, ObjectRef target)
+bool EditorDocument::PasteKeys(int64_t atTicks, ObjectRef target)
 {
     if (m->copiedKeys.empty())
         return false;
-    int first = m->copiedKeys.front().frame;
+    int64_t first = m->copiedKeys.front().ticks;
     for (const State::CopiedKey& key : m->copiedKeys)
-        first = std::min(first, key.frame);
-    const long long offset = static_cast<long long>(atFrame) - first;
+        first = std::min(first, key.ticks);
+    const int64_t offset = atTicks - first;
     bool any = false;
     m->BeginChange();
     for (const State::CopiedKey& key : m->copiedKeys) {
         const ObjectRef obj = target.IsNone() ? key.obj : target;
         COmzPropBase* property = m->Prop(obj, key.prop);
         PropKind kind;
-        const long long frame = key.frame + offset;
+        const int64_t ticks = key.ticks + offset;
         // Only onto a property of the same identifier and kind.
         if (!property || !KindOf(property, kind) || kind != key.kind || property->GetPropId() != key.propId ||
-            m->Shadowed(obj, key.prop) || !InFrameRange(frame))
+            m->Shadowed(obj, key.prop) || !InFrameRange(ticks))
             continue;
         // Keys are kept only while animated.
         property->SetAnimable(true);
-        property->AddKey(static_cast<int>(frame), key.word);
+        property->AddKey(FrameOf(ticks), key.word);
         m->RefreshCache(property);
         any = true;
     }
@@ -462,26 +468,26 @@ bool EditorDocument::PasteKeys(int atFrame, ObjectRef target)
     return any;
 }
 
-bool EditorDocument::CopyObjectKeys(ObjectRef ref, int first, int last, int target)
+bool EditorDocument::CopyObjectKeys(ObjectRef ref, int64_t first, int64_t last, int64_t target)
 {
     COmzModifiable* object = m->Object(ref);
     if (!object)
         return false;
     m->BeginChange();
-    object->CopyKeys(first, last, target);
+    object->CopyKeys(FrameOf(first), FrameOf(last), FrameOf(target));
     for (COmzPropBase* property : object->GetProperties())
         m->RefreshCache(property);
     m->EndChange();
     return true;
 }
 
-bool EditorDocument::DeleteObjectKeys(ObjectRef ref, int a, int b)
+bool EditorDocument::DeleteObjectKeys(ObjectRef ref, int64_t a, int64_t b)
 {
     COmzModifiable* object = m->Object(ref);
     if (!object)
         return false;
     m->BeginChange();
-    object->DeleteKeys(a, b);
+    object->DeleteKeys(FrameOf(a), FrameOf(b));
     for (COmzPropBase* property : object->GetProperties())
         m->RefreshCache(property);
     m->EndChange();

@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include "Clipboard.h"
+#include "MarkerTools.h"
 #include "FramePacer.h"
 #include "OmzKernel.h"
 #include "TimeFormat.h"
@@ -309,6 +310,14 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
         case SDLK_UP:
             ObjectsPanel::MoveSelection(m_ctx, -1);
             break;
+        case SDLK_LEFT:
+        case SDLK_RIGHT:
+            TransportPanel::Step(m_ctx, OMZ_TICKS_PER_BEAT, key.sym == SDLK_LEFT ? -1 : 1);
+            break;
+        case SDLK_COMMA:
+        case SDLK_PERIOD:
+            MarkerTools::Jump(m_ctx, key.sym == SDLK_COMMA ? -1 : 1);
+            break;
         case SDLK_DOWN:
             ObjectsPanel::MoveSelection(m_ctx, 1);
             break;
@@ -326,10 +335,15 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
         m_ctx.Seek(0.0f);
         break;
     case SDLK_LEFT:
-        TransportPanel::Step(m_ctx, shift ? -kBeatsPerBar : -1);
-        break;
     case SDLK_RIGHT:
-        TransportPanel::Step(m_ctx, shift ? kBeatsPerBar : 1);
+        TransportPanel::Step(m_ctx, shift ? TransportPanel::BarTicks() : m_doc.RowStep(),
+                             key.sym == SDLK_LEFT ? -1 : 1);
+        break;
+    case SDLK_m:
+        MarkerTools::AddHere(m_ctx);
+        break;
+    case SDLK_t:
+        m_transportPanel.Tap(m_ctx, event.key.timestamp / 1000.0);
         break;
     case SDLK_k:
         InspectorPanel::SetKeyHere(m_ctx);
@@ -545,6 +559,7 @@ void EditorApp::SaveLayout()
 
 void EditorApp::DrawModals(bool& quit)
 {
+    MarkerTools::DrawNameEditor(m_ctx);
     if (m_fileDialog.Draw()) {
         std::string path = m_fileDialog.Result();
         std::string error;

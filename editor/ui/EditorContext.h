@@ -24,7 +24,6 @@ struct EditorContext {
     ObjectRef selection;        // the selected layer, resource or the music
     int property = -1;          // the property selected in the inspector
     std::vector<KeyRef> keys;   // keys selected in the timeline
-    float snap = 1.0f;          // key moves: 1, 0.5, 0.25 beat, 0 = free
     std::string status;         // the last message line
     // What was selected last, whichever panel has the focus: cut, copy,
     // paste and delete act on it.
@@ -49,7 +48,12 @@ struct EditorContext {
     }
 
     float Beat() const { return transport.Beat(); }
-    int Frame() const { return static_cast<int>(transport.Beat()); }
+    // The row of the key grid holding the current beat, in ticks, where
+    // values are keyed now; and its frame as keys write it ("4.75").
+    int64_t RowTicks() const { return OMZ_GridRowTicks(transport.Beat(), doc.RowsPerBeat()); }
+    std::string FrameText() const { return OMZ_KeyFrameText(RowTicks()); }
+    // A marker being named or renamed (-1: none): the name opens for typing.
+    int renameMarker = -1;
     void Seek(float beat)
     {
         transport.Seek(beat);

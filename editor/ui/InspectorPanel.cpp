@@ -24,7 +24,7 @@ void InspectorPanel::SetKeyHere(EditorContext& ctx)
     PropInfo info;
     if (ctx.property >= 0) {
         if (ctx.doc.Property(ref, ctx.property, info) && info.animable && ctx.doc.AddKeyHere(ref, ctx.property))
-            ctx.status = "key set on " + info.name + " at beat " + std::to_string(ctx.Frame());
+            ctx.status = "key set on " + info.name + " at beat " + ctx.FrameText();
         else
             ctx.status = "no key set: the property is not animated (tick \"Anim\" first)";
         return;
@@ -35,16 +35,16 @@ void InspectorPanel::SetKeyHere(EditorContext& ctx)
         if (ctx.doc.Property(ref, i, info) && info.animable && info.kind != PropKind::String && !info.shadowed)
             set += ctx.doc.AddKeyHere(ref, i) ? 1 : 0;
     ctx.End();
-    ctx.status = std::to_string(set) + " keys set at beat " + std::to_string(ctx.Frame());
+    ctx.status = std::to_string(set) + " keys set at beat " + ctx.FrameText();
 }
 
 void InspectorPanel::JumpKey(EditorContext& ctx, int direction)
 {
-    int frame = 0;
-    bool found = direction < 0 ? ctx.doc.PrevKey(ctx.selection, ctx.property, ctx.Beat(), frame)
-                               : ctx.doc.NextKey(ctx.selection, ctx.property, ctx.Beat(), frame);
+    int64_t ticks = 0;
+    bool found = direction < 0 ? ctx.doc.PrevKey(ctx.selection, ctx.property, ctx.Beat(), ticks)
+                               : ctx.doc.NextKey(ctx.selection, ctx.property, ctx.Beat(), ticks);
     if (found)
-        ctx.Seek(static_cast<float>(frame));
+        ctx.Seek(static_cast<float>(OMZ_TicksToFrame(ticks)));
 }
 
 // The endings of the files a resource or the music reads.
@@ -209,7 +209,7 @@ void InspectorPanel::Draw(EditorContext& ctx)
     }
     ImGui::Text("%s", ctx.doc.ObjectName(ref).c_str());
     ImGui::SameLine();
-    ImGui::TextDisabled("%s   beat %d", ctx.doc.ObjectKindName(ref).c_str(), ctx.Frame());
+    ImGui::TextDisabled("%s   beat %s", ctx.doc.ObjectKindName(ref).c_str(), ctx.FrameText().c_str());
     if (ImGui::SmallButton("<< key"))
         JumpKey(ctx, -1);
     ImGui::SameLine();
@@ -233,7 +233,7 @@ void InspectorPanel::Draw(EditorContext& ctx)
     ImGui::TableSetupColumn("Anim", ImGuiTableColumnFlags_WidthFixed, 34.0f);
     ImGui::TableSetupColumn("Intp", ImGuiTableColumnFlags_WidthFixed, 34.0f);
     ImGui::TableHeadersRow();
-    int frame = ctx.Frame();
+    const int64_t frame = ctx.RowTicks();
     for (int i = 0, n = ctx.doc.PropertyCount(ref); i < n; ++i) {
         PropInfo info;
         if (!ctx.doc.Property(ref, i, info))

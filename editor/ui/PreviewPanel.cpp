@@ -96,7 +96,7 @@ void PreviewPanel::Draw(EditorContext& ctx)
         } else {
             ctx.doc.EndDrag();
             ctx.status = "moved " + ctx.doc.ObjectName(ctx.selection) + " at beat " +
-                         std::to_string(ctx.Frame());
+                         ctx.FrameText();
         }
     }
     bool hovered = ImGui::IsItemHovered();

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "anim/OmzKeyFrame.h"
+
 double BeatSeconds(float beat, float bpm)
 {
     if (!(bpm > 0.0f))
@@ -21,13 +23,18 @@ std::string FormatTime(float beat, float bpm)
     return text;
 }
 
-std::string FormatBarBeat(float beat)
+std::string FormatBarBeatRow(float beat, int rowsPerBeat)
 {
-    long whole = static_cast<long>(std::floor(beat));
+    if (!OMZ_IsRowsPerBeat(rowsPerBeat))
+        rowsPerBeat = 1;
+    int64_t whole = 0;
+    int32_t part = 0;
+    OMZ_SplitTicks(OMZ_GridRowTicks(beat, rowsPerBeat), whole, part);
     if (whole < 0)
-        whole = 0;
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld.%ld", whole / kBeatsPerBar + 1, whole % kBeatsPerBar + 1);
+        whole = 0, part = 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld.%lld.%d", static_cast<long long>(whole / kBeatsPerBar + 1),
+                  static_cast<long long>(whole % kBeatsPerBar + 1), part / (OMZ_TICKS_PER_BEAT / rowsPerBeat) + 1);
     return text;
 }
 

@@ -55,11 +55,11 @@ void TimelinePanel::CopySelectedKeys(EditorContext& ctx)
 
 void TimelinePanel::PasteKeysHere(EditorContext& ctx)
 {
-    if (ctx.doc.HasCopiedKeys() && ctx.doc.PasteKeys(ctx.Frame()))
-        ctx.status = "pasted " + std::to_string(ctx.copiedKeyCount) + " keys at beat " + std::to_string(ctx.Frame()) +
-                     " onto " + ctx.copiedKeysFrom;
+    if (ctx.doc.HasCopiedKeys() && ctx.doc.PasteKeys(ctx.RowTicks()))
+        ctx.status = "pasted " + std::to_string(ctx.copiedKeyCount) + " keys at beat " + ctx.FrameText() + " onto " +
+                     ctx.copiedKeysFrom;
     else
-        ctx.status = "no key pasted at beat " + std::to_string(ctx.Frame());
+        ctx.status = "no key pasted at beat " + ctx.FrameText();
 }
 
 void TimelinePanel::RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyRef>& keys)
@@ -67,7 +67,7 @@ void TimelinePanel::RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyR
     keys.clear();
     auto add = [&](int prop) {
         for (const KeyInfo& k : ctx.doc.Keys(row.ref, prop))
-            keys.push_back(KeyRef{row.ref, prop, k.frame});
+            keys.push_back(KeyRef{row.ref, prop, k.ticks});
     };
     if (row.prop >= 0) {
         add(row.prop);
@@ -95,15 +95,20 @@ void TimelinePanel::DrawToolbar(EditorContext& ctx)
     ImGui::SetNextItemWidth(110);
     ImGui::SliderFloat("zoom", &m_pixelsPerBeat, 2.0f, 80.0f, "%.0f px/beat", ImGuiSliderFlags_Logarithmic);
     ImGui::SameLine();
-    const char* snaps[] = {"1 beat", "1/2 beat", "1/4 beat", "free"};
-    const float steps[] = {1.0f, 0.5f, 0.25f, 0.0f};
-    int current = 0;
-    for (int i = 0; i < 4; ++i)
-        if (ctx.snap == steps[i])
-            current = i;
-    ImGui::SetNextItemWidth(90);
-    if (ImGui::Combo("snap", &current, snaps, 4))
-        ctx.snap = steps[current];
+    // The key grid: scrubbing, key moves and new keys follow its rows.
+    const int grids[] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
+    ImGui::SetNextItemWidth(50);
+    const bool choosing = ImGui::BeginCombo("rows/beat", std::to_string(ctx.doc.RowsPerBeat()).c_str());
+    UiProbe::Item("rows");
+    if (choosing) {
+        for (int rows : grids) {
+            if (ImGui::Selectable(std::to_string(rows).c_str(), rows == ctx.doc.RowsPerBeat()) &&
+                ctx.doc.SetRowsPerBeat(rows))
+                ctx.status = std::to_string(rows) + " rows a beat";
+            UiProbe::Item("rows:" + std::to_string(rows));
+        }
+        ImGui::EndCombo();
+    }
     ImGui::SameLine();
     ImGui::BeginDisabled(ctx.keys.empty());
     if (ImGui::Button("Delete keys"))
@@ -122,14 +127,14 @@ void TimelinePanel::DrawToolbar(EditorContext& ctx)
     ImGui::BeginDisabled(ctx.selection.IsNone());
     std::string copyLabel = "Copy object keys " + std::to_string(in) + "-" + std::to_string(out) + " to here";
     if (ImGui::Button(copyLabel.c_str()) &&
-        ctx.doc.CopyObjectKeys(ctx.selection, in, out, ctx.Frame()))
+        ctx.doc.CopyObjectKeys(ctx.selection, BeatTicks(in), BeatTicks(out), ctx.RowTicks()))
         ctx.status = "keys of beats " + std::to_string(in) + " to " + std::to_string(out) + " copied to beat " +
-                     std::to_string(ctx.Frame());
+                     ctx.FrameText();
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("every property of the selected object; the range is the loop's in and out");
     ImGui::SameLine();
     std::string deleteLabel = "Delete object keys " + std::to_string(in) + "-" + std::to_string(out);
-    if (ImGui::Button(deleteLabel.c_str()) && ctx.doc.DeleteObjectKeys(ctx.selection, in, out))
+    if (ImGui::Button(deleteLabel.c_str()) && ctx.doc.DeleteObjectKeys(ctx.selection, BeatTicks(in), BeatTicks(out)))
         ctx.status = "keys of beats " + std::to_string(in) + " to " + std::to_string(out) + " deleted";
     ImGui::EndDisabled();
 }
@@ -225,6 +230,15 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
         draw->AddRectFilled(ImVec2(std::max(m_x0, BeatToX(ctx.transport.LoopIn())), clipTop),
                             ImVec2(std::min(x1, BeatToX(ctx.transport.LoopOut())), clipBottom),
                             IM_COL32(80, 120, 200, 40));
+    // Rows of the grid where they stand apart, beats, else bars.
+    const int rows = ctx.doc.RowsPerBeat();
+    if (m_pixelsPerBeat / rows >= 6.0f)
+        for (int b = static_cast<int>(m_firstBeat); b <= static_cast<int>(lastBeat); ++b)
+            for (int r = 1; r < rows; ++r) {
+                const float x = BeatToX(b + static_cast<float>(r) / rows);
+                if (x >= m_x0)
+                    draw->AddLine(ImVec2(x, clipTop), ImVec2(x, clipBottom), IM_COL32(255, 255, 255, 7));
+            }
     int beatStep = m_pixelsPerBeat >= 6.0f ? 1 : kBeatsPerBar;
     for (int b = static_cast<int>(m_firstBeat); b <= static_cast<int>(lastBeat) + 1; b += 1) {
         if (b % beatStep)
@@ -264,13 +278,13 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
         draw->PushClipRect(ImVec2(m_x0, clipTop), ImVec2(x1, clipBottom), true);
         float cy = row.y + rowHeight * 0.5f;
         for (const KeyRef& k : rowKeys) {
-            float x = BeatToX(static_cast<float>(k.frame));
+            float x = TicksToX(k.ticks);
             if (x < m_x0 - 8.0f || x > x1 + 8.0f)
                 continue;
             bool picked = Contains(ctx.keys, k);
             float dx = 0.0f;
             if (picked && m_mouse == Mouse::MoveKeys)
-                dx = std::round((io.MousePos.x - m_pressX) / m_pixelsPerBeat) * m_pixelsPerBeat;
+                dx = static_cast<float>(DragRows(ctx, io.MousePos.x)) * m_pixelsPerBeat / rows;
             Diamond(draw, ImVec2(x + dx, cy), row.prop < 0 ? kKeyRadius - 1.0f : kKeyRadius,
                     picked ? IM_COL32(255, 210, 70, 255)
                            : (row.prop < 0 ? IM_COL32(170, 170, 190, 200) : IM_COL32(210, 210, 230, 255)));
@@ -296,7 +310,8 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
                           std::to_string(b / kBeatsPerBar + 1).c_str());
     }
     draw->AddText(ImVec2(origin.x + 4.0f, rulerTop + 2.0f), IM_COL32(160, 160, 160, 255),
-                  (FormatBarBeat(beat) + "  " + FormatTime(beat, bpm)).c_str());
+                  (FormatBarBeatRow(beat, rows) + "  " + FormatTime(beat, bpm)).c_str());
+    const int markerHit = DrawMarkers(ctx, rulerTop, x1);
     UiProbe::Rect("ruler", m_x0, rulerTop, x1 - m_x0, kRulerHeight);
     // Where the music ends.
     const float endBeat = ctx.transport.MusicEndBeat();
@@ -319,7 +334,10 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     if (ImGui::IsMouseClicked(0) && inside && m_mouse == Mouse::None) {
         m_pressX = mouse.x;
         m_pressY = mouse.y;
-        if (mouse.y < rulerTop + kRulerHeight && mouse.x >= m_x0) {
+        if (markerHit >= 0) {
+            // A marker taken on the ruler: go there.
+            ctx.Seek(ctx.doc.Markers()[static_cast<size_t>(markerHit)].beat);
+        } else if (mouse.y < rulerTop + kRulerHeight && mouse.x >= m_x0) {
             m_mouse = Mouse::Scrub;
             if (ctx.transport.IsPlaying())
                 ctx.transport.Pause();
@@ -341,7 +359,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
                 RowKeys(ctx, *hit, rowKeys);
                 std::vector<KeyRef> under;
                 for (const KeyRef& k : rowKeys)
-                    if (std::fabs(BeatToX(static_cast<float>(k.frame)) - mouse.x) <= kKeyRadius + 1.5f)
+                    if (std::fabs(TicksToX(k.ticks) - mouse.x) <= kKeyRadius + 1.5f)
                         under.push_back(k);
                 if (!under.empty()) {
                     ctx.picked = EditorContext::Picked::Keys;
@@ -369,7 +387,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
         }
     }
     if (m_mouse == Mouse::Scrub) {
-        float b = ctx.doc.Snap(std::max(0.0f, XToBeat(mouse.x)), ctx.snap);
+        float b = ctx.doc.Snap(std::max(0.0f, XToBeat(mouse.x)), 1.0f / rows);
         ctx.Seek(b);
     }
     if (m_mouse == Mouse::Box && ImGui::IsMouseDown(0)) {
@@ -386,7 +404,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
                     continue;
                 RowKeys(ctx, row, rowKeys);
                 for (const KeyRef& k : rowKeys) {
-                    float x = BeatToX(static_cast<float>(k.frame));
+                    float x = TicksToX(k.ticks);
                     if (x >= xa && x <= xb && !Contains(ctx.keys, k))
                         ctx.keys.push_back(k);
                 }
@@ -394,15 +412,49 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
             if (!ctx.keys.empty())
                 ctx.picked = EditorContext::Picked::Keys;
         } else if (m_mouse == Mouse::MoveKeys) {
-            int delta = static_cast<int>(std::lround((mouse.x - m_pressX) / m_pixelsPerBeat));
-            if (delta != 0 && ctx.doc.MoveKeys(ctx.keys, delta)) {
+            const int delta = DragRows(ctx, mouse.x);
+            const int64_t ticks = delta * ctx.doc.RowStep();
+            if (delta != 0 && ctx.doc.MoveKeys(ctx.keys, ticks)) {
                 for (KeyRef& k : ctx.keys)
-                    k.frame += delta;
-                ctx.status = std::to_string(ctx.keys.size()) + " keys moved by " + std::to_string(delta) + " beats";
+                    k.ticks += ticks;
+                ctx.status = std::to_string(ctx.keys.size()) + " keys moved by " + std::to_string(delta) + " rows";
             }
         }
         m_mouse = Mouse::None;
     }
+}
+
+int TimelinePanel::DragRows(EditorContext& ctx, float mouseX) const
+{
+    return static_cast<int>(std::lround((mouseX - m_pressX) / m_pixelsPerBeat * ctx.doc.RowsPerBeat()));
+}
+
+int TimelinePanel::DrawMarkers(EditorContext& ctx, float rulerTop, float x1)
+{
+    // Flags on the ruler with their names; a click on one goes there, a
+    // right-click opens it for renaming or deleting.
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const bool overRuler = ImGui::IsWindowHovered() && mouse.y >= rulerTop && mouse.y < rulerTop + kRulerHeight;
+    int hit = -1;
+    const OMZ_MarkerList& markers = ctx.doc.Markers();
+    for (size_t i = 0; i < markers.size(); ++i) {
+        const float x = BeatToX(markers[i].beat);
+        if (x < m_x0 || x > x1)
+            continue;
+        const float width = ImGui::CalcTextSize(markers[i].name.c_str()).x + 6.0f;
+        draw->AddRectFilled(ImVec2(x, rulerTop + 10.0f), ImVec2(x + width, rulerTop + kRulerHeight),
+                            IM_COL32(200, 140, 40, 220));
+        draw->AddLine(ImVec2(x, rulerTop), ImVec2(x, rulerTop + kRulerHeight), IM_COL32(255, 180, 60, 255), 2.0f);
+        draw->AddText(ImGui::GetFont(), ImGui::GetFontSize() * 0.8f, ImVec2(x + 3.0f, rulerTop + 8.0f),
+                      IM_COL32(20, 20, 20, 255), markers[i].name.c_str());
+        UiProbe::Rect("marker:" + markers[i].name, x, rulerTop, width, kRulerHeight);
+        if (overRuler && mouse.x >= x - 3.0f && mouse.x < x + width)
+            hit = static_cast<int>(i);
+    }
+    if (hit >= 0 && ImGui::IsMouseClicked(1))
+        ctx.renameMarker = hit;
+    return ImGui::IsMouseClicked(0) ? hit : -1;
 }
 
 void TimelinePanel::DrawCurve(EditorContext& ctx)
@@ -468,15 +520,15 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
     ImVec2 mouse = io.MousePos;
     bool hovered = ImGui::IsWindowHovered();
     for (const KeyInfo& k : keys) {
-        ImVec2 c(BeatToX(static_cast<float>(k.frame)), toY(k.value));
-        bool dragged = m_mouse == Mouse::CurveKey && m_curveKey.frame == k.frame;
+        ImVec2 c(TicksToX(k.ticks), toY(k.value));
+        bool dragged = m_mouse == Mouse::CurveKey && m_curveKey.ticks == k.ticks;
         if (c.x >= x0 && c.x <= x1)
-            UiProbe::Rect("curvekey:" + std::to_string(k.frame), c.x, c.y, 0.0f, 0.0f);
+            UiProbe::Rect("curvekey:" + OMZ_KeyFrameText(k.ticks), c.x, c.y, 0.0f, 0.0f);
         draw->AddCircleFilled(c, kKeyRadius, dragged ? IM_COL32(255, 210, 70, 255) : IM_COL32(230, 230, 240, 255));
         if (hovered && m_mouse == Mouse::None && ImGui::IsMouseClicked(0) && std::fabs(mouse.x - c.x) <= kKeyRadius + 2 &&
             std::fabs(mouse.y - c.y) <= kKeyRadius + 2) {
             m_mouse = Mouse::CurveKey;
-            m_curveKey = KeyRef{ref, prop, k.frame};
+            m_curveKey = KeyRef{ref, prop, k.ticks};
             m_curvePressY = mouse.y;
             m_curveKeyValue = k.value;
             ctx.Begin();
@@ -489,7 +541,7 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
             if (info.kind == PropKind::Int)
                 v = std::round(v);
             ctx.doc.SetKeyValue(m_curveKey, v);
-            ImGui::SetTooltip("beat %d: %.3f", m_curveKey.frame, v);
+            ImGui::SetTooltip("beat %s: %.3f", OMZ_KeyFrameText(m_curveKey.ticks).c_str(), v);
         } else {
             ctx.End();
             m_mouse = Mouse::None;

@@ -2,8 +2,9 @@
 // Keys over beats: a row per layer (the keys of all its properties), which
 // opens to a row per animated property; a ruler of beats and bars to scrub
 // on; the loop range and the current beat. Keys are selected by click,
-// shift-click or a box, moved by dragging (whole beats, as keys sit on
-// whole beats), deleted, copied and pasted at the current beat. Below, the
+// shift-click or a box, moved by dragging (by rows of the key grid, which
+// the toolbar sets), deleted, copied and pasted at the current row. The
+// ruler shows the markers. Below, the
 // curve of the selected numeric property as the kernel evaluates it, whose
 // keys can be dragged up and down to change their values.
 #include <set>
@@ -40,6 +41,11 @@ private:
     void RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyRef>& keys);
     float BeatToX(float beat) const { return m_x0 + (beat - m_firstBeat) * m_pixelsPerBeat; }
     float XToBeat(float x) const { return m_firstBeat + (x - m_x0) / m_pixelsPerBeat; }
+    float TicksToX(int64_t ticks) const { return BeatToX(static_cast<float>(OMZ_TicksToFrame(ticks))); }
+    // Rows the mouse has travelled since the press.
+    int DragRows(EditorContext& ctx, float mouseX) const;
+    // Draws the markers on the ruler; the one clicked on, or -1.
+    int DrawMarkers(EditorContext& ctx, float rulerTop, float x1);
 
     float m_pixelsPerBeat = 14.0f;
     float m_firstBeat = 0.0f;

@@ -5,13 +5,16 @@
 #include <imgui.h>
 
 #include "EditorContext.h"
+#include "MarkerTools.h"
 #include "TimeFormat.h"
 #include "UiProbe.h"
 
-void TransportPanel::Step(EditorContext& ctx, int beats)
+void TransportPanel::Step(EditorContext& ctx, int64_t unitTicks, int count)
 {
-    float whole = std::floor(ctx.Beat() + 1e-4f);
-    ctx.Seek(whole + static_cast<float>(beats));
+    const int64_t row = ctx.RowTicks();
+    // Floored division: the unit holding the row, before beat 0 too.
+    int64_t unit = row / unitTicks - (row % unitTicks < 0 ? 1 : 0);
+    ctx.Seek(static_cast<float>(OMZ_TicksToFrame((unit + count) * unitTicks)));
 }
 
 void TransportPanel::Draw(EditorContext& ctx)
@@ -21,26 +24,26 @@ void TransportPanel::Draw(EditorContext& ctx)
         ctx.Seek(0.0f);
     ImGui::SameLine();
     if (ImGui::Button("<< bar"))
-        Step(ctx, -kBeatsPerBar);
+        Step(ctx, BarTicks(), -1);
     ImGui::SameLine();
     if (ImGui::Button("< beat"))
-        Step(ctx, -1);
+        Step(ctx, OMZ_TICKS_PER_BEAT, -1);
     ImGui::SameLine();
     if (ImGui::Button(t.IsPlaying() ? "Pause" : "Play", ImVec2(60, 0)))
         t.Toggle();
     UiProbe::Item("play");
     ImGui::SameLine();
     if (ImGui::Button("beat >"))
-        Step(ctx, 1);
+        Step(ctx, OMZ_TICKS_PER_BEAT, 1);
     ImGui::SameLine();
     if (ImGui::Button("bar >>"))
-        Step(ctx, kBeatsPerBar);
+        Step(ctx, BarTicks(), 1);
 
     float beat = ctx.Beat();
     float bpm = t.Bpm();
     // Where playing is, and how long the music lasts.
     const float end = t.MusicEndBeat();
-    ImGui::Text("beat %.2f   bar %s   %s / %s   %.1f BPM", beat, FormatBarBeat(beat).c_str(),
+    ImGui::Text("beat %.2f   %s   %s / %s   %.1f BPM", beat, FormatBarBeatRow(beat, ctx.doc.RowsPerBeat()).c_str(),
                 FormatMinutes(beat, bpm).c_str(), FormatMinutes(end > 0.0f ? end : -1.0f, bpm).c_str(), bpm);
     ImGui::SetNextItemWidth(120);
     float edit = beat;
@@ -64,4 +67,6 @@ void TransportPanel::Draw(EditorContext& ctx)
         out = std::ceil(beat), changed = true;
     if (changed)
         t.SetLoop(loop, in, out);
+    m_tempo.Draw(ctx);
+    MarkerTools::DrawList(ctx);
 }

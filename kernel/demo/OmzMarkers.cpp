@@ -14,6 +14,27 @@ size_t OMZ_InsertMarker(OMZ_MarkerList& markers, float beat, const std::string& 
     return index;
 }
 
+int OMZ_MarkerAt(const OMZ_MarkerList& markers, float beat)
+{
+    int at = -1;
+    for (size_t i = 0; i < markers.size() && markers[i].beat <= beat; ++i)
+        at = static_cast<int>(i);
+    return at;
+}
+
+int OMZ_MarkerStep(const OMZ_MarkerList& markers, float beat, int direction)
+{
+    const float slack = 1e-4f;
+    int found = -1;
+    for (size_t i = 0; i < markers.size(); ++i) {
+        if (direction < 0 && markers[i].beat < beat - slack)
+            found = static_cast<int>(i);
+        if (direction >= 0 && markers[i].beat > beat + slack)
+            return static_cast<int>(i);
+    }
+    return found;
+}
+
 bool OMZ_MarkerBeat(const OMZ_XmlNode& marker, float& beat)
 {
     std::string text;

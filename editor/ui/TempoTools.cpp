@@ -1,0 +1,106 @@
+#include "TempoTools.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include <imgui.h>
+
+#include "EditorContext.h"
+#include "UiProbe.h"
+#include "demo/OmzMusic.h"
+#include "demo/OmzDemo.h"
+
+TempoTools::~TempoTools()
+{
+    // The detection holds no reference to the document: let it finish.
+    if (m_detecting.valid())
+        m_detecting.wait();
+}
+
+void TempoTools::Tap(EditorContext& ctx, double now)
+{
+    if (!ctx.transport.IsPlaying()) {
+        ctx.status = "tap tempo: tap T on the beat while the music plays";
+        return;
+    }
+    // A pause starts a new count, and a new step.
+    if (m_taps.Count() > 0 && now - m_lastTap > TapTempo::kPauseSeconds) {
+        m_taps.Reset();
+        m_afterTap.clear();
+    }
+    m_lastTap = now;
+    double bpm = 0.0;
+    if (!m_taps.Tap(now, bpm)) {
+        ctx.status = "tap tempo: " + std::to_string(m_taps.Count()) + " taps, keep tapping";
+        return;
+    }
+    // Tenths of a beat per minute: more than taps can tell.
+    bpm = std::round(bpm * 10.0) / 10.0;
+    // The taps of one count are one step, while nothing else changed the
+    // document in between.
+    if (!m_afterTap.empty() && ctx.doc.Text() == m_afterTap)
+        ctx.doc.JoinNextChange();
+    const int prop = ctx.FindProperty(ObjectRef::Music(), PROP_MUSIC_BPM);
+    if (prop >= 0 && ctx.doc.SetNumber(ObjectRef::Music(), prop, bpm)) {
+        m_afterTap = ctx.doc.Text();
+        char text[64];
+        std::snprintf(text, sizeof text, "tap tempo: %.1f BPM (%d taps)", bpm, m_taps.Count());
+        ctx.status = text;
+    }
+}
+
+void TempoTools::Draw(EditorContext& ctx)
+{
+
+    const bool running = m_detecting.valid();
+    ImGui::BeginDisabled(running);
+    if (ImGui::Button(running ? "Detecting tempo..." : "Detect tempo")) {
+        const COmzMusic* music = ctx.doc.Demo().GetMusic();
+        const std::string name = music ? music->GetFilenameProp()->GetValue() : std::string();
+        if (name.empty()) {
+            ctx.status = "detect tempo: the demo has no music file";
+        } else {
+            // Named absolutely now: the document's folder is the current one.
+            std::error_code failure;
+            const std::string path = std::filesystem::absolute(name, failure).string();
+            m_offer = false;
+            m_detecting = std::async(std::launch::async, [path] {
+                Detection d;
+                d.ok = DetectTempoFile(path, d.estimate, d.error);
+                if (!d.error.empty())
+                    d.error = path + ": " + d.error;
+                return d;
+            });
+        }
+    }
+    UiProbe::Item("detecttempo");
+    ImGui::EndDisabled();
+    if (running && m_detecting.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        m_result = m_detecting.get();
+        m_offer = m_result.ok;
+        if (!m_result.ok)
+            ctx.status = "detect tempo: " + m_result.error;
+    }
+    if (!m_offer)
+        return;
+    const TempoEstimate& e = m_result.estimate;
+    ImGui::SameLine();
+    ImGui::Text("%.2f BPM, first beat at %.3f s (confidence %.0f%%)", e.bpm, e.offset, e.confidence * 100.0);
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Apply")) {
+        const int bpm = ctx.FindProperty(ObjectRef::Music(), PROP_MUSIC_BPM);
+        const int offset = ctx.FindProperty(ObjectRef::Music(), PROP_MUSIC_OFFSET);
+        ctx.Begin();
+        if (bpm >= 0)
+            ctx.doc.SetNumber(ObjectRef::Music(), bpm, e.bpm);
+        if (offset >= 0)
+            ctx.doc.SetNumber(ObjectRef::Music(), offset, e.offset);
+        ctx.End();
+        ctx.status = "tempo applied: Music BPM and Music offset (Ctrl+Z undoes)";
+        m_offer = false;
+    }
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Dismiss"))
+        m_offer = false;
+}
