@@ -634,6 +634,7 @@ void EditorApp::DrawModals(bool& quit)
 
 void EditorApp::DrawFrame(bool& quit)
 {
+    const double frameStart = Seconds();
     m_transport.SetDemo(&m_doc.Demo());
     m_doc.SetBeat(m_transport.Update());
     // The demo and the interface's layout run on this thread alone; the
@@ -664,6 +665,8 @@ void EditorApp::DrawFrame(bool& quit)
     uiCpu += glCpu;
     UpdateTitle();
     double end = Seconds();
+    m_longestFrame = std::max(m_longestFrame, end - frameStart);
+    m_longestUi = std::max(m_longestUi, end - uiStart);
     if (m_transport.IsPlaying()) {
         ++m_playFrames;
         m_demoSeconds += demoSeconds;
@@ -716,6 +719,9 @@ void EditorApp::PrintStats()
     if (m_playedSeconds >= 0.0)
         std::printf("omzedit: played from beat %.3f to beat %.3f in %.3f s at %.1f BPM\n", m_playedFrom,
                     m_playedTo, m_playedSeconds, m_transport.Bpm());
+    std::printf("omzedit: longest frame %.2f ms, its interface part at most %.2f ms\n", 1e3 * m_longestFrame,
+                1e3 * m_longestUi);
+    std::printf("omzedit: %s\n", m_timeline.MusicStats().c_str());
     if (m_pausedWall > 0.0)
         std::printf("omzedit: paused: %.1f s, %ld frames painted, %.2f%% of one core\n", m_pausedWall,
                     m_pausedFrames, 100.0 * m_pausedCpu / m_pausedWall);

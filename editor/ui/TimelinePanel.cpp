@@ -189,7 +189,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
 
     // The rows.
     m_rows.clear();
-    float y = origin.y + kRulerHeight;
+    float y = origin.y + kRulerHeight + MusicStrip::kHeight;
     for (int i = 0; i < ctx.doc.LayerCount(); ++i) {
         ObjectRef ref = ObjectRef::Layer(i);
         m_rows.push_back(Row{ref, -1, y});
@@ -298,6 +298,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     draw->AddText(ImVec2(origin.x + 4.0f, rulerTop + 2.0f), IM_COL32(160, 160, 160, 255),
                   (FormatBarBeat(beat) + "  " + FormatTime(beat, bpm)).c_str());
     UiProbe::Rect("ruler", m_x0, rulerTop, x1 - m_x0, kRulerHeight);
+    m_music.Draw(ctx, draw, m_x0, x1, rulerTop + kRulerHeight, m_firstBeat, m_pixelsPerBeat);
     // Where the music ends.
     const float endBeat = ctx.transport.MusicEndBeat();
     const float ex = BeatToX(endBeat);
@@ -319,7 +320,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     if (ImGui::IsMouseClicked(0) && inside && m_mouse == Mouse::None) {
         m_pressX = mouse.x;
         m_pressY = mouse.y;
-        if (mouse.y < rulerTop + kRulerHeight && mouse.x >= m_x0) {
+        if (mouse.y < rulerTop + kRulerHeight + MusicStrip::kHeight && mouse.x >= m_x0) {
             m_mouse = Mouse::Scrub;
             if (ctx.transport.IsPlaying())
                 ctx.transport.Pause();
@@ -372,6 +373,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
         float b = ctx.doc.Snap(std::max(0.0f, XToBeat(mouse.x)), ctx.snap);
         ctx.Seek(b);
     }
+    m_scrub.Update(ctx, m_music.MusicPath(ctx), m_mouse == Mouse::Scrub ? std::max(0.0f, XToBeat(mouse.x)) : -1.0f);
     if (m_mouse == Mouse::Box && ImGui::IsMouseDown(0)) {
         draw->AddRect(ImVec2(std::min(m_pressX, mouse.x), std::min(m_pressY, mouse.y)),
                       ImVec2(std::max(m_pressX, mouse.x), std::max(m_pressY, mouse.y)), IM_COL32(255, 210, 70, 200));

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "EditorDocument.h"
+#include "MusicStrip.h"
+#include "ScrubPreview.h"
 
 struct EditorContext;
 
@@ -27,6 +29,8 @@ public:
     float FirstBeat() const { return m_firstBeat; }
     void SetZoom(float pixelsPerBeat);
     void SetFirstBeat(float beat);
+    // The music summary's readiness, time and size, for --stats.
+    std::string MusicStats() const { return m_music.Stats(); }
 
 private:
     struct Row {
@@ -48,6 +52,8 @@ private:
     bool m_bKeepScroll = false; // SetFirstBeat: not scrolled to the beat yet
     std::set<int> m_expanded; // layer indices shown with their property rows
     std::vector<Row> m_rows;
+    MusicStrip m_music;  // under the ruler
+    ScrubPreview m_scrub;
 
     enum class Mouse { None, Scrub, Box, MoveKeys, CurveKey };
     Mouse m_mouse = Mouse::None;
