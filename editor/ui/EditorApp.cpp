@@ -665,8 +665,11 @@ void EditorApp::DrawFrame(bool& quit)
     uiCpu += glCpu;
     UpdateTitle();
     double end = Seconds();
-    m_longestFrame = std::max(m_longestFrame, end - frameStart);
-    m_longestUi = std::max(m_longestUi, end - uiStart);
+    // The first frames set up the window and the fonts.
+    if (m_framesPainted > 2) {
+        m_longestFrame = std::max(m_longestFrame, end - frameStart);
+        m_longestUi = std::max(m_longestUi, end - uiStart);
+    }
     if (m_transport.IsPlaying()) {
         ++m_playFrames;
         m_demoSeconds += demoSeconds;

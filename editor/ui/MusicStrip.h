@@ -4,16 +4,19 @@
 // kick drums, snares and voices, hats), placed on the beats through the
 // music's tempo and offset at every zoom. The summary is made off this
 // thread and kept per file (MusicOverviewLoader); until it is ready the strip
-// says so.
+// says so. The strip is painted into a texture, again only when the view or
+// the music changes.
 #include <memory>
 #include <string>
 
 #include <imgui.h>
 
 #include "MusicOverviewLoader.h"
+#include "SurfaceTexture.h"
 
 struct EditorContext;
 class COmzMusic;
+class OMZ_Surface;
 
 class MusicStrip {
 public:
@@ -23,6 +26,7 @@ public:
 
     // Wakes the interface's loop (an SDL event) when a summary is done.
     MusicStrip();
+    ~MusicStrip();
 
     // Draws the strip across [x0, x1) from top, the first beat at x0.
     void Draw(EditorContext& ctx, ImDrawList* draw, float x0, float x1, float top, float firstBeat,
@@ -36,7 +40,27 @@ public:
     std::string Stats() const;
 
 private:
+    // What the strip's picture shows.
+    struct View {
+        const MusicOverview* overview = nullptr;
+        float firstBeat = 0.0f, pixelsPerBeat = 0.0f;
+        double beatZero = 0.0, beatOne = 0.0; // seconds into the file at beats 0 and 1
+        int width = 0;
+        bool operator==(const View& o) const
+        {
+            return overview == o.overview && firstBeat == o.firstBeat && pixelsPerBeat == o.pixelsPerBeat &&
+                   beatZero == o.beatZero && beatOne == o.beatOne && width == o.width;
+        }
+    };
+    static constexpr uint32_t kBackgroundRgb = 0x12141Au;
+    static constexpr ImU32 kBackground = IM_COL32(0x12, 0x14, 0x1A, 255);
+    static constexpr uint32_t kPeak = 0xFF466EAAu, kRms = 0xFF96C8FFu; // 0xAARRGGBB
+    void Paint(const View& view);
+
     MusicOverviewLoader m_loader;
+    std::unique_ptr<OMZ_Surface> m_pixels; // the strip, one pixel a column
+    SurfaceTexture m_texture;
+    View m_painted;
     std::shared_ptr<const MusicOverview> m_overview;
     const COmzMusic* m_music = nullptr; // of the path below
     std::string m_filename;
