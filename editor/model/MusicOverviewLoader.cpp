@@ -1,7 +1,10 @@
 #include "MusicOverviewLoader.h"
 
 #include <chrono>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 double Seconds()
@@ -58,6 +61,8 @@ void MusicOverviewLoader::Start(const Key& key)
     m_cancel = false;
     m_done = false;
     m_worker = std::thread([this, key]() {
+        // Behind the interface's thread when they compete for a processor.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
         auto overview = std::make_shared<MusicOverview>();
         std::string error;
         const bool ok = MusicOverview::FromFile(key.path, m_cancel, *overview, error);

@@ -668,7 +668,8 @@ void EditorApp::DrawFrame(bool& quit)
     // The first frames set up the window and the fonts.
     if (m_framesPainted > 2) {
         m_longestFrame = std::max(m_longestFrame, end - frameStart);
-        m_longestUi = std::max(m_longestUi, end - uiStart);
+        m_longestUi = std::max(m_longestUi, glStart - uiStart);
+        m_longestUiCpu = std::max(m_longestUiCpu, uiCpu - glCpu);
     }
     if (m_transport.IsPlaying()) {
         ++m_playFrames;
@@ -722,8 +723,9 @@ void EditorApp::PrintStats()
     if (m_playedSeconds >= 0.0)
         std::printf("omzedit: played from beat %.3f to beat %.3f in %.3f s at %.1f BPM\n", m_playedFrom,
                     m_playedTo, m_playedSeconds, m_transport.Bpm());
-    std::printf("omzedit: longest frame %.2f ms, its interface part at most %.2f ms\n", 1e3 * m_longestFrame,
-                1e3 * m_longestUi);
+    std::printf("omzedit: longest frame %.2f ms; the interface's layout (before OpenGL draws it) at most %.2f ms, "
+                "%.2f ms of processor time\n",
+                1e3 * m_longestFrame, 1e3 * m_longestUi, 1e3 * m_longestUiCpu);
     std::printf("omzedit: %s\n", m_timeline.MusicStats().c_str());
     if (m_pausedWall > 0.0)
         std::printf("omzedit: paused: %.1f s, %ld frames painted, %.2f%% of one core\n", m_pausedWall,
