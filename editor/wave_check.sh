@@ -5,7 +5,9 @@
 # default zoom, then zoomed in with Ctrl+wheel. In each screenshot the
 # waveform's columns (its rectangle and the beats it shows come from the
 # probe file) must be lit where the decoded samples of that column are loud
-# and dark where they are silent. Keeps the pictures in the build folder.
+# and dark where they are silent. A drag on the ruler must ask for a slice
+# of music at each move, a paused step for one. Keeps the pictures in the
+# build folder.
 # Exits 77 (skipped) when Xvfb, xdotool or sox is missing.
 #   wave_check.sh <omzedit> <demo folder> <artefact folder>
 set -u
@@ -45,6 +47,19 @@ while [ $n -lt "$WHEEL" ]; do
     step keyup ctrl
     n=$((n + 1))
 done
+if [ "$WHEEL" -eq 0 ]; then
+    # Scrubbing on the ruler asks for a slice at each move; a paused step
+    # for one more.
+    slices() { grep '^music:slices ' "$PROBE" | tail -n 1 | cut -d' ' -f2; }
+    S0=$(slices)
+    set -- $(rect ruler)
+    Y=$(($2 + $4 / 2))
+    drag $(($1 + 20)) $Y $(($1 + 220)) $Y
+    S1=$(slices)
+    step key Right
+    S2=$(slices)
+    echo "slices: $S0 $S1 $S2"
+fi
 step mousemove 5 5
 quit
 grep '^music:' "$PROBE" | tail -n 3
@@ -60,6 +75,7 @@ for WHEEL in 0 3; do
     STATUS=$?
     [ $STATUS -eq 0 ] && [ -s "$SHOT" ] || {
         cat "$WORK/session.txt" "$WORK/editor.txt"
+        grep '^music:' "$WORK/probe-$WHEEL.txt"
         echo "FAIL: the scripted session failed ($STATUS)"
         exit 1
     }
@@ -97,6 +113,15 @@ for WHEEL in 0 3; do
                 ppb, lit, dark, bad, bad ? ": first " first_bad : ""
         }' "$WORK/shown.txt" "$WORK/samples.dat")
     echo "$VERDICT"
+    if [ $WHEEL -eq 0 ]; then
+        set -- $(grep '^slices: ' "$WORK/session.txt")
+        if [ $# -eq 4 ] && [ $(($3 - $2)) -ge 4 ] && [ $(($4 - $3)) -eq 1 ]; then
+            echo "ok   scrubbing asked for $(($3 - $2)) slices in a drag of 4 moves, a step for 1"
+        else
+            echo "FAIL scrubbing and stepping: $(grep '^slices: ' "$WORK/session.txt") (before, after a drag, after a step)"
+            FAILED=1
+        fi
+    fi
     case "$VERDICT" in FAIL*) FAILED=1 ;; esac
     convert "$SHOT" "${SHOT%.bmp}.png" && rm -f "$SHOT"
 done

@@ -801,7 +801,10 @@ int EditorApp::Run()
             std::string before = m_ctx.status + m_openError;
             size_t problemsBefore = m_problems.size();
             Periodic();
-            if (before != m_ctx.status + m_openError || problemsBefore != m_problems.size() || m_bAskDiskConflict)
+            // (A summary of the music wakes the loop when done; this is in case
+            // that wake is missed.)
+            if (before != m_ctx.status + m_openError || problemsBefore != m_problems.size() || m_bAskDiskConflict ||
+                m_timeline.MusicPending())
                 settle = std::max(settle, 2);
         }
         if (m_options.quitAfter >= 0.0 && now - started >= m_options.quitAfter) {

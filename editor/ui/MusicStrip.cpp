@@ -69,6 +69,8 @@ void MusicStrip::Draw(EditorContext& ctx, ImDrawList* draw, float x0, float x1, 
         draw->AddRectFilled(ImVec2(x0, top), ImVec2(x1, bottom), kBackground);
         const char* text = m_path.empty() ? "no music" : m_loader.Error().empty() ? "reading the music..." : "music unreadable";
         draw->AddText(ImVec2(x0 + 4.0f, top + 2.0f), IM_COL32(140, 140, 140, 255), text);
+        if (!m_loader.Error().empty())
+            UiProbe::Rect("music:failed", 0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
     // For the scripted checks (the probe keeps whole numbers): the first

@@ -38,6 +38,8 @@ public:
     static double BeatToSeconds(EditorContext& ctx, double beat);
     // The summary's readiness, time and size, for --stats.
     std::string Stats() const;
+    // True while the summary of the music is being made.
+    bool Pending() const { return !m_overview && !m_path.empty() && m_loader.Error().empty(); }
 
 private:
     // What the strip's picture shows.

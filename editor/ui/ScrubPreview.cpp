@@ -4,6 +4,7 @@
 
 #include "EditorContext.h"
 #include "MusicStrip.h"
+#include "UiProbe.h"
 
 void ScrubPreview::Update(EditorContext& ctx, const std::string& musicPath, float scrubBeat)
 {
@@ -14,17 +15,24 @@ void ScrubPreview::Update(EditorContext& ctx, const std::string& musicPath, floa
     if (scrubBeat >= 0.0f) {
         // Only while the mouse moves, one slice after the other.
         if (scrubBeat != m_lastScrubBeat && now - m_lastSlice >= kScrubSlice * 0.85 && !musicPath.empty()) {
-            m_preview.Play(musicPath, MusicStrip::BeatToSeconds(ctx, scrubBeat), kScrubSlice);
+            Play(ctx, musicPath, scrubBeat, kScrubSlice);
             m_lastSlice = now;
             m_lastScrubBeat = scrubBeat;
         }
     } else if (paused && m_wasPaused && demo == m_demo && m_lastScrubBeat < 0.0f && beat != m_lastBeat &&
                !musicPath.empty()) {
-        m_preview.Play(musicPath, MusicStrip::BeatToSeconds(ctx, beat), kStepSlice);
+        Play(ctx, musicPath, beat, kStepSlice);
     }
     if (scrubBeat < 0.0f)
         m_lastScrubBeat = -1.0f;
     m_demo = demo;
     m_wasPaused = paused;
     m_lastBeat = beat;
+    UiProbe::Rect("music:slices", static_cast<float>(m_requests), 0.0f, 0.0f, 0.0f);
+}
+
+void ScrubPreview::Play(EditorContext& ctx, const std::string& musicPath, float beat, double seconds)
+{
+    m_preview.Play(musicPath, MusicStrip::BeatToSeconds(ctx, beat), seconds);
+    ++m_requests;
 }

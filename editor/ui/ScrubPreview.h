@@ -21,7 +21,10 @@ public:
     void Update(EditorContext& ctx, const std::string& musicPath, float scrubBeat);
 
 private:
+    void Play(EditorContext& ctx, const std::string& musicPath, float beat, double seconds);
+
     MusicPreview m_preview;
+    long m_requests = 0; // slices asked for, shown to the scripted checks
     const COmzDemo* m_demo = nullptr;
     bool m_wasPaused = false;
     float m_lastBeat = 0.0f;

@@ -31,6 +31,7 @@ public:
     void SetFirstBeat(float beat);
     // The music summary's readiness, time and size, for --stats.
     std::string MusicStats() const { return m_music.Stats(); }
+    bool MusicPending() const { return m_music.Pending(); }
 
 private:
     struct Row {
