@@ -29,9 +29,12 @@ const std::string& MusicStrip::MusicPath(EditorContext& ctx)
 {
     const COmzMusic* music = ctx.doc.Demo().GetMusic();
     const std::string& filename = music ? music->GetFilenameProp()->GetValue() : std::string();
-    if (music != m_music || filename != m_filename) {
+    // Relative names resolve in the document's folder: another document with
+    // the same name is another file.
+    if (music != m_music || filename != m_filename || ctx.doc.Path() != m_document) {
         m_music = music;
         m_filename = filename;
+        m_document = ctx.doc.Path();
         std::error_code failed;
         m_path = filename.empty() ? std::string() : std::filesystem::absolute(filename, failed).string();
     }

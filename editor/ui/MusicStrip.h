@@ -66,5 +66,6 @@ private:
     std::shared_ptr<const MusicOverview> m_overview;
     const COmzMusic* m_music = nullptr; // of the path below
     std::string m_filename;
+    std::string m_document;
     std::string m_path;
 };
