@@ -47,6 +47,17 @@ cp "$DOC" "$WORK/undone.xml"
 step key ctrl+shift+z
 step key ctrl+s
 waitsave "$WORK/undone.xml"
+# Quick taps, pressed and released before the next frame as a fast typist
+# or a slow frame makes them: a rename typed over the selected name and
+# confirmed with Enter.
+clickon layer:plasma
+step click --repeat 2 1
+xdotool key ctrl+a
+xdotool type "fast plasma"
+step key Return
+cp "$DOC" "$WORK/before-rename.xml"
+step key ctrl+s
+waitsave "$WORK/before-rename.xml"
 quit
 INNER
 mkdir -p "$OUT"
@@ -70,6 +81,7 @@ done
 # K keyed the angle too; undone in the first save, redone in the second.
 haskey "$WORK/undone.xml" 18 && { echo "FAIL: undo left the key K set"; exit 1; }
 haskey "$WORK/demo/demo.xml" 18 || { echo "FAIL: redo did not bring back the key K set"; exit 1; }
+grep -q 'defaultValue="fast plasma"' "$WORK/demo/demo.xml" || { echo "FAIL: Ctrl+A, typing and Enter did not rename the layer"; exit 1; }
 echo "keys: Center X/Y keyed at beat $BEAT by the drag; K's keys undone and redone"
 echo "      Center X: $(track "$WORK/demo/demo.xml" 2 | grep -o "<key frame=\"$BEAT\" [^>]*>")"
 

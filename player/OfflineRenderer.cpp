@@ -106,13 +106,7 @@ std::string FrameFileName(int64_t frame)
     return name;
 }
 
-float MusicEndBeat(DemoSession& session)
-{
-    OMZ_AudioStream* stream = session.Demo().GetMusic()->GetStream();
-    if (!stream)
-        return 0.0f;
-    return float(OMZ_AudioStream::BytesToSeconds(stream->GetLength()) * session.Bpm() / 60.0);
-}
+float MusicEndBeat(DemoSession& session) { return DemoSession::MusicEndBeat(session.Demo()); }
 
 bool RenderPngFrames(DemoSession& session, const RenderRequest& request, const std::string& dir, std::string& error)
 {
@@ -150,6 +144,10 @@ bool WriteMusicWav(DemoSession& session, double fromSeconds, double toSeconds, c
         error = "the demo has no music";
         return false;
     }
+    // Beat 0 lies "Music offset" seconds into the file.
+    const double offset = session.Demo().GetMusic()->GetOffsetSeconds();
+    fromSeconds += offset;
+    toSeconds += offset;
     const OMZ_AudioPcm& pcm = stream->GetPcm();
     const int64_t total = pcm.Frames();
     const int64_t first = std::clamp<int64_t>(int64_t(std::llround(fromSeconds * OMZ_AudioPcm::kRate)), 0, total);
@@ -209,6 +207,8 @@ bool RenderVideo(DemoSession& session, const RenderRequest& request, const std::
     const std::string video = std::filesystem::absolute(file).string();
     VideoEncoder encoder;
     const OMZ_Surface* out = session.Demo().GetSurfaceOut();
+    if (request.videoWidth > 0 && request.videoHeight > 0)
+        encoder.FitInto(request.videoWidth, request.videoHeight);
     bool ok = encoder.Start(video, out->width, out->height, request.fps, wav, error);
     if (ok)
         ok = RenderSpan(session, request, span,

@@ -32,6 +32,10 @@ struct RenderRequest {
     double fps = 60.0;
     ProgressStyle progress = ProgressStyle::None;
     int workers = 0; // threads compressing PNG files, 0: one per core
+    // A video's frame size, the picture scaled as large as fits with its
+    // aspect kept (black bars); 0: the demo's own size.
+    int videoWidth = 0;
+    int videoHeight = 0;
     // Told what the render changed of the request (a range cut at the end
     // of the music), one line without a newline.
     std::function<void(const std::string&)> note;

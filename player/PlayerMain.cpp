@@ -11,8 +11,10 @@
 #include "BundledDemo.h"
 #include "DemoSession.h"
 #include "DisplayCheck.h"
+#include "ElfDynamic.h"
 #include "OfflineRenderer.h"
 #include "PlayerOptions.h"
+#include "ReleaseExport.h"
 #include "WindowPlayer.h"
 #include "demo/OmzDemo.h"
 #include "platform/AudioOutput.h"
@@ -26,12 +28,33 @@ std::string Absolute(const std::string& path)
     return failure ? path : absolute.string();
 }
 
-void ReportProblems(DemoSession& session)
+// Prints the demo's problems; false when it has any.
+bool ReportProblems(DemoSession& session)
 {
     // Resources load on the first frame.
     session.Demo().DrawFrame(0.0f);
-    for (const std::string& problem : session.Problems())
+    const std::vector<std::string> problems = session.Problems();
+    for (const std::string& problem : problems)
         std::fprintf(stderr, "omzplay: %s\n", problem.c_str());
+    return problems.empty();
+}
+
+std::string ThisProgram(const char* argv0)
+{
+    std::error_code failure;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
+    return failure ? Absolute(argv0) : self.string();
+}
+
+// The player a release carries: this one when it already finds its
+// libraries as a release does, else the release build beside it.
+std::string ReleasePlayer(const std::string& self)
+{
+    ElfDynamic dynamic;
+    std::string ignored;
+    if (ReadElfDynamic(self, dynamic, ignored) && dynamic.rpath == "$ORIGIN/../lib")
+        return self;
+    return (std::filesystem::path(self).parent_path() / "omzplay-release").string();
 }
 
 } // namespace
@@ -61,6 +84,40 @@ int main(int argc, char** argv)
     if (!directory.empty()) {
         std::fprintf(stderr, "omzplay: %s\n", directory.c_str());
         return 1;
+    }
+    if (!options.exportDir.empty()) {
+        const std::string self = ThisProgram(argv[0]);
+        ReleaseRequest request;
+        request.dir = Absolute(options.exportDir);
+        request.demoPath = Absolute(demo);
+        request.player = ReleasePlayer(self);
+        request.resolver = self;
+        request.shotBeat = options.shotBeat;
+        request.video = options.exportVideo;
+        request.note = [](const std::string& line) { std::fprintf(stderr, "omzplay: %s\n", line.c_str()); };
+        OMZ_Audio::DisableDevice();
+        if (!std::filesystem::is_regular_file(request.player)) {
+            std::fprintf(stderr, "omzplay: %s is missing: build the omzplay-release target beside omzplay\n",
+                         request.player.c_str());
+            return 1;
+        }
+        if (!ExportRelease(request, error)) {
+            std::fprintf(stderr, "omzplay: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (options.check) {
+        OMZ_Audio::DisableDevice();
+        DemoSession session;
+        if (!session.Open(demo, error)) {
+            std::fprintf(stderr, "omzplay: %s\n", error.c_str());
+            return 1;
+        }
+        if (!ReportProblems(session))
+            return 1;
+        std::fprintf(stderr, "omzplay: %s: no problems\n", session.Path().c_str());
+        return 0;
     }
     // Opening the demo changes to its folder: output paths first.
     const bool offline = !options.renderDir.empty() || !options.videoFile.empty();
@@ -120,8 +177,19 @@ int main(int argc, char** argv)
     windowOptions.loop = options.loop;
     windowOptions.fromBeat = options.fromBeat;
     windowOptions.toBeat = options.toBeat;
+    windowOptions.fullscreen = options.fullscreen;
+    windowOptions.showStatus = !options.fullscreen;
+    windowOptions.stats = options.stats;
+    windowOptions.loadedAtMs = MillisecondsSinceProcessStart();
     WindowPlayer player(session, windowOptions);
     const int status = player.Run();
+    if (options.fullscreen) {
+        // A party's screen comes back at once: the system closes the window
+        // and the sound device with the process, without the orderly
+        // teardown's waits (SDL leaving full screen, audio threads).
+        std::fflush(nullptr);
+        _exit(status);
+    }
     SDL_Quit();
     return status;
 }

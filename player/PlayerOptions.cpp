@@ -20,6 +20,8 @@ const char* PlayerUsage()
     return "usage: omzplay [--loop] [--from BEAT] [--to BEAT] [--fps N] [DEMO.xml]\n"
            "       omzplay --render DIR [--from BEAT] [--to BEAT] [--fps N] [DEMO.xml]\n"
            "       omzplay --video FILE.mp4 [--from BEAT] [--to BEAT] [--fps N] [DEMO.xml]\n"
+           "       omzplay --export DIR [--shot-beat BEAT] [--export-video] [DEMO.xml]\n"
+           "       omzplay --check [DEMO.xml]\n"
            "Without DEMO.xml the bundled demo is played.\n"
            "In a window: playing starts at --from and quits at --to or the end of the\n"
            "demo (of its music, or its last key); with --loop it starts again there\n"
@@ -27,6 +29,13 @@ const char* PlayerUsage()
            "--render writes DIR/frame_NNNNNN.png, --video a video with the music\n"
            "(through ffmpeg), from beat --from to beat --to (default: the end of the\n"
            "music) at --fps frames a second (60). Both work without a display.\n"
+           "--fullscreen plays on the whole screen without cursor or status line\n"
+           "(--window: in a window, the default); --stats says when the first frame\n"
+           "is shown.\n"
+           "--export writes a release: the folder DIR (run, data/, the player and its\n"
+           "libraries, README.txt, screenshot.png at --shot-beat, default mid-demo)\n"
+           "and DIR.tar.gz; --export-video adds DIR.mp4 (1920x1080, 60 fps).\n"
+           "--check loads the demo and lists its problems (exit status 1 if any).\n"
            "Keys: Space pause, Left/Right one beat (Shift: sixteen), Home restart,\n"
            "      F full screen, S status line (bar, beat, time, tempo, rate), Escape quit.\n";
 }
@@ -36,13 +45,24 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool takesValue = arg == "--render" || arg == "--video" || arg == "--from" || arg == "--to" ||
-                                arg == "--fps" || arg == "--quit-after" || arg == "--screenshot";
+                                arg == "--fps" || arg == "--quit-after" || arg == "--screenshot" ||
+                                arg == "--export" || arg == "--shot-beat";
         if (arg == "-h" || arg == "--help") {
             options.help = true;
             continue;
         }
-        if (arg == "--loop") {
-            options.loop = true;
+        bool* flag = arg == "--loop"           ? &options.loop
+                     : arg == "--fullscreen"   ? &options.fullscreen
+                     : arg == "--stats"        ? &options.stats
+                     : arg == "--check"        ? &options.check
+                     : arg == "--export-video" ? &options.exportVideo
+                                               : nullptr;
+        if (flag) {
+            *flag = true;
+            continue;
+        }
+        if (arg == "--window") {
+            options.fullscreen = false;
             continue;
         }
         if (takesValue) {
@@ -58,6 +78,8 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
                 options.videoFile = value;
             } else if (arg == "--screenshot") {
                 options.screenshot = value;
+            } else if (arg == "--export") {
+                options.exportDir = value;
             } else if (!ReadNumber(value, number)) {
                 error = arg + ": \"" + value + "\" is not a number";
                 return false;
@@ -67,6 +89,12 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
                     return false;
                 }
                 (arg == "--from" ? options.fromBeat : options.toBeat) = float(number);
+            } else if (arg == "--shot-beat") {
+                if (number < 0.0 || number > 1e6) {
+                    error = arg + ": beats from 0 to 1000000";
+                    return false;
+                }
+                options.shotBeat = float(number);
             } else if (arg == "--fps") {
                 if (number < 1.0 || number > 1000.0) {
                     error = "--fps: from 1 to 1000 frames per second";
@@ -98,6 +126,18 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
         return false;
     }
 
+    if (!options.exportDir.empty() && (offline || options.check)) {
+        error = "--export makes a release on its own: not with --render, --video or --check";
+        return false;
+    }
+    if ((options.shotBeat >= 0.0f || options.exportVideo) && options.exportDir.empty()) {
+        error = "--shot-beat and --export-video go with --export DIR";
+        return false;
+    }
+    if (options.check && offline) {
+        error = "--check only loads the demo: not with --render or --video";
+        return false;
+    }
     if (options.toBeat >= 0.0f && options.toBeat < options.fromBeat) {
         error = "--to comes before --from";
         return false;

@@ -3,6 +3,10 @@
 //   omzplay [--loop] [--from A] [--to B] [--fps N] [DEMO.xml]  play in a window
 //   omzplay --render DIR [--from A] [--to B] [--fps N] [DEMO.xml]
 //   omzplay --video FILE.mp4 [--from A] [--to B] [--fps N] [DEMO.xml]
+//   omzplay --export DIR [--shot-beat B] [--export-video] [DEMO.xml]
+//   omzplay --check [DEMO.xml]          lists the demo's problems
+// In a window: --fullscreen (cursor hidden, no status line), --window,
+// --stats (when the first frame is shown).
 // Window test hooks: --quit-after SECONDS, --screenshot FILE.bmp.
 #include <string>
 
@@ -17,6 +21,12 @@ struct PlayerOptions {
     double quitAfter = -1.0; // seconds of playing, negative: never
     std::string screenshot; // window picture saved when quitting
     bool help = false;
+    bool fullscreen = false; // on the whole desktop, no cursor or status line
+    bool stats = false;      // say when the first frame is shown
+    bool check = false;      // load, list the problems, and stop
+    std::string exportDir;   // --export
+    float shotBeat = -1.0f;  // the release's screenshot; negative: mid-demo
+    bool exportVideo = false;
 };
 
 // False with a one-line reason on a malformed command line (options that

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "WindowPlayer.h"
 #include "surface/OmzSurface.h"
 
 bool ProgramOnPath(const std::string& name)
@@ -59,6 +60,16 @@ bool VideoEncoder::Start(const std::string& file, int width, int height, double 
             args.push_back(a);
         args.push_back(audioWav);
         for (const char* a : {"-map", "0:v", "-map", "1:a", "-shortest"})
+            args.push_back(a);
+    }
+    if (m_videoWidth > 0 && m_videoHeight > 0) {
+        // Nearest pixel, as the player's window scales.
+        const SDL_Rect fit = FitFrame(width, height, m_videoWidth, m_videoHeight);
+        char filter[160];
+        std::snprintf(filter, sizeof filter, "scale=%d:%d:flags=neighbor,pad=%d:%d:%d:%d:black", fit.w, fit.h,
+                      m_videoWidth, m_videoHeight, fit.x, fit.y);
+        for (const char* a :
+             {"-vf", static_cast<const char*>(filter), "-c:v", "libx264", "-c:a", "aac", "-ac", "2", "-b:a", "192k"})
             args.push_back(a);
     }
     for (const char* a : {"-pix_fmt", "yuv420p"})

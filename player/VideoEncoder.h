@@ -19,6 +19,14 @@ public:
 
     // Starts "ffmpeg" writing file from width x height frames at fps;
     // audioWav may be empty.
+    // The video's frames are width x height, the picture scaled into them
+    // as large as fits with its aspect kept (black bars), in H.264 with AAC
+    // stereo sound. Called before Start.
+    void FitInto(int width, int height)
+    {
+        m_videoWidth = width;
+        m_videoHeight = height;
+    }
     bool Start(const std::string& file, int width, int height, double fps, const std::string& audioWav,
                std::string& error);
     bool Write(const OMZ_Surface& frame, std::string& error);
@@ -30,4 +38,6 @@ private:
     pid_t m_child = -1;
     int m_width = 0;
     int m_height = 0;
+    int m_videoWidth = 0;
+    int m_videoHeight = 0;
 };

@@ -2,7 +2,11 @@
 
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "DemoSession.h"
@@ -48,6 +52,28 @@ SDL_Rect FitFrame(int frameW, int frameH, int windowW, int windowH)
     return SDL_Rect{(windowW - w) / 2, (windowH - h) / 2, w, h};
 }
 
+double MillisecondsSinceProcessStart()
+{
+    // Field 22 of /proc/self/stat: the start in clock ticks since boot.
+    std::FILE* file = std::fopen("/proc/self/stat", "r");
+    if (!file)
+        return -1.0;
+    char text[1024];
+    const size_t length = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[length] = '\0';
+    const char* field = std::strrchr(text, ')'); // the name may hold spaces
+    unsigned long long start = 0;
+    if (!field ||
+        std::sscanf(field + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                    &start) != 1)
+        return -1.0;
+    struct timespec now;
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - double(start) / ticks) * 1000.0;
+}
+
 WindowPlayer::WindowPlayer(DemoSession& session, const WindowPlayerOptions& options)
     : m_session(session), m_options(options), m_bStatus(options.showStatus), m_message(options.message)
 {
@@ -69,8 +95,22 @@ bool WindowPlayer::Open()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const OMZ_Surface* out = m_session.Demo().GetSurfaceOut();
     const std::string title = "omzplay - " + m_session.Path();
-    m_pWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, out->width * 2,
-                                 out->height * 2, SDL_WINDOW_RESIZABLE);
+    // Full screen takes the desktop as it is (no mode change) and hides the
+    // cursor, as a party's machine shows a demo. The window is made the
+    // desktop's size from the start: without a window manager to act on the
+    // full-screen request it would keep its own.
+    int w = out->width * 2, h = out->height * 2;
+    SDL_DisplayMode desktop;
+    if (m_options.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        w = desktop.w;
+        h = desktop.h;
+    }
+    // The full-screen request itself follows the first frame (Run): without
+    // a window manager SDL waits a tenth of a second for an answer.
+    m_pWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                 m_options.fullscreen ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE);
+    if (m_options.fullscreen)
+        SDL_ShowCursor(SDL_DISABLE);
     if (!m_pWindow || !SDL_GetWindowSurface(m_pWindow)) {
         std::fprintf(stderr, "omzplay: cannot open a window: %s\n", SDL_GetError());
         return false;
@@ -82,6 +122,7 @@ int WindowPlayer::Run()
 {
     if (!Open())
         return 1;
+    const double openAtMs = m_options.stats ? MillisecondsSinceProcessStart() : 0.0;
     m_clock = std::make_unique<PlaybackClock>(m_session);
     PlaybackClock& clock = *m_clock;
     if (m_options.fromBeat > 0.0f)
@@ -132,6 +173,16 @@ int WindowPlayer::Run()
             m_bCollectProblems = false;
         }
         Present(*m_session.Demo().GetSurfaceOut());
+        if (m_framesShown == 0 && m_options.stats)
+            std::fprintf(stderr,
+                         "omzplay: first frame shown %.0f ms after the start (demo loaded at %.0f ms, window open "
+                         "at %.0f ms)\n",
+                         MillisecondsSinceProcessStart(), m_options.loadedAtMs, openAtMs);
+        if (m_framesShown == 0 && m_options.fullscreen) {
+            SDL_SetWindowFullscreen(m_pWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            // The music starts with the demo, whatever that took.
+            clock.Seek(m_options.fromBeat);
+        }
         ++m_framesShown;
         ++fpsFrames;
         if (fpsWindow.GetTime() >= 1.0) {
@@ -269,8 +320,12 @@ void WindowPlayer::Present(const OMZ_Surface& frame)
     if (!source)
         return;
     SDL_Rect view = FitFrame(frame.width, frame.height, target->w, target->h);
-    if (view.w != target->w || view.h != target->h)
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    // Only the bars are cleared: a full screen is megabytes a frame.
+    const SDL_Rect bars[2] = {view.w < target->w ? SDL_Rect{0, 0, view.x, target->h}
+                                                 : SDL_Rect{0, 0, target->w, view.y},
+                              view.w < target->w ? SDL_Rect{view.x + view.w, 0, target->w - view.x - view.w, target->h}
+                                                 : SDL_Rect{0, view.y + view.h, target->w, target->h - view.y - view.h}};
+    SDL_FillRects(target, bars, 2, SDL_MapRGB(target->format, 0, 0, 0));
     if (view.w > 0 && view.h > 0)
         SDL_BlitScaled(source, nullptr, target, &view);
     SDL_FreeSurface(source);

@@ -32,7 +32,14 @@ struct WindowPlayerOptions {
     bool loop = false;      // start again at the end instead of quitting
     float fromBeat = 0.0f;  // where playing starts (and starts again)
     float toBeat = -1.0f;   // where it ends; negative: the end of the demo
+    bool fullscreen = false; // the whole desktop at its resolution, no cursor
+    bool stats = false;      // say how long after the process started the first frame showed
+    double loadedAtMs = -1.0; // when the demo had loaded, for stats
 };
+
+// Milliseconds since this process started (to a hundredth of a second: the
+// system counts in clock ticks), or a negative value when unknown.
+double MillisecondsSinceProcessStart();
 
 // What the player does at a beat: go on, quit, or start again. Playing
 // reaches the end at endBeat (within a thousandth of a beat: the music

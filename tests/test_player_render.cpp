@@ -18,6 +18,7 @@
 #include "RenderProgress.h"
 #include "VideoEncoder.h"
 #include "demo/OmzDemo.h"
+#include "demo/OmzMusic.h"
 #include "platform/AudioOutput.h"
 #include "support/PngDecode.h"
 #include "support/TestFiles.h"
@@ -206,6 +207,15 @@ TEST(PlayerRender, WholeMusicIsTheDefaultRangeAndItsPartsBecomeWavFiles)
     ASSERT_EQ(bytes.size(), 44u + 44100u * 4u);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    // With a lead-in, beat 0 lies that far into the file: the music ends
+    // sooner in beats and a range's sound starts later in the file.
+    const std::string later = omztest::ScratchPath("later.wav");
+    ASSERT_TRUE(WriteMusicWav(session, 1.5, 2.5, later, error)) << error;
+    session.Demo().GetMusic()->GetOffsetProp()->SetDefaultValue(0.5f);
+    EXPECT_NEAR(MusicEndBeat(session), 136.0f - 0.5f * session.Bpm() / 60.0f, 0.01f);
+    const std::string shifted = omztest::ScratchPath("shifted.wav");
+    ASSERT_TRUE(WriteMusicWav(session, 1.0, 2.0, shifted, error)) << error;
+    EXPECT_EQ(ReadBytes(shifted), ReadBytes(later));
 }
 
 

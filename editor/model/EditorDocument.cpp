@@ -12,7 +12,12 @@
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <sstream>
 
+#include <pugixml.hpp>
+
+#include "DocumentAssets.h"
 #include "DocumentFile.h"
 #include "EditorDocumentState.h"
 #include "RecoveryStore.h"
@@ -336,20 +341,66 @@ bool EditorDocument::Save(std::string& error)
     return true;
 }
 
-bool EditorDocument::SaveAs(const std::string& path, std::string& error)
+bool EditorDocument::SaveAs(const std::string& path, std::string& error, bool copyMedia)
 {
     if (path.empty()) {
         error = "no file name given";
         return false;
     }
     const std::string absolute = AbsolutePath(path);
-    if (!EditorWriteFileAtomically(absolute, m->text, true, error))
+    // File names are relative to the document's folder (an untitled one's
+    // are to the working folder, where they were loaded from). In another
+    // folder they are rewritten to reach the same files, or the files are
+    // copied there.
+    const std::string oldFolder = m->path.empty() ? CurrentFolder() : FolderOf(m->path);
+    const std::string newFolder = FolderOf(absolute);
+    const bool renames = copyMedia || newFolder != oldFolder;
+    std::map<std::string, std::string> copiedNames; // old name -> name of its copy
+    std::string text = m->text;
+    if (renames) {
+        std::vector<DocumentAsset> before = DocumentAssets::List(m->Demo());
+        if (copyMedia && !DocumentAssets::CopyBeside(m->Demo(), DisplayName(), oldFolder, newFolder, error))
+            return false;
+        if (copyMedia)
+            for (const DocumentAsset& asset : before)
+                copiedNames[asset.name] = asset.property->GetValue();
+        else
+            DocumentAssets::Rebase(m->Demo(), oldFolder, newFolder);
+        text = m->SaveText();
+    }
+    if (!EditorWriteFileAtomically(absolute, text, true, error)) {
+        if (renames)
+            m->ApplyText(m->text);
         return false;
-    // Asset names are relative to the document's folder, as when it is
-    // opened again.
-    const std::string folder = FolderOf(absolute);
-    if (!folder.empty() && chdir(folder.c_str()) != 0)
-        error = folder + ": saved, but cannot enter the folder: " + std::strerror(errno);
+    }
+    if (renames) {
+        // Undo and redo give back texts whose names follow the new folder too.
+        auto follow = [&](std::string& snapshot) {
+            if (!m->ApplyText(snapshot))
+                return;
+            std::vector<DocumentAsset> assets = DocumentAssets::List(m->Demo());
+            DocumentAssets::Rebase(m->Demo(), oldFolder, newFolder);
+            for (const DocumentAsset& asset : assets) {
+                auto copied = copiedNames.find(asset.name);
+                if (copied != copiedNames.end())
+                    asset.property->SetValue(copied->second);
+            }
+            snapshot = m->SaveText();
+        };
+        for (std::string& snapshot : m->undo)
+            follow(snapshot);
+        for (std::string& snapshot : m->redo)
+            follow(snapshot);
+        m->undoBytes = 0;
+        for (const std::string& snapshot : m->undo)
+            m->undoBytes += snapshot.size();
+        m->ApplyText(text);
+        m->text = text;
+    }
+    // The kernel loads the files through the working folder: it follows the
+    // document.
+    if (!newFolder.empty() && chdir(newFolder.c_str()) != 0)
+        error = newFolder + ": saved, but cannot enter the folder: " + std::strerror(errno);
     m->SetPath(absolute);
     m->MarkSaved();
     m->WatchMedia(true);

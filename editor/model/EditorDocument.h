@@ -122,7 +122,11 @@ public:
     // returns false with one line saying why and leaves the old file as it
     // was. Save of an untitled document fails ("no file name: use Save As").
     bool Save(std::string& error);
-    bool SaveAs(const std::string& path, std::string& error);
+    // Saving into another folder rewrites the file names the document holds
+    // (pictures, meshes, music) so that the same files are found from there;
+    // with copyMedia the files are copied beside it instead, keeping their
+    // layout (see DocumentAssets), and the names lead to the copies.
+    bool SaveAs(const std::string& path, std::string& error, bool copyMedia = false);
     // Absolute path of the document; empty while untitled.
     const std::string& Path() const;
     // "demo.xml", or "Untitled" for a new document.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <ctime>
 #include <sys/stat.h>
 
@@ -197,6 +199,39 @@ void EditorApp::StartSaveAs()
     std::string name = m_doc.Path().empty() ? "demo.xml" : m_doc.DisplayName();
     m_fileDialog.Open("Save the document as", FileDialog::Mode::Save, "", folder, {".xml"}, name);
     m_fileDialog.purpose = kSaveDocument;
+    // Otherwise the names are rewritten to reach the same files from there.
+    m_fileDialog.option = "Copy media beside the document";
+}
+
+void EditorApp::StartExportRelease()
+{
+    // The player reads the document from disk.
+    if (m_doc.Path().empty() || m_doc.IsModified()) {
+        m_openError = m_doc.DisplayName() + ": save the document before exporting a release of it";
+        m_bShowOpenError = true;
+        return;
+    }
+    const std::string name = std::filesystem::path(m_doc.Path()).stem().string() + "-release";
+    m_fileDialog.Open("Export a release into the folder", FileDialog::Mode::Save, "", FolderOf(m_doc.Path()), {},
+                      name);
+    m_fileDialog.purpose = kExportRelease;
+}
+
+void EditorApp::PollExportRelease()
+{
+    std::string message;
+    switch (m_export.Poll(message)) {
+    case ReleaseExportJob::State::Done:
+        m_ctx.status = message;
+        break;
+    case ReleaseExportJob::State::Failed:
+        m_ctx.status = "export failed";
+        m_openError = message;
+        m_bShowOpenError = true;
+        break;
+    default:
+        break;
+    }
 }
 
 void EditorApp::AfterRebuild()
@@ -380,6 +415,8 @@ void EditorApp::DrawMenu(bool& quit)
             SaveNow();
         if (ImGui::MenuItem("Save As...", "Ctrl+Shift+S"))
             StartSaveAs();
+        if (ImGui::MenuItem("Export release...", nullptr, false, !m_export.IsRunning()))
+            StartExportRelease();
         ImGui::Separator();
         if (ImGui::MenuItem("Quit", "Ctrl+Q")) {
             Request(Pending::Quit);
@@ -515,8 +552,16 @@ void EditorApp::DrawModals(bool& quit)
         case kOpenDocument:
             OpenDocument(path);
             break;
+        case kExportRelease:
+            if (m_export.Start(path, m_doc.Path(), error)) {
+                m_ctx.status = "exporting a release into " + path + "...";
+            } else {
+                m_openError = error;
+                m_bShowOpenError = true;
+            }
+            break;
         case kSaveDocument:
-            if (m_doc.SaveAs(path, error)) {
+            if (m_doc.SaveAs(path, error, m_fileDialog.optionChecked)) {
                 m_ctx.status = "saved " + m_doc.Path();
                 if (m_pending != Pending::None) {
                     Pending action = m_pending;
@@ -684,6 +729,7 @@ void EditorApp::DrawFrame(bool& quit)
 
 void EditorApp::Periodic()
 {
+    PollExportRelease();
     std::string message;
     switch (m_doc.CheckDiskChange(message)) {
     case EditorDocument::DiskChange::Reloaded:
@@ -773,7 +819,7 @@ int EditorApp::Run()
     bool quit = false;
     while (!quit) {
         bool playing = m_transport.IsPlaying();
-        bool busy = playing || m_doc.IsDragging() || m_ctx.openChanges > 0 || settle > 0;
+        bool busy = playing || m_doc.IsDragging() || m_ctx.openChanges > 0 || settle > 0 || m_events.HasWaiting();
         double waitStart = Seconds(), cpuStart = CpuSeconds();
         SDL_Event event;
         bool any = false;
@@ -782,14 +828,12 @@ int EditorApp::Run()
                 pacer.Wait();
             else
                 pacer.Restart();
-            while (SDL_PollEvent(&event)) {
-                HandleEvent(event, quit);
-                any = true;
-            }
         } else if (WaitForEvent(event, 500)) {
+            m_events.PutBack(event);
+        }
+        m_events.Begin();
+        while (m_events.Next(event)) {
             HandleEvent(event, quit);
-            while (SDL_PollEvent(&event))
-                HandleEvent(event, quit);
             any = true;
         }
         if (any)

@@ -11,6 +11,7 @@
 #include "EditorDocument.h"
 #include "EditorOptions.h"
 #include "EditorWindow.h"
+#include "EventBatch.h"
 #include "FileDialog.h"
 #include "InspectorPanel.h"
 #include "ObjectsPanel.h"
@@ -18,6 +19,7 @@
 #include "PreviewPanel.h"
 #include "TimelinePanel.h"
 #include "PlaybackClock.h"
+#include "ReleaseExportJob.h"
 #include "TransportPanel.h"
 #include "ViewState.h"
 
@@ -36,7 +38,7 @@ public:
 
 private:
     enum class Pending { None, New, Open, Quit };
-    enum Purpose { kOpenDocument = 10, kSaveDocument = 11 };
+    enum Purpose { kOpenDocument = 10, kSaveDocument = 11, kExportRelease = 12 };
 
     void OpenDocument(const std::string& path);
     void HandleEvent(const SDL_Event& event, bool& quit);
@@ -52,6 +54,8 @@ private:
     void Continue(Pending action, bool& quit);
     bool SaveNow();
     void StartSaveAs();
+    void StartExportRelease();
+    void PollExportRelease();
     void Undo();
     void Redo();
     void AfterRebuild();
@@ -66,8 +70,10 @@ private:
     EditorDocument m_doc;
     PlaybackClock m_transport;
     FileDialog m_fileDialog;
+    ReleaseExportJob m_export;
     EditorContext m_ctx;
     EditorWindow m_window;
+    EventBatch m_events; // input a frame at a time
     PreviewPanel* m_pPreview = nullptr; // needs the GL context: made after the window
     ObjectsPanel m_objects;
     InspectorPanel m_inspector;

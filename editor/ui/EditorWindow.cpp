@@ -58,6 +58,17 @@ bool EditorWindow::Open(int width, int height, std::string& error)
 void EditorWindow::ProcessEvent(const SDL_Event& event)
 {
     ImGui_ImplSDL2_ProcessEvent(&event);
+    // The back end takes the modifiers from SDL's current state, which is
+    // already past keys released later in the queue (a quick Ctrl+A reads
+    // as a plain A); the event's own modifiers are the ones that held.
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        ImGuiIO& io = ImGui::GetIO();
+        const Uint16 mod = event.key.keysym.mod;
+        io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+        io.KeyShift = (mod & KMOD_SHIFT) != 0;
+        io.KeyAlt = (mod & KMOD_ALT) != 0;
+        io.KeySuper = (mod & KMOD_GUI) != 0;
+    }
     // The back end reads the mouse from SDL's global state, which without a
     // window manager (a virtual display) stops following the pointer while
     // a button is held; motion events always carry window coordinates.

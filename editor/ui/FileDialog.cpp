@@ -89,6 +89,8 @@ void FileDialog::Open(const std::string& title, Mode mode, const std::string& ba
     m_name = name;
     m_result.clear();
     m_error.clear();
+    option.clear();
+    optionChecked = false;
     m_bOpen = true;
     m_bOpenRequested = true;
     List();
@@ -187,7 +189,8 @@ bool FileDialog::Draw()
             m_folder = Normalise(m_folder + "/..");
             List();
         }
-        ImGui::BeginChild("files", ImVec2(0, -ImGui::GetFrameHeightWithSpacing() * 2.2f), true);
+        const float linesBelow = option.empty() ? 2.2f : 3.2f;
+        ImGui::BeginChild("files", ImVec2(0, -ImGui::GetFrameHeightWithSpacing() * linesBelow), true);
         std::string pick;
         for (int i = 0; i < static_cast<int>(m_entries.size()); ++i) {
             const Entry& e = m_entries[i];
@@ -215,6 +218,8 @@ bool FileDialog::Draw()
                 ImGui::CloseCurrentPopup();
             }
         }
+        if (!chosen && !option.empty())
+            ImGui::Checkbox(option.c_str(), &optionChecked);
         if (!m_error.empty())
             ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "%s", m_error.c_str());
         ImGui::EndPopup();

@@ -27,6 +27,10 @@ public:
     int purpose = 0;
     ObjectRef target;
     int targetProperty = -1;
+    // A checkbox shown under the name field when not empty (Open clears it);
+    // optionChecked is its state, read back on completion.
+    std::string option;
+    bool optionChecked = false;
 
 private:
     struct Entry {

@@ -1,0 +1,86 @@
+#!/bin/sh
+# The release of the bundled demo on a bare Debian 12 system (a minimal
+# root, see scripts/minimal-root): only its archive is copied in, unpacked
+# under a path with spaces, and played from another folder:
+#  1. ./run --render for a few beats gives the build's own pictures, byte
+#     for byte (the same PNG encoder: the same pixels);
+#  2. ./run without a display fails with its one-line message.
+# Exits 77 (skipped) when the minimal root cannot be had (not root, no
+# debootstrap, no network the first time).
+#   release_check.sh <omzplay> <scripts/minimal-root>
+set -u
+PLAYER=$1
+MINROOT=$2
+ROOT=$("$MINROOT")
+STATUS=$?
+[ $STATUS -eq 77 ] && exit 77
+if [ $STATUS -ne 0 ] || [ ! -d "$ROOT" ]; then
+    echo "FAIL: no minimal root ($STATUS)"
+    exit 1
+fi
+if ! chroot "$ROOT" /bin/true 2>/dev/null; then
+    echo "chroot into $ROOT is not allowed here: release check skipped"
+    exit 77
+fi
+WORK=$(mktemp -d /tmp/releasecheck.XXXXXX)
+INSIDE=$(mktemp -d "$ROOT/tmp/release.XXXXXX")
+NAME=$(basename "$INSIDE")
+PROC=""
+cleanup() {
+    [ -n "$PROC" ] && umount "$ROOT/proc"
+    rm -rf "$WORK" "$INSIDE"
+}
+trap cleanup EXIT
+# Stopped by a timeout: /proc is still unmounted from the kept root.
+trap 'exit 1' INT TERM
+export OMZ_SNIFFER= SDL_AUDIODRIVER=dummy
+cd "$WORK" || exit 1
+
+if ! "$PLAYER" --export "$WORK/party demo" > export.txt 2>&1; then
+    cat export.txt
+    echo "FAIL: the export failed"
+    exit 1
+fi
+tail -n 1 export.txt
+"$PLAYER" --render "$WORK/ours" --from 40 --to 42 > render.txt 2>&1 || { cat render.txt; exit 1; }
+
+mkdir -p "$INSIDE/with spaces"
+cp "$WORK/party demo.tar.gz" "$INSIDE/with spaces/"
+# A desktop has /proc, where the loader finds the folder of the player.
+if ! mountpoint -q "$ROOT/proc" && mount -t proc proc "$ROOT/proc" 2>/dev/null; then
+    PROC=1
+fi
+IN="/tmp/$NAME/with spaces"
+chroot "$ROOT" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root /bin/sh -c "
+    cd \"$IN\" && tar xzf 'party demo.tar.gz' && cd / &&
+    \"$IN/party demo/run\" --render /tmp/$NAME/theirs --from 40 --to 42" > inside.txt 2>&1
+STATUS=$?
+if [ $STATUS -ne 0 ]; then
+    cat inside.txt
+    echo "FAIL: ./run --render failed in the minimal root (status $STATUS)"
+    exit 1
+fi
+COUNT=0
+for f in "$WORK/ours"/*.png; do
+    COUNT=$((COUNT + 1))
+    if ! cmp -s "$f" "$INSIDE/theirs/$(basename "$f")"; then
+        echo "FAIL: $(basename "$f") differs between the build and the release"
+        exit 1
+    fi
+done
+THEIRS=$(ls "$INSIDE/theirs" | wc -l)
+if [ "$COUNT" -lt 40 ] || [ "$THEIRS" -ne "$COUNT" ]; then
+    echo "FAIL: $COUNT frames rendered here, $THEIRS in the minimal root"
+    exit 1
+fi
+echo "ok  : the release renders beats 40 to 42 ($COUNT frames) as the build does, in a bare Debian 12"
+
+chroot "$ROOT" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root /bin/sh -c "
+    cd / && \"$IN/party demo/run\"" > nodisplay.txt 2>&1
+STATUS=$?
+cat nodisplay.txt
+if [ $STATUS -eq 0 ] || [ "$(wc -l < nodisplay.txt)" -ne 1 ] || ! grep -q "no display" nodisplay.txt; then
+    echo "FAIL: ./run without a display should fail with one line (status $STATUS)"
+    exit 1
+fi
+echo "ok  : ./run without a display fails with one line"
