@@ -3,12 +3,16 @@
 // and the span reads of one repaint of a 1100-column strip.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "MusicOverview.h"
-#include "support/TestFiles.h"
 #include "support/TrackerModule.h"
 
 namespace {
@@ -16,8 +20,12 @@ namespace {
 const std::string& LongModule()
 {
     static const std::string path = [] {
-        const std::string p = omztest::ScratchPath("long.mod");
-        omztest::WriteFile(p, omztest::MakeTrackerModule(32)); // 245.76 s
+        const std::string p = (std::filesystem::temp_directory_path() /
+                               ("omz-bench-" + std::to_string(getpid()) + ".mod")).string();
+        const std::vector<unsigned char> bytes = omztest::MakeTrackerModule(32); // 245.76 s
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+        std::atexit([] { std::remove(LongModule().c_str()); });
         return p;
     }();
     return path;
