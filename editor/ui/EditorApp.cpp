@@ -694,6 +694,7 @@ void EditorApp::DrawModals(bool& quit)
 
 void EditorApp::DrawFrame(bool& quit)
 {
+    const double frameStart = Seconds();
     m_transport.SetDemo(&m_doc.Demo());
     m_doc.SetBeat(m_transport.Update());
     // The demo and the interface's layout run on this thread alone; the
@@ -724,6 +725,12 @@ void EditorApp::DrawFrame(bool& quit)
     uiCpu += glCpu;
     UpdateTitle();
     double end = Seconds();
+    // The first frames set up the window and the fonts.
+    if (m_framesPainted > 2) {
+        m_longestFrame = std::max(m_longestFrame, end - frameStart);
+        m_longestUi = std::max(m_longestUi, glStart - uiStart);
+        m_longestUiCpu = std::max(m_longestUiCpu, uiCpu - glCpu);
+    }
     if (m_transport.IsPlaying()) {
         ++m_playFrames;
         m_demoSeconds += demoSeconds;
@@ -777,6 +784,10 @@ void EditorApp::PrintStats()
     if (m_playedSeconds >= 0.0)
         std::printf("omzedit: played from beat %.3f to beat %.3f in %.3f s at %.1f BPM\n", m_playedFrom,
                     m_playedTo, m_playedSeconds, m_transport.Bpm());
+    std::printf("omzedit: longest frame %.2f ms; the interface's layout (before OpenGL draws it) at most %.2f ms, "
+                "%.2f ms of processor time\n",
+                1e3 * m_longestFrame, 1e3 * m_longestUi, 1e3 * m_longestUiCpu);
+    std::printf("omzedit: %s\n", m_timeline.MusicStats().c_str());
     if (m_pausedWall > 0.0)
         std::printf("omzedit: paused: %.1f s, %ld frames painted, %.2f%% of one core\n", m_pausedWall,
                     m_pausedFrames, 100.0 * m_pausedCpu / m_pausedWall);
@@ -849,7 +860,10 @@ int EditorApp::Run()
             std::string before = m_ctx.status + m_openError;
             size_t problemsBefore = m_problems.size();
             Periodic();
-            if (before != m_ctx.status + m_openError || problemsBefore != m_problems.size() || m_bAskDiskConflict)
+            // (A summary of the music wakes the loop when done; this is in case
+            // that wake is missed.)
+            if (before != m_ctx.status + m_openError || problemsBefore != m_problems.size() || m_bAskDiskConflict ||
+                m_timeline.MusicPending())
                 settle = std::max(settle, 2);
         }
         if (m_options.quitAfter >= 0.0 && now - started >= m_options.quitAfter) {

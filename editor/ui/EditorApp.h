@@ -108,6 +108,11 @@ private:
     double m_playWall = 0.0;
     double m_pausedWall = 0.0;
     double m_pausedCpu = 0.0;
+    // The longest frame painted, and the longest layout of the interface
+    // (the panels, before OpenGL draws them).
+    double m_longestFrame = 0.0;
+    double m_longestUi = 0.0;
+    double m_longestUiCpu = 0.0;
     long m_pausedFrames = 0;
     // With --play: the beats played against the seconds they took.
     float m_playedFrom = 0.0f, m_playedTo = 0.0f;

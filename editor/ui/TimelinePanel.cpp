@@ -194,7 +194,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
 
     // The rows.
     m_rows.clear();
-    float y = origin.y + kRulerHeight;
+    float y = origin.y + kRulerHeight + MusicStrip::kHeight;
     for (int i = 0; i < ctx.doc.LayerCount(); ++i) {
         ObjectRef ref = ObjectRef::Layer(i);
         m_rows.push_back(Row{ref, -1, y});
@@ -313,6 +313,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
                   (FormatBarBeatRow(beat, rows) + "  " + FormatTime(beat, bpm)).c_str());
     const int markerHit = DrawMarkers(ctx, rulerTop, x1);
     UiProbe::Rect("ruler", m_x0, rulerTop, x1 - m_x0, kRulerHeight);
+    m_music.Draw(ctx, draw, m_x0, x1, rulerTop + kRulerHeight, m_firstBeat, m_pixelsPerBeat);
     // Where the music ends.
     const float endBeat = ctx.transport.MusicEndBeat();
     const float ex = BeatToX(endBeat);
@@ -337,7 +338,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
         if (markerHit >= 0) {
             // A marker taken on the ruler: go there.
             ctx.Seek(ctx.doc.Markers()[static_cast<size_t>(markerHit)].beat);
-        } else if (mouse.y < rulerTop + kRulerHeight && mouse.x >= m_x0) {
+        } else if (mouse.y < rulerTop + kRulerHeight + MusicStrip::kHeight && mouse.x >= m_x0) {
             m_mouse = Mouse::Scrub;
             if (ctx.transport.IsPlaying())
                 ctx.transport.Pause();
@@ -390,6 +391,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
         float b = ctx.doc.Snap(std::max(0.0f, XToBeat(mouse.x)), 1.0f / rows);
         ctx.Seek(b);
     }
+    m_scrub.Update(ctx, m_music.MusicPath(ctx), m_mouse == Mouse::Scrub ? std::max(0.0f, XToBeat(mouse.x)) : -1.0f);
     if (m_mouse == Mouse::Box && ImGui::IsMouseDown(0)) {
         draw->AddRect(ImVec2(std::min(m_pressX, mouse.x), std::min(m_pressY, mouse.y)),
                       ImVec2(std::max(m_pressX, mouse.x), std::max(m_pressY, mouse.y)), IM_COL32(255, 210, 70, 200));

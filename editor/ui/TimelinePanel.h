@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "EditorDocument.h"
+#include "MusicStrip.h"
+#include "ScrubPreview.h"
 
 struct EditorContext;
 
@@ -28,6 +30,9 @@ public:
     float FirstBeat() const { return m_firstBeat; }
     void SetZoom(float pixelsPerBeat);
     void SetFirstBeat(float beat);
+    // The music summary's readiness, time and size, for --stats.
+    std::string MusicStats() const { return m_music.Stats(); }
+    bool MusicPending() const { return m_music.Pending(); }
 
 private:
     struct Row {
@@ -54,6 +59,8 @@ private:
     bool m_bKeepScroll = false; // SetFirstBeat: not scrolled to the beat yet
     std::set<int> m_expanded; // layer indices shown with their property rows
     std::vector<Row> m_rows;
+    MusicStrip m_music;  // under the ruler
+    ScrubPreview m_scrub;
 
     enum class Mouse { None, Scrub, Box, MoveKeys, CurveKey };
     Mouse m_mouse = Mouse::None;
