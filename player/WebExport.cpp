@@ -165,17 +165,15 @@ std::string Replace(std::string text, const std::string& key, const std::string&
 
 } // namespace
 
-std::string WebRuntimeDir()
-{
-    if (const char* dir = std::getenv("OMZ_WEB_RUNTIME_DIR"))
-        return dir;
-    return OMZ_WEB_RUNTIME_DIR;
-}
-
 bool ExportWebPage(DemoSession& session, const std::string& htmlPath, WebExportReport& report, std::string& error)
 {
     report = WebExportReport();
     const fs::path runtime = WebRuntimeDir();
+    if (runtime.empty()) {
+        error = "this player has no browser build: export for the browser from a built project "
+                "(scripts/build-web), or set OMZ_WEB_RUNTIME_DIR";
+        return false;
+    }
     std::string page, script, kernel;
     if (!ReadText(runtime / "page.html", page) || !ReadText(runtime / "page.js", script) ||
         !ReadText(runtime / "omzweb.js", kernel)) {

@@ -23,7 +23,7 @@ struct WebExportReport {
 };
 
 // The folder holding omzweb.js, page.html and page.js: $OMZ_WEB_RUNTIME_DIR,
-// else the one this program was built with.
+// else the one this program was built with (empty in a release's player).
 std::string WebRuntimeDir();
 
 bool ExportWebPage(DemoSession& session, const std::string& htmlPath, WebExportReport& report, std::string& error);
