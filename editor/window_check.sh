@@ -51,7 +51,7 @@ waitsave "$WORK/undone.xml"
 # or a slow frame makes them: a rename typed over the selected name and
 # confirmed with Enter.
 clickon layer:plasma
-step click --repeat 2 1
+step key F2
 xdotool key ctrl+a
 xdotool type "fast plasma"
 step key Return

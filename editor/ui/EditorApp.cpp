@@ -348,6 +348,9 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
     case SDLK_k:
         InspectorPanel::SetKeyHere(m_ctx);
         break;
+    case SDLK_F2:
+        m_objects.RenameSelection(m_ctx);
+        break;
     case SDLK_DELETE:
         Clipboard::Delete(m_ctx);
         break;
@@ -452,6 +455,8 @@ void EditorApp::DrawMenu(bool& quit)
             Clipboard::Paste(m_ctx);
         if (ImGui::MenuItem("Duplicate", "Ctrl+D"))
             ObjectsPanel::DuplicateSelection(m_ctx);
+        if (ImGui::MenuItem("Rename", "F2"))
+            m_objects.RenameSelection(m_ctx);
         if (ImGui::MenuItem("Delete", "Delete"))
             Clipboard::Delete(m_ctx);
         ImGui::Separator();

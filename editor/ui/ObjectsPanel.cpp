@@ -266,6 +266,15 @@ void ObjectsPanel::DrawList(EditorContext& ctx, ObjectRef::Kind kind)
     DrawDeletePopup(ctx, kind);
 }
 
+void ObjectsPanel::RenameSelection(const EditorContext& ctx)
+{
+    if (ctx.selection.kind != ObjectRef::Kind::Layer && ctx.selection.kind != ObjectRef::Kind::Resource)
+        return;
+    m_renaming = ctx.selection;
+    m_renameText = ctx.doc.ObjectName(ctx.selection);
+    m_bRenameOpen = true;
+}
+
 void ObjectsPanel::DrawRenamePopup(EditorContext& ctx)
 {
     if (m_bRenameOpen) {

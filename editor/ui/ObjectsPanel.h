@@ -25,6 +25,8 @@ public:
     // Adds above the selected layer (after the selected resource), else on
     // top of its list.
     static void AddObject(EditorContext& ctx, const FactoryInfo& factory);
+    // Opens the name of the selected layer or resource for typing (F2).
+    void RenameSelection(const EditorContext& ctx);
 
 private:
     void DrawList(EditorContext& ctx, ObjectRef::Kind kind);
