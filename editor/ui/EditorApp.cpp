@@ -346,7 +346,7 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
         m_transportPanel.Tap(m_ctx, event.key.timestamp / 1000.0);
         break;
     case SDLK_k:
-        InspectorPanel::SetKeyHere(m_ctx);
+        PropertiesPanel::SetKeyHere(m_ctx);
         break;
     case SDLK_F2:
         m_objects.RenameSelection(m_ctx);
@@ -355,10 +355,10 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
         Clipboard::Delete(m_ctx);
         break;
     case SDLK_COMMA:
-        InspectorPanel::JumpKey(m_ctx, -1);
+        PropertiesPanel::JumpKey(m_ctx, -1);
         break;
     case SDLK_PERIOD:
-        InspectorPanel::JumpKey(m_ctx, 1);
+        PropertiesPanel::JumpKey(m_ctx, 1);
         break;
     case SDLK_i:
         m_transport.SetLoop(m_transport.LoopOn(), std::floor(m_ctx.Beat()), m_transport.LoopOut());
@@ -461,7 +461,7 @@ void EditorApp::DrawMenu(bool& quit)
             Clipboard::Delete(m_ctx);
         ImGui::Separator();
         if (ImGui::MenuItem("Set key here", "K"))
-            InspectorPanel::SetKeyHere(m_ctx);
+            PropertiesPanel::SetKeyHere(m_ctx);
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Add")) {
@@ -537,7 +537,7 @@ void EditorApp::DrawPanels()
                 m_transportPanel.Draw(m_ctx);
                 break;
             case PanelLayout::kInspector:
-                m_inspector.Draw(m_ctx);
+                m_properties.Draw(m_ctx);
                 break;
             case PanelLayout::kProblems:
                 DrawProblems();

@@ -13,7 +13,7 @@
 #include "EditorWindow.h"
 #include "EventBatch.h"
 #include "FileDialog.h"
-#include "InspectorPanel.h"
+#include "PropertiesPanel.h"
 #include "ObjectsPanel.h"
 #include "PanelLayout.h"
 #include "PreviewPanel.h"
@@ -76,7 +76,7 @@ private:
     EventBatch m_events; // input a frame at a time
     PreviewPanel* m_pPreview = nullptr; // needs the GL context: made after the window
     ObjectsPanel m_objects;
-    InspectorPanel m_inspector;
+    PropertiesPanel m_properties;
     TimelinePanel m_timeline;
     TransportPanel m_transportPanel;
     PanelLayout m_layout;

@@ -1,4 +1,4 @@
-#include "InspectorPanel.h"
+#include "PropertiesPanel.h"
 
 #include <string>
 #include <vector>
@@ -16,7 +16,7 @@
 
 enum { kPurposeFilename = 1 };
 
-void InspectorPanel::SetKeyHere(EditorContext& ctx)
+void PropertiesPanel::SetKeyHere(EditorContext& ctx)
 {
     ObjectRef ref = ctx.selection;
     if (ref.IsNone())
@@ -38,7 +38,7 @@ void InspectorPanel::SetKeyHere(EditorContext& ctx)
     ctx.status = std::to_string(set) + " keys set at beat " + ctx.FrameText();
 }
 
-void InspectorPanel::JumpKey(EditorContext& ctx, int direction)
+void PropertiesPanel::JumpKey(EditorContext& ctx, int direction)
 {
     int64_t ticks = 0;
     bool found = direction < 0 ? ctx.doc.PrevKey(ctx.selection, ctx.property, ctx.Beat(), ticks)
@@ -66,7 +66,7 @@ static bool FileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-void InspectorPanel::DrawValue(EditorContext& ctx, int prop)
+void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
 {
     ObjectRef ref = ctx.selection;
     PropInfo info;
@@ -160,7 +160,7 @@ void InspectorPanel::DrawValue(EditorContext& ctx, int prop)
         ctx.End();
 }
 
-void InspectorPanel::DrawTurn(EditorContext& ctx)
+void PropertiesPanel::DrawTurn(EditorContext& ctx)
 {
     ObjectRef ref = ctx.selection;
     if (!dynamic_cast<COmzLayer3DObject*>(ctx.doc.Object(ref)))
@@ -200,7 +200,7 @@ void InspectorPanel::DrawTurn(EditorContext& ctx)
     }
 }
 
-void InspectorPanel::Draw(EditorContext& ctx)
+void PropertiesPanel::Draw(EditorContext& ctx)
 {
     ObjectRef ref = ctx.selection;
     if (!ctx.doc.Object(ref)) {
@@ -303,7 +303,7 @@ void InspectorPanel::Draw(EditorContext& ctx)
     DrawUnanimatePopup(ctx);
 }
 
-void InspectorPanel::DrawUnanimatePopup(EditorContext& ctx)
+void PropertiesPanel::DrawUnanimatePopup(EditorContext& ctx)
 {
     if (m_unanimate.ask) {
         ImGui::OpenPopup("Stop animating?");

@@ -13,7 +13,7 @@
 
 struct EditorContext;
 
-class InspectorPanel {
+class PropertiesPanel {
 public:
     void Draw(EditorContext& ctx);
     // Sets a key at the current beat: on the selected property, or on every
