@@ -2,9 +2,10 @@
 # Drives the editor in a real window on a virtual X display with synthetic
 # input: opens a copy of the bundled demo at beat 80, selects the "logo"
 # layer, drags its centre on the preview, sets keys with K, undoes, saves,
-# redoes, saves again and quits. Then checks both saved files for the keys
-# at beat 80 and that the rendered picture changed where the logo is. Keeps
-# a picture of the whole editor window in the build folder.
+# redoes, saves again, exports the page for the browser and quits. Then
+# checks both saved files for the keys at beat 80, the page, and that the
+# rendered picture changed where the logo is. Keeps a picture of the whole
+# editor window in the build folder.
 # Exits 77 (skipped) when Xvfb or xdotool is missing.
 #   window_check.sh <omzedit> <omzplay> <demo folder> <artefact folder>
 set -u
@@ -20,7 +21,7 @@ BEAT=80
 # The part that runs inside the virtual display.
 cat > "$WORK/drive.sh" <<'INNER'
 set -u
-WORK=$1; EDITOR=$2; BEAT=$3; OUT=$4; EDITOR_ASAN=$5
+WORK=$1; EDITOR=$2; BEAT=$3; OUT=$4; EDITOR_ASAN=$5; WEB=$7
 . "$6"
 PROBE=$WORK/probe.txt
 DOC=$WORK/demo/demo.xml
@@ -76,12 +77,27 @@ echo "marker $(rect marker:drop)" > "$WORK/jump.txt"
 echo "playhead $(rect playhead)" >> "$WORK/jump.txt"
 step key ctrl+s
 waitsave "$WORK/renamed.xml"
+# File > Export for the browser...: the chooser offers demo.html beside the
+# document; the player writes it in the background.
+if [ "$WEB" = 1 ]; then
+    clickon menu:File
+    clickon "menu:Export for the browser"
+    clickon dialog:choose
+    i=0
+    while [ $i -lt 1200 ] && { [ ! -s "$WORK/demo/demo.html" ] || pgrep -f -- "--export-web $WORK" >/dev/null; }; do
+        i=$((i + 1)); sleep 0.1
+    done
+    step mousemove 5 5
+fi
 quit
 INNER
 mkdir -p "$OUT"
 rm -f "$OUT/editor_window.bmp"
-SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
-    sh "$WORK/drive.sh" "$WORK" "$EDITOR" $BEAT "$OUT" "$EDITOR_ASAN" "$(dirname "$0")/window_steps.sh"
+# The page for the browser needs the browser build (scripts/build-web).
+WEB=0
+[ -s "${OMZ_WEB_RUNTIME_DIR:-$(dirname "$0")/../build/web}/omzweb.js" ] && WEB=1
+SDL_AUDIODRIVER=dummy timeout 300 xvfb-run -a -s "-screen 0 1280x800x24" \
+    sh "$WORK/drive.sh" "$WORK" "$EDITOR" $BEAT "$OUT" "$EDITOR_ASAN" "$(dirname "$0")/window_steps.sh" $WEB
 STATUS=$?
 cat "$WORK/editor.txt"
 [ $STATUS -eq 0 ] || { echo "FAIL: the scripted session failed ($STATUS)"; exit 1; }
@@ -107,6 +123,13 @@ grep -q "rowsPerBeat=\"4\"" "$DOC_SAVED" || { echo "FAIL: the grid of 4 rows a b
 track "$DOC_SAVED" 2 | grep -q "<key frame=\"$BEAT.75\" " || { echo "FAIL: K three rows on did not key frame=\"$BEAT.75\""; exit 1; }
 MX=$(awk '/^marker/ { print int($2) }' "$WORK/jump.txt"); HX=$(awk '/^playhead/ { print int($2) }' "$WORK/jump.txt")
 [ "$MX" = "$HX" ] || { echo "FAIL: Ctrl+, left the playhead at x $HX, the marker is at x $MX"; exit 1; }
+if [ $WEB = 1 ]; then
+    tail -c 8 "$WORK/demo/demo.html" 2>/dev/null | grep -q '</html>' ||
+        { echo "FAIL: File > Export for the browser... wrote no whole page beside the document"; exit 1; }
+    echo "web : File > Export for the browser... wrote demo.html ($(stat -c %s "$WORK/demo/demo.html") bytes)"
+else
+    echo "web : no browser build (scripts/build-web): File > Export for the browser... not tried"
+fi
 echo "grid: marker \"drop\" at $BEAT, key at $BEAT.75 saved, Ctrl+, went back to the marker (x $MX)"
 echo "keys: Center X/Y keyed at beat $BEAT by the drag; K's keys undone and redone"
 echo "      Center X: $(track "$WORK/demo/demo.xml" 2 | grep -o "<key frame=\"$BEAT\" [^>]*>")"

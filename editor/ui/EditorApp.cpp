@@ -204,28 +204,44 @@ void EditorApp::StartSaveAs()
     m_fileDialog.option = "Copy media beside the document";
 }
 
-void EditorApp::StartExportRelease()
+bool EditorApp::SavedForExport(const char* what)
 {
     // The player reads the document from disk.
-    if (m_doc.Path().empty() || m_doc.IsModified()) {
-        m_openError = m_doc.DisplayName() + ": save the document before exporting a release of it";
-        m_bShowOpenError = true;
+    if (!m_doc.Path().empty() && !m_doc.IsModified())
+        return true;
+    m_openError = m_doc.DisplayName() + ": save the document before exporting " + what;
+    m_bShowOpenError = true;
+    return false;
+}
+
+void EditorApp::StartExportRelease()
+{
+    if (!SavedForExport("a release of it"))
         return;
-    }
     const std::string name = std::filesystem::path(m_doc.Path()).stem().string() + "-release";
     m_fileDialog.Open("Export a release into the folder", FileDialog::Mode::Save, "", FolderOf(m_doc.Path()), {},
                       name);
     m_fileDialog.purpose = kExportRelease;
 }
 
-void EditorApp::PollExportRelease()
+void EditorApp::StartExportWebPage()
+{
+    if (!SavedForExport("it for the browser"))
+        return;
+    const std::string name = std::filesystem::path(m_doc.Path()).stem().string() + ".html";
+    m_fileDialog.Open("Export for the browser as", FileDialog::Mode::Save, "", FolderOf(m_doc.Path()), {".html"},
+                      name);
+    m_fileDialog.purpose = kExportWebPage;
+}
+
+void EditorApp::PollExport()
 {
     std::string message;
     switch (m_export.Poll(message)) {
-    case ReleaseExportJob::State::Done:
+    case PlayerExportJob::State::Done:
         m_ctx.status = message;
         break;
-    case ReleaseExportJob::State::Failed:
+    case PlayerExportJob::State::Failed:
         m_ctx.status = "export failed";
         m_openError = message;
         m_bShowOpenError = true;
@@ -423,7 +439,9 @@ void EditorApp::DrawMenu(bool& quit)
 {
     if (!ImGui::BeginMainMenuBar())
         return;
-    if (ImGui::BeginMenu("File")) {
+    const bool file = ImGui::BeginMenu("File");
+    UiProbe::Item("menu:File");
+    if (file) {
         if (ImGui::MenuItem("New", "Ctrl+N"))
             Request(Pending::New);
         if (ImGui::MenuItem("Open...", "Ctrl+O"))
@@ -434,6 +452,9 @@ void EditorApp::DrawMenu(bool& quit)
             StartSaveAs();
         if (ImGui::MenuItem("Export release...", nullptr, false, !m_export.IsRunning()))
             StartExportRelease();
+        if (ImGui::MenuItem("Export for the browser...", nullptr, false, !m_export.IsRunning()))
+            StartExportWebPage();
+        UiProbe::Item("menu:Export for the browser");
         ImGui::Separator();
         if (ImGui::MenuItem("Quit", "Ctrl+Q")) {
             Request(Pending::Quit);
@@ -573,13 +594,19 @@ void EditorApp::DrawModals(bool& quit)
             OpenDocument(path);
             break;
         case kExportRelease:
-            if (m_export.Start(path, m_doc.Path(), error)) {
-                m_ctx.status = "exporting a release into " + path + "...";
+        case kExportWebPage: {
+            const bool web = m_fileDialog.purpose == kExportWebPage;
+            const std::string ending = std::filesystem::path(path).extension().string();
+            if (web && ending != ".html" && ending != ".htm")
+                path += ".html";
+            if (m_export.Start({web ? "--export-web" : "--export", path, m_doc.Path()}, error)) {
+                m_ctx.status = (web ? "exporting the page " : "exporting a release into ") + path + "...";
             } else {
                 m_openError = error;
                 m_bShowOpenError = true;
             }
             break;
+        }
         case kSaveDocument:
             if (m_doc.SaveAs(path, error, m_fileDialog.optionChecked)) {
                 m_ctx.status = "saved " + m_doc.Path();
@@ -749,7 +776,7 @@ void EditorApp::DrawFrame(bool& quit)
 
 void EditorApp::Periodic()
 {
-    PollExportRelease();
+    PollExport();
     std::string message;
     switch (m_doc.CheckDiskChange(message)) {
     case EditorDocument::DiskChange::Reloaded:

@@ -19,7 +19,7 @@
 #include "PreviewPanel.h"
 #include "TimelinePanel.h"
 #include "PlaybackClock.h"
-#include "ReleaseExportJob.h"
+#include "PlayerExportJob.h"
 #include "TransportPanel.h"
 #include "ViewState.h"
 
@@ -38,7 +38,7 @@ public:
 
 private:
     enum class Pending { None, New, Open, Quit };
-    enum Purpose { kOpenDocument = 10, kSaveDocument = 11, kExportRelease = 12 };
+    enum Purpose { kOpenDocument = 10, kSaveDocument = 11, kExportRelease = 12, kExportWebPage = 13 };
 
     void OpenDocument(const std::string& path);
     void HandleEvent(const SDL_Event& event, bool& quit);
@@ -54,8 +54,10 @@ private:
     void Continue(Pending action, bool& quit);
     bool SaveNow();
     void StartSaveAs();
+    bool SavedForExport(const char* what);
     void StartExportRelease();
-    void PollExportRelease();
+    void StartExportWebPage();
+    void PollExport();
     void Undo();
     void Redo();
     void AfterRebuild();
@@ -70,7 +72,7 @@ private:
     EditorDocument m_doc;
     PlaybackClock m_transport;
     FileDialog m_fileDialog;
-    ReleaseExportJob m_export;
+    PlayerExportJob m_export;
     EditorContext m_ctx;
     EditorWindow m_window;
     EventBatch m_events; // input a frame at a time

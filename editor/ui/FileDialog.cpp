@@ -1,5 +1,7 @@
 #include "FileDialog.h"
 
+#include "UiProbe.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -210,7 +212,9 @@ bool FileDialog::Draw()
             ImGui::SetNextItemWidth(-150);
             bool enter = ImGui::InputText("##name", &m_name, ImGuiInputTextFlags_EnterReturnsTrue);
             ImGui::SameLine();
-            if (ImGui::Button(m_mode == Mode::Open ? "Open" : "Save") || enter)
+            const bool button = ImGui::Button(m_mode == Mode::Open ? "Open" : "Save");
+            UiProbe::Item("dialog:choose");
+            if (button || enter)
                 chosen = Choose(m_name);
             ImGui::SameLine();
             if (!chosen && ImGui::Button("Cancel")) {

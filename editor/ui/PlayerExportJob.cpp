@@ -1,4 +1,4 @@
-#include "ReleaseExportJob.h"
+#include "PlayerExportJob.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
 extern char** environ;
 
@@ -27,7 +26,7 @@ std::string FindPlayerProgram()
     return "omzplay";
 }
 
-ReleaseExportJob::~ReleaseExportJob()
+PlayerExportJob::~PlayerExportJob()
 {
     // An export still running when the editor quits finishes on its own
     // (stopping it would leave half a release).
@@ -35,10 +34,10 @@ ReleaseExportJob::~ReleaseExportJob()
         unlink(m_log.c_str());
 }
 
-bool ReleaseExportJob::Start(const std::string& releaseDir, const std::string& documentPath, std::string& error)
+bool PlayerExportJob::Start(const std::vector<std::string>& playerArguments, std::string& error)
 {
     if (m_child > 0) {
-        error = "a release is being exported already";
+        error = "an export is running already: wait for it to finish";
         return false;
     }
     char log[] = "/tmp/omzedit-export-XXXXXX";
@@ -54,7 +53,8 @@ bool ReleaseExportJob::Start(const std::string& releaseDir, const std::string& d
     posix_spawn_file_actions_adddup2(&actions, fd, 2);
     posix_spawn_file_actions_addclose(&actions, fd);
     const std::string player = FindPlayerProgram();
-    std::vector<std::string> args{player, "--export", releaseDir, documentPath};
+    std::vector<std::string> args{player};
+    args.insert(args.end(), playerArguments.begin(), playerArguments.end());
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -64,14 +64,14 @@ bool ReleaseExportJob::Start(const std::string& releaseDir, const std::string& d
     posix_spawn_file_actions_destroy(&actions);
     close(fd);
     if (failed != 0) {
-        error = "cannot start " + player + " to export the release: " + std::strerror(failed);
+        error = "cannot start " + player + " to export: " + std::strerror(failed);
         return false;
     }
     m_child = child;
     return true;
 }
 
-ReleaseExportJob::State ReleaseExportJob::Poll(std::string& message)
+PlayerExportJob::State PlayerExportJob::Poll(std::string& message)
 {
     if (m_child <= 0)
         return State::Idle;
