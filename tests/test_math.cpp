@@ -2,6 +2,7 @@
 // bit (tools/check_math runs every float input; this is a fixed sample of
 // every range), and keep those results whatever the C library: the table
 // of values below holds on every build.
+#include "foundation/OmzFma.h"
 #include "foundation/OmzMath.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -152,6 +154,51 @@ TEST(OwnMath, FixedValues)
     };
     for (const DoubleCase& c : doubles)
         EXPECT_EQ(Bits(c.f(DoubleOf(c.in))), c.out) << std::hex << c.in;
+}
+
+// The emulated fused multiply-add (the WebAssembly build's) against the
+// instruction: random operands over a wide range, sums that cancel the
+// product wholly or nearly, addends near half a unit of the product (where
+// rounding once and twice part), short mantissas (ties), and the special
+// values the C library takes over.
+TEST(Fma, EmulationEqualsTheInstruction)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    std::uniform_int_distribution<int> exponent(-60, 60);
+    auto number = [&] { return std::ldexp(mantissa(random), exponent(random)) * ((random() & 1) ? 1.0 : -1.0); };
+    int failures = 0;
+    auto check = [&](double a, double b, double c) {
+        const double own = omz_fma::FmaEmulated(a, b, c), lib = std::fma(a, b, c);
+        if (Bits(own) != Bits(lib) && !(std::isnan(own) && std::isnan(lib)) && failures++ < 5)
+            ADD_FAILURE() << std::hexfloat << "fma(" << a << ", " << b << ", " << c << "): own " << own
+                          << ", instruction " << lib;
+    };
+    for (int i = 0; i < 2000000; ++i) {
+        const double a = number(), b = number(), p = a * b;
+        switch (i % 5) {
+        case 0: check(a, b, number()); break;
+        case 1: check(a, b, -p); break;
+        case 2: check(a, b, -p * (1.0 + std::ldexp(double(int(random() % 64) - 32), -52))); break;
+        case 3: {
+            const double near = DoubleOf(Bits(p) + random() % 5 - 2) - p;
+            check(a, b, std::ldexp(near, -int(random() % 60)));
+            break;
+        }
+        default: {
+            const double x = std::ldexp(double(random() % (1u << 27)), exponent(random));
+            const double y = std::ldexp(double(random() % (1u << 27)), exponent(random));
+            check(x, y, std::ldexp(double(int64_t(random() % (1ULL << 54)) - (1LL << 53)), exponent(random) - 30));
+        }
+        }
+    }
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double specials[] = {0.0, -0.0, 1.0, -1.0, 0x1p-1074, -0x1p-1022, 0x1p-950, 0x1p950, -0x1p1023,
+                               0x1.fffffffffffffp1023, inf, -inf, nan, 0x1.8p-500, 3.0};
+    for (double a : specials)
+        for (double b : specials)
+            for (double c : specials)
+                check(a, b, c);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "foundation/OmzMath.h"
+#include "foundation/OmzFma.h"
 
 #include <cmath>
 #include <cstdint>
@@ -35,7 +36,7 @@ inline uint32_t AbsTop12(float x)
 
 inline double Fma(double a, double b, double c)
 {
-    return std::fma(a, b, c);
+    return OMZ_Fma(a, b, c);
 }
 
 // ---- float sine and cosine: a polynomial in double on [-pi/4, pi/4] ----
