@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct Browser {
     const char* binary;
 };
 const Browser kBrowsers[] = {{"chromium", "/usr/bin/chromium"}, {"firefox", "/usr/bin/firefox-esr"}};
+void PrintTo(const Browser& browser, std::ostream* out) { *out << browser.name; }
 const char* kNode = "/usr/bin/node";
 // Where the test runs (opening a demo changes the working folder).
 const fs::path kBuildDir = fs::current_path();

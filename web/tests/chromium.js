@@ -5,18 +5,20 @@ const { spawn } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { closer } = require('./browser_process.js');
 
 exports.open = async (binary) => {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'omz-page-'));
+  fs.mkdirSync(path.join(profile, 'tmp'));
+  // Its own process group, so that closing ends its helper processes too;
+  // its temporary files in the profile.
   const browser = spawn(binary, ['--headless=new', '--remote-debugging-pipe', '--no-sandbox', '--disable-gpu',
     '--autoplay-policy=no-user-gesture-required', '--no-first-run', '--user-data-dir=' + profile,
-    '--window-size=800,600', 'about:blank'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
-  const exited = new Promise((resolve) => browser.on('exit', resolve));
-  const close = async () => {
-    browser.kill();
-    await exited;
-    fs.rmSync(profile, { recursive: true, force: true });
-  };
+    '--window-size=800,600', 'about:blank'], {
+    detached: true, stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'],
+    env: { ...process.env, TMPDIR: path.join(profile, 'tmp') },
+  });
+  const close = closer(browser, profile);
 
   let nextId = 1;
   const waiting = new Map();
@@ -50,6 +52,7 @@ exports.open = async (binary) => {
     const requests = [];
     listeners.push((m) => {
       if (m.method === 'Network.requestWillBeSent') requests.push(m.params.request.url.slice(0, 200));
+      if (m.method === 'Network.webSocketCreated') requests.push(m.params.url.slice(0, 200));
     });
     await call('Network.enable');
     await call('Page.enable');

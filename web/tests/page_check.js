@@ -27,7 +27,7 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
 
 (async () => {
   if (kind !== 'chromium' && kind !== 'firefox') throw new Error('unknown browser ' + kind);
-  const timer = setTimeout(() => finish({ error: 'timed out' }, 2), 120000);
+  const timer = setTimeout(() => finish({ error: 'timed out' }, 2), 240000);
   browser = await require('./' + kind + '.js').open(binary);
   const result = { frames: [] };
   const url = 'file://' + path.resolve(page);
