@@ -1,9 +1,11 @@
 // Headless Firefox driven over Marionette (length-prefixed JSON on a local
 // TCP port) with a fresh profile that is removed afterwards.
 //
-// Requests: every connection Firefox would open to the network goes through
-// a proxy this driver runs, which records it and answers nothing; what the
-// page loads from disk shows in its resource timing entries.
+// Requests: every connection Firefox opens to a network address, local ones
+// included (http, https, WebSocket), goes to a proxy this driver runs,
+// which records it and answers nothing. Besides, each page's address and
+// its resource timing entries are listed; Firefox leaves file: loads out of
+// those, so only the Chromium run sees what a page reads from the disk.
 //
 // Sound: with no audio device a headless Firefox leaves an AudioContext
 // suspended for good (resume() never settles), so the profile selects
