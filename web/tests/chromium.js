@@ -24,6 +24,12 @@ exports.open = async (binary) => {
   const waiting = new Map();
   const listeners = [];
   let pending = '';
+  const fail = () => {
+    for (const { reject } of waiting.values()) reject(new Error('Chromium closed its DevTools pipe'));
+    waiting.clear();
+  };
+  for (const pipe of [browser.stdio[3], browser.stdio[4]]) pipe.on('error', fail);
+  browser.stdio[4].on('close', fail);
   browser.stdio[4].on('data', (chunk) => {
     pending += chunk.toString();
     let end;

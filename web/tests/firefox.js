@@ -134,7 +134,7 @@ exports.open = async (binary) => {
     const portFile = path.join(profile, 'MarionetteActivePort');
     // The file may be seen before its number is written.
     for (let i = 0; !connection; ++i) {
-      if (browser.exitCode !== null || i > 1200) throw new Error('Firefox did not open Marionette');
+      if (browser.exitCode !== null || !browser.pid || i > 1200) throw new Error('Firefox did not open Marionette');
       const port = fs.existsSync(portFile) ? Number(fs.readFileSync(portFile, 'utf8')) : 0;
       if (port > 0) connection = await connect(port).catch(() => null);
       if (!connection) await sleep(50);

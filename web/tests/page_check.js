@@ -7,6 +7,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
+const { closeAll } = require('./browser_process.js');
 
 const [kind, binary, page, ...rest] = process.argv.slice(2);
 const option = (name) => { const i = rest.indexOf(name); return i >= 0 ? rest[i + 1] : undefined; };
@@ -19,7 +20,7 @@ const finish = async (result, status) => {
   if (finishing) return;
   finishing = true;
   fs.writeSync(1, JSON.stringify(result) + '\n'); // synchronous: all of it before exit
-  if (browser) await browser.close().catch(() => {});
+  await closeAll().catch(() => {});
   process.exit(status);
 };
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
