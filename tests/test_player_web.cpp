@@ -1,17 +1,21 @@
-// The exported page in headless Chromium: the pictures of `#beat=B&still`
-// equal the native render pixel for pixel, the page asks for nothing but
-// itself, and playing it moves the music clock. Skipped when the browser
-// build (scripts/build-web), node or chromium is missing.
+// The exported page in headless Chromium and headless Firefox: the pictures
+// of `#beat=B&still` equal the native render pixel for pixel, the page asks
+// for nothing but itself, and playing it moves the music clock. Skipped
+// when the browser build (scripts/build-web), node or the browser is
+// missing.
 #include "DemoSession.h"
 #include "WebExport.h"
 #include "demo/OmzDemo.h"
 #include "platform/AudioOutput.h"
+#include "support/TestFiles.h"
+#include "support/TrackerModule.h"
 #include "surface/OmzSurface.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,7 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kChromium = "/usr/bin/chromium";
+struct Browser {
+    const char* name; // as page_check.js knows it
+    const char* binary;
+};
+const Browser kBrowsers[] = {{"chromium", "/usr/bin/chromium"}, {"firefox", "/usr/bin/firefox-esr"}};
+void PrintTo(const Browser& browser, std::ostream* out) { *out << browser.name; }
 const char* kNode = "/usr/bin/node";
 // Where the test runs (opening a demo changes the working folder).
 const fs::path kBuildDir = fs::current_path();
@@ -77,25 +86,30 @@ std::vector<unsigned char> FromBase64(const std::string& text)
     return out;
 }
 
-class WebPage : public ::testing::Test {
+class WebPage : public ::testing::TestWithParam<Browser> {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(fs::path(WebRuntimeDir()) / "omzweb.js") || !fs::exists(kChromium) || !fs::exists(kNode))
-            GTEST_SKIP() << "the browser build, chromium or node is missing (scripts/install-deps --web, "
-                            "scripts/build-web)";
+        if (!fs::exists(fs::path(WebRuntimeDir()) / "omzweb.js") || !fs::exists(kNode))
+            GTEST_SKIP() << "the browser build or node is missing (scripts/install-deps --web, scripts/build-web)";
+        if (!fs::exists(GetParam().binary))
+            GTEST_SKIP() << GetParam().binary << " is missing (scripts/install-deps --web)";
         OMZ_Audio::DisableDevice();
     }
 
-    // Exports the document and reads the page back in Chromium.
-    std::string ExportAndCheck(DemoSession& session, const std::string& name, const std::string& arguments)
+    // The page's name for this document in this browser.
+    static std::string PageName(const std::string& document) { return document + "_" + GetParam().name; }
+
+    // Exports the document and reads the page back in the browser.
+    std::string ExportAndCheck(DemoSession& session, const std::string& name, const std::string& arguments,
+                               WebExportReport& report)
     {
         const fs::path page = fs::absolute(kBuildDir / (name + ".html"));
-        WebExportReport report;
         std::string error;
         EXPECT_TRUE(ExportWebPage(session, page.string(), report, error)) << error;
         const std::string script = std::string(OMZ_SOURCE_DIR) + "/web/tests/page_check.js";
-        return RunAndRead(std::string(kNode) + " " + script + " " + kChromium + " " + page.string() + " " + arguments);
+        return RunAndRead(std::string(kNode) + " " + script + " " + GetParam().name + " " + GetParam().binary + " " +
+                          page.string() + " " + arguments);
     }
 
     // Every frame the page gave equals the native render of its beat.
@@ -154,28 +168,105 @@ protected:
         }
         EXPECT_GT(pages, 0) << "no request of the page itself was seen";
     }
+
+    // Exports the document, reads `beats` (and with `play` the music clock
+    // after 2 s of playing) back from the page and checks them all.
+    void ExpectPageLikeNative(DemoSession& session, const std::string& document, const std::vector<float>& beats,
+                              bool play, WebExportReport& report)
+    {
+        std::string arguments = "--beats ";
+        for (size_t i = 0; i < beats.size(); ++i)
+            arguments += (i ? "," : "") + std::to_string(beats[i]);
+        const std::string name = PageName(document);
+        arguments += " --screenshot " + (kBuildDir / (name + ".png")).string();
+        if (play)
+            arguments += " --play";
+        const std::string json = ExportAndCheck(session, name, arguments, report);
+        ASSERT_EQ(json.find("\"error\""), std::string::npos) << json.substr(0, 300);
+        ExpectNativePictures(session, json, beats.size());
+        ExpectNoNetwork(json, name);
+        if (play) {
+            size_t at = 0;
+            const std::string seconds = Field(json, "musicSeconds", at);
+            ASSERT_FALSE(seconds.empty());
+            EXPECT_GT(std::stod(seconds), 1.0) << "the music clock did not advance";
+        }
+    }
 };
 
-TEST_F(WebPage, BundledDemoDrawsTheNativePicturesAndPlaysOffline)
+TEST_P(WebPage, BundledDemoDrawsTheNativePicturesAndPlaysOffline)
 {
     DemoSession session;
     std::string error;
     ASSERT_TRUE(session.Open(std::string(OMZ_SOURCE_DIR) + "/data/demo/demo.xml", error)) << error;
     // A dozen beats across the demo, on exact binary fractions.
     const float end = session.EndBeat();
-    std::string beats;
+    std::vector<float> beats;
     for (int i = 0; i < 12; ++i)
-        beats += (i ? "," : "") + std::to_string(int(end * (float(i) + 0.5f) / 12.0f * 4.0f) / 4.0f);
-    const std::string artefact = (kBuildDir / "web_page_beat.png").string();
-    const std::string json = ExportAndCheck(session, "web_bundled_demo",
-                                            "--beats " + beats + " --play --screenshot " + artefact);
-    ASSERT_EQ(json.find("\"error\""), std::string::npos) << json.substr(0, 300);
-    ExpectNativePictures(session, json, 12);
-    ExpectNoNetwork(json, "web_bundled_demo");
-    size_t at = 0;
-    const std::string seconds = Field(json, "musicSeconds", at);
-    ASSERT_FALSE(seconds.empty());
-    EXPECT_GT(std::stod(seconds), 1.0) << "the music clock did not advance";
+        beats.push_back(float(int(end * (float(i) + 0.5f) / 12.0f * 4.0f)) / 4.0f);
+    WebExportReport report;
+    ExpectPageLikeNative(session, "web_bundled_demo", beats, true, report);
 }
+
+// Other paths than the bundled demo's: a BMP picture, a picture drawn
+// unfiltered and unwaved, a sprite whose picture is a layer, an object
+// textured unfiltered from a BMP, a tracker module for music (the
+// export renders it to sound the page decodes: the music clock runs only
+// on decoded sound), beats between rows.
+TEST_P(WebPage, SmallDocumentDrawsTheNativePicturesAndPlaysItsModule)
+{
+    const fs::path folder = fs::path(omztest::ScratchPath("web_small_" + std::string(GetParam().name)));
+    fs::create_directories(folder);
+    // 256 x 256: the object's environment mapping reads that much.
+    std::vector<uint32_t> checks(256 * 256);
+    for (size_t i = 0; i < checks.size(); ++i) {
+        const uint32_t x = uint32_t(i % 256), y = uint32_t(i / 256);
+        checks[i] = ((x / 32 + y / 32) % 2 ? 0xf0c020u : 0x2040a0u) + (x >> 3) + ((y >> 3) << 8);
+    }
+    omztest::WriteFile((folder / "checks.bmp").string(), omztest::MakeBmp(256, 256, checks));
+    omztest::WriteFile((folder / "tune.mod").string(), omztest::MakeTrackerModule(2));
+    const fs::path source = fs::path(OMZ_SOURCE_DIR) / "data";
+    fs::copy_file(source / "hand.jpg", folder / "hand.jpg", fs::copy_options::overwrite_existing);
+    fs::copy_file(source / "demo" / "torus.lwo", folder / "torus.lwo", fs::copy_options::overwrite_existing);
+    // A property going from one value at beat 0 to another at beat 32.
+    const auto track = [](int id, const std::string& from, const std::string& to) {
+        const std::string prop = "Prop" + std::to_string(id);
+        return "<" + prop + R"( bAnimable="1" bInterpolate="1" defaultValue=")" + from +
+               R"("><track><key frame="0" value=")" + from + R"("/><key frame="32" value=")" + to +
+               R"("/></track></)" + prop + ">";
+    };
+    const std::string document =
+        R"(<OmzDemo version="1"><music><Prop4 defaultValue="Music"/><Prop15 defaultValue="125"/>)"
+        R"(<Prop5 defaultValue="tune.mod"/></music><Resources>)"
+        R"(<COmzResImage><Prop4 defaultValue="checks"/><Prop5 defaultValue="checks.bmp"/></COmzResImage>)"
+        R"(<COmzResImage><Prop4 defaultValue="hand"/><Prop5 defaultValue="hand.jpg"/></COmzResImage>)"
+        R"(<COmzResObject3D><Prop4 defaultValue="torus"/><Prop5 defaultValue="torus.lwo"/></COmzResObject3D>)"
+        R"(</Resources><Layers>)"
+        R"(<COmzLayerSprite><Prop4 defaultValue="tiles"/><Prop6 defaultValue="checks"/>)"
+        R"(<Prop2 defaultValue="256"/><Prop3 defaultValue="128"/><Prop22 defaultValue="0"/>)"
+        R"(<Prop23 defaultValue="0"/>)" + track(18, "0", "3") + track(9, "1", "1.5") +
+        R"(</COmzLayerSprite>)"
+        R"(<COmzLayer3DObject><Prop4 defaultValue="object"/><Prop28 defaultValue="torus"/>)"
+        R"(<Prop29 defaultValue="checks"/><Prop22 defaultValue="0"/>)" +
+        track(31, "0", "0.9") + track(41, "9", "4") +
+        R"(</COmzLayer3DObject>)"
+        R"(<COmzLayerSprite><Prop4 defaultValue="hand"/><Prop6 defaultValue="hand"/>)"
+        R"(<Prop0 defaultValue="160"/><Prop24 defaultValue="6"/>)" + track(2, "60", "440") +
+        track(3, "200", "60") + R"(</COmzLayerSprite>)"
+        R"(<COmzLayerSprite><Prop4 defaultValue="inset"/><Prop6 defaultValue="object"/>)"
+        R"(<Prop2 defaultValue="400"/><Prop3 defaultValue="64"/>)"
+        R"(<Prop23 defaultValue="0"/>)" + track(0, "255", "64") + R"(</COmzLayerSprite>)"
+        R"(</Layers></OmzDemo>)";
+    omztest::WriteText((folder / "small.xml").string(), document);
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open((folder / "small.xml").string(), error)) << error;
+    WebExportReport report;
+    ExpectPageLikeNative(session, "web_small_demo", {0.3f, 5.55f, 13.9f, 21.37f, 30.05f}, true, report);
+    EXPECT_GT(report.musicBytes, 0u) << "the module was not exported as sound";
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebPage, ::testing::ValuesIn(kBrowsers),
+                         [](const ::testing::TestParamInfo<Browser>& info) { return std::string(info.param.name); });
 
 } // namespace
