@@ -168,9 +168,8 @@ struct MemoryFile {
 };
 
 // The whole music stream as the native decoder gives it (the page's kernel
-// applies "Music offset" itself), as 16-bit stereo FLAC: lossless, so the
-// browser decodes it to exactly these frames, where Vorbis or Opus would
-// start or end elsewhere or resample.
+// applies "Music offset" itself, as the native one does), as 16-bit stereo
+// FLAC.
 bool MusicFlac(DemoSession& session, const std::string& name, Bytes& out, std::string& error)
 {
     OMZ_AudioStream* stream = session.Demo().GetMusic()->GetStream();
@@ -192,9 +191,10 @@ bool MusicFlac(DemoSession& session, const std::string& name, Bytes& out, std::s
     }
     double level = 1.0; // the smallest file; it decodes as fast
     sf_command(flac, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
-    const bool wrote = sf_write_short(flac, pcm.samples.data(), sf_count_t(pcm.samples.size())) ==
-                       sf_count_t(pcm.samples.size());
-    const std::string why = sf_strerror(flac);
+    const int16_t* samples = pcm.samples.data();
+    const sf_count_t count = sf_count_t(pcm.samples.size());
+    const bool wrote = sf_write_short(flac, samples, count) == count;
+    const std::string why = sf_error(flac) != SF_ERR_NO_ERROR ? sf_strerror(flac) : "the encoder took only part of it";
     if (sf_close(flac) != 0 || !wrote) {
         error = name + ": cannot encode the music for the page: " + why;
         return false;
