@@ -95,30 +95,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     await call('Page.navigate', { url: url + '?n=music' });
     for (let i = 0; i < 600 && !(await evaluate("document.getElementById('hint').textContent === 'click or press a key'")); ++i)
       await sleep(50);
-    // Frames as interleaved float32 (the buffer) and the kernel's file as
-    // bytes, base64.
-    result.music = await evaluate(`(() => {
-      const m = window.omzMusic, n = Math.min(${Number(option('--music'))}, m ? m.length : 0);
-      if (!m || !window.omzAudioContext) return null;
-      const base64 = (bytes) => {
-        let s = '';
-        for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-        return btoa(s);
-      };
-      const frames = (from) => {
-        const out = new Float32Array(n * 2);
-        for (let c = 0; c < 2; ++c) {
-          const channel = m.getChannelData(Math.min(c, m.numberOfChannels - 1));
-          for (let i = 0; i < n; ++i) out[i * 2 + c] = channel[from + i];
-        }
-        return base64(new Uint8Array(out.buffer));
-      };
-      const data = JSON.parse(document.getElementById('demo-data').textContent);
-      const file = window.omzKernel.FS.readFile('/demo/' + data.music.path);
-      return { rate: m.sampleRate, contextRate: window.omzAudioContext.sampleRate, frames: m.length,
-               channels: m.numberOfChannels, head: frames(0), tail: frames(m.length - n), fileBytes: file.length,
-               fileHead: base64(file.subarray(0, 44 + n * 4)), fileTail: base64(file.subarray(file.length - n * 4)) };
-    })()`);
+    result.music = await evaluate(require('./page_music.js')(Number(option('--music'))));
   }
   if (rest.includes('--play')) {
     await call('Page.navigate', { url: url + '?n=play' });
