@@ -228,8 +228,6 @@ void ExpectNativeMusic(DemoSession& session, const std::string& json, int frames
     EXPECT_EQ(tail.size(), size_t(frames) * 4);
 }
 
-} // namespace
-
 // The whole stream, also where "Music offset" puts beat 0 later in the file.
 TEST_F(WebPage, MusicDecodesToTheNativeSamples)
 {
@@ -251,3 +249,5 @@ TEST_F(WebPage, MusicDecodesToTheNativeSamples)
         ExpectNativeMusic(session, json, 4096);
     }
 }
+
+} // namespace
