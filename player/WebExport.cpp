@@ -1,17 +1,18 @@
 #include "WebExport.h"
 
 #include "DemoSession.h"
-#include "OfflineRenderer.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
 #include "anim/OmzPropString.h"
 #include "layers/OmzLayer.h"
+#include "platform/AudioStream.h"
 #include "resources/OmzResource.h"
 #include "surface/OmzSurface.h"
 
-#include <unistd.h>
+#include <sndfile.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -131,6 +132,77 @@ bool DecodedPicture(const fs::path& path, const Bytes& file, Bytes& out)
     return true;
 }
 
+// libsndfile's file operations on a growing byte vector.
+struct MemoryFile {
+    Bytes bytes;
+    sf_count_t at = 0;
+
+    static sf_count_t Length(void* self) { return sf_count_t(static_cast<MemoryFile*>(self)->bytes.size()); }
+    static sf_count_t Seek(sf_count_t offset, int whence, void* self)
+    {
+        MemoryFile& file = *static_cast<MemoryFile*>(self);
+        const sf_count_t base = whence == SEEK_CUR ? file.at : whence == SEEK_END ? Length(self) : 0;
+        if (base + offset < 0)
+            return -1;
+        return file.at = base + offset;
+    }
+    static sf_count_t Read(void* out, sf_count_t count, void* self)
+    {
+        MemoryFile& file = *static_cast<MemoryFile*>(self);
+        const sf_count_t got = std::max<sf_count_t>(0, std::min(count, Length(self) - file.at));
+        if (got > 0)
+            std::copy_n(file.bytes.data() + file.at, size_t(got), static_cast<unsigned char*>(out));
+        file.at += got;
+        return got;
+    }
+    static sf_count_t Write(const void* in, sf_count_t count, void* self)
+    {
+        MemoryFile& file = *static_cast<MemoryFile*>(self);
+        if (size_t(file.at + count) > file.bytes.size())
+            file.bytes.resize(size_t(file.at + count));
+        std::copy_n(static_cast<const unsigned char*>(in), size_t(count), file.bytes.data() + file.at);
+        file.at += count;
+        return count;
+    }
+    static sf_count_t Tell(void* self) { return static_cast<MemoryFile*>(self)->at; }
+};
+
+// The whole music stream as the native decoder gives it (the page's kernel
+// applies "Music offset" itself, as the native one does), as 16-bit stereo
+// FLAC.
+bool MusicFlac(DemoSession& session, const std::string& name, Bytes& out, std::string& error)
+{
+    OMZ_AudioStream* stream = session.Demo().GetMusic()->GetStream();
+    if (!stream) {
+        error = name + ": the music does not decode, so the page cannot hold it: check the file";
+        return false;
+    }
+    const OMZ_AudioPcm& pcm = stream->GetPcm();
+    SF_VIRTUAL_IO io = {MemoryFile::Length, MemoryFile::Seek, MemoryFile::Read, MemoryFile::Write, MemoryFile::Tell};
+    MemoryFile file;
+    SF_INFO info = {};
+    info.samplerate = OMZ_AudioPcm::kRate;
+    info.channels = OMZ_AudioPcm::kChannels;
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    SNDFILE* flac = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (!flac) {
+        error = name + ": cannot encode the music for the page: " + sf_strerror(nullptr);
+        return false;
+    }
+    double level = 1.0; // the smallest file; it decodes as fast
+    sf_command(flac, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+    const int16_t* samples = pcm.samples.data();
+    const sf_count_t count = sf_count_t(pcm.samples.size());
+    const bool wrote = sf_write_short(flac, samples, count) == count;
+    const std::string why = sf_error(flac) != SF_ERR_NO_ERROR ? sf_strerror(flac) : "the encoder took only part of it";
+    if (sf_close(flac) != 0 || !wrote) {
+        error = name + ": cannot encode the music for the page: " + why;
+        return false;
+    }
+    out = std::move(file.bytes);
+    return true;
+}
+
 // Every file the document names: the string properties of its layers,
 // resources and music that name a file beside it.
 std::set<std::string> NamedFiles(COmzDemo& demo, const fs::path& folder)
@@ -185,40 +257,46 @@ bool ExportWebPage(DemoSession& session, const std::string& htmlPath, WebExportR
     const std::string music = session.Demo().GetMusic()->GetFilenameProp()->GetValue();
     const std::string musicName = fs::path(music).lexically_normal().generic_string();
 
+    // Each file says how it is packed: "gzip", or "none" for the music
+    // (already compressed).
     std::string files;
-    auto add = [&](const std::string& name, const Bytes& bytes, size_t& part) {
-        const std::string packed = Base64(Gzip(bytes));
+    auto add = [&](const std::string& name, const Bytes& bytes, size_t& part, bool gzip) {
+        const std::string packed = Base64(gzip ? Gzip(bytes) : bytes);
         part += packed.size();
-        files += std::string(files.empty() ? "" : ",\n") + "{\"path\":" + JsonString(name) + ",\"gz\":\"" + packed + "\"}";
+        files += std::string(files.empty() ? "" : ",\n") + "{\"path\":" + JsonString(name) +
+                 ",\"packing\":\"" + (gzip ? "gzip" : "none") + "\",\"base64\":\"" + packed + "\"}";
     };
     Bytes bytes;
     if (!ReadWhole(document, bytes)) {
         error = document.string() + ": cannot read the document";
         return false;
     }
-    add(document.filename().string(), bytes, report.documentBytes);
+    add(document.filename().string(), bytes, report.documentBytes, true);
+    bool hasMusic = false;
     for (const std::string& name : NamedFiles(session.Demo(), folder)) {
         if (name == musicName) {
-            const fs::path wav = fs::temp_directory_path() / ("omzplay-export-" + std::to_string(::getpid()) + ".wav");
-            const bool wrote = WriteMusicWav(session, 0.0, 1e9, wav.string(), error) && ReadWhole(wav, bytes);
-            std::error_code ignored;
-            fs::remove(wav, ignored);
-            if (!wrote)
+            if (!MusicFlac(session, (folder / name).string(), bytes, error))
                 return false;
-            add(name, bytes, report.musicBytes);
+            add(name, bytes, report.musicBytes, false);
+            hasMusic = true;
         } else if (!ReadWhole(folder / name, bytes)) {
             error = (folder / name).string() + ": cannot read this file of the demo";
             return false;
         } else if (Bytes pixels; DecodedPicture(folder / name, bytes, pixels)) {
-            add(name, pixels, report.pictureBytes);
+            add(name, pixels, report.pictureBytes, true);
         } else {
-            add(name, bytes, report.documentBytes);
+            add(name, bytes, report.documentBytes, true);
         }
     }
 
     const std::string title = document.stem().string();
+    // The music names its file and its frame rate (the page decodes and
+    // plays it at that rate); null without music.
+    const std::string musicData = hasMusic ? "{\"path\":" + JsonString(musicName) + ",\"rate\":" +
+                                                 std::to_string(OMZ_AudioPcm::kRate) + "}"
+                                           : "null";
     const std::string data = "{\"document\":" + JsonString(document.filename().string()) +
-                             ",\"music\":" + JsonString(musicName) + ",\"files\":[\n" + files + "]}";
+                             ",\"music\":" + musicData + ",\"files\":[\n" + files + "]}";
     std::string html = Replace(Replace(page, "@TITLE@", title), "@TITLE@", title);
     html = Replace(Replace(Replace(html, "@DATA@", data), "@RUNTIME@", kernel), "@PAGE@", script);
     std::ofstream out(htmlPath, std::ios::binary);

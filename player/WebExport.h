@@ -3,13 +3,15 @@
 // demo in a browser from the local disk, with no network request. It holds
 // the kernel compiled to WebAssembly with its page (built by
 // scripts/build-web into build/web), the document, its pictures as the
-// native decoder's pixels, its other files as they are, and its music as
-// the native decoder's 16-bit stereo sound, each gzip-compressed (the page
-// unpacks them with DecompressionStream).
+// native decoder's pixels and its other files as they are, each
+// gzip-compressed (the page unpacks them with DecompressionStream), and the
+// music as the native decoder's whole 16-bit stereo stream in FLAC, not
+// compressed again.
 //
-// The music is stored as WAV: a browser decodes it to exactly the native
-// stream's frames, same start and length, where Vorbis or Opus would start
-// or end elsewhere or resample.
+// FLAC is lossless: the page decodes it at its own rate to exactly the
+// native stream's frames, same start and length, where Vorbis or Opus would
+// start or end elsewhere or resample; it plays that buffer and gives its
+// kernel the same samples as a WAV file.
 #include <string>
 
 class DemoSession;

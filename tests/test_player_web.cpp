@@ -1,9 +1,10 @@
 // The exported page in headless Chromium and headless Firefox: the pictures
 // of `#beat=B&still` equal the native render pixel for pixel, the page asks
-// for nothing but itself, and playing it moves the music clock. Skipped
-// when the browser build (scripts/build-web), node or the browser is
-// missing.
+// for nothing but itself, playing it moves the music clock, and its music
+// decodes to the native stream's samples. Skipped when the browser build
+// (scripts/build-web), node or the browser is missing.
 #include "DemoSession.h"
+#include "OfflineRenderer.h"
 #include "WebExport.h"
 #include "demo/OmzDemo.h"
 #include "platform/AudioOutput.h"
@@ -14,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -264,6 +268,74 @@ TEST_P(WebPage, SmallDocumentDrawsTheNativePicturesAndPlaysItsModule)
     WebExportReport report;
     ExpectPageLikeNative(session, "web_small_demo", {0.3f, 5.55f, 13.9f, 21.37f, 30.05f}, true, report);
     EXPECT_GT(report.musicBytes, 0u) << "the module was not exported as sound";
+}
+
+// The music of the page against the native stream (WriteMusicWav's file
+// from the start of the stream): the decoded buffer has its rate and length
+// and its first and last frames exactly, and the page's context runs at that
+// rate; the file the page gives its kernel is the same WAV byte for byte
+// where read.
+void ExpectNativeMusic(DemoSession& session, const std::string& json, int frames)
+{
+    const fs::path wav = kBuildDir / "web_music_native.wav";
+    std::string error;
+    ASSERT_TRUE(WriteMusicWav(session, -1e9, 1e9, wav.string(), error)) << error;
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<unsigned char> native{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(native.size(), 44 + size_t(frames) * 4);
+    const size_t nativeFrames = (native.size() - 44) / 4;
+    size_t at = json.find("\"music\":{");
+    ASSERT_NE(at, std::string::npos) << json.substr(0, 300);
+    EXPECT_EQ(Field(json, "rate", at), "44100");
+    EXPECT_EQ(Field(json, "contextRate", at), "44100");
+    EXPECT_EQ(Field(json, "frames", at), std::to_string(nativeFrames));
+    EXPECT_EQ(Field(json, "channels", at), "2");
+    // A browser gives the 16-bit sample s as s / 32768; Chromium scales a
+    // positive one by the float 1 / 32767 instead.
+    auto expectFrames = [&](const std::string& key, size_t first) {
+        const std::vector<unsigned char> bytes = FromBase64(Field(json, key, at));
+        ASSERT_EQ(bytes.size(), size_t(frames) * 2 * sizeof(float)) << key;
+        for (size_t i = 0; i < size_t(frames) * 2; ++i) {
+            float x;
+            std::memcpy(&x, &bytes[i * sizeof x], sizeof x);
+            const size_t byte = 44 + (first * 2 + i) * 2;
+            const int16_t s = int16_t(native[byte] | native[byte + 1] << 8);
+            ASSERT_TRUE(x == float(s) / 32768.0f || (s > 0 && x == float(s) * (1.0f / 32767.0f)))
+                << key << ": sample " << i << " is " << x << " for " << s;
+        }
+    };
+    expectFrames("head", 0);
+    expectFrames("tail", nativeFrames - size_t(frames));
+    EXPECT_EQ(Field(json, "fileBytes", at), std::to_string(native.size()));
+    const std::vector<unsigned char> head = FromBase64(Field(json, "fileHead", at));
+    const std::vector<unsigned char> tail = FromBase64(Field(json, "fileTail", at));
+    EXPECT_TRUE(head == std::vector<unsigned char>(native.begin(), native.begin() + long(head.size())));
+    EXPECT_EQ(head.size(), 44 + size_t(frames) * 4);
+    EXPECT_TRUE(tail == std::vector<unsigned char>(native.end() - long(tail.size()), native.end()));
+    EXPECT_EQ(tail.size(), size_t(frames) * 4);
+}
+
+// The whole stream, also where "Music offset" puts beat 0 later in the file.
+TEST_P(WebPage, MusicDecodesToTheNativeSamples)
+{
+    const fs::path folder = kBuildDir / ("web_music_offset_" + std::string(GetParam().name));
+    fs::create_directories(folder);
+    fs::copy_file(std::string(OMZ_SOURCE_DIR) + "/data/demo/music.ogg", folder / "music.ogg",
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(folder / "demo.xml") << "<OmzDemo version=\"1\"><music>"
+                                          "<Prop15 bAnimable=\"0\" defaultValue=\"138\"/>"
+                                          "<Prop5 bAnimable=\"0\" defaultValue=\"music.ogg\"/>"
+                                          "<Prop42 bAnimable=\"0\" defaultValue=\"1.5\"/></music></OmzDemo>";
+    for (const fs::path& document : {fs::path(OMZ_SOURCE_DIR) / "data/demo/demo.xml", folder / "demo.xml"}) {
+        SCOPED_TRACE(document.string());
+        DemoSession session;
+        std::string error;
+        ASSERT_TRUE(session.Open(document.string(), error)) << error;
+        WebExportReport report;
+        const std::string json = ExportAndCheck(session, PageName("web_music"), "--music 4096", report);
+        ASSERT_EQ(json.find("\"error\""), std::string::npos) << json.substr(0, 300);
+        ExpectNativeMusic(session, json, 4096);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPage, ::testing::ValuesIn(kBrowsers),

@@ -8,16 +8,59 @@
   const params = new URLSearchParams(location.hash.slice(1));
   const still = params.has('still');
 
-  const unpack = async (base64) => {
-    const packed = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+  const unpack = async (file) => {
+    const bytes = Uint8Array.from(atob(file.base64), (c) => c.charCodeAt(0));
+    if (file.packing === 'none') return bytes;
+    if (file.packing !== 'gzip') throw new Error(file.path + ': unknown packing ' + file.packing);
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
     return new Uint8Array(await new Response(stream).arrayBuffer());
   };
 
+  // The music comes as FLAC, decoded at its own rate (an offline context
+  // never resamples), so the buffer holds exactly the native stream's 16-bit
+  // samples: the kernel gets them back as the WAV file it reads.
+  const decodeMusic = async (bytes) => {
+    try {
+      return await new OfflineAudioContext(2, 1, data.music.rate).decodeAudioData(bytes.buffer);
+    } catch (e) {
+      console.error(data.music.path + ': the browser did not decode the music: ' + e);
+      return null;
+    }
+  };
+  const wavOf = (music) => {
+    const frames = music.length;
+    const bytes = new Uint8Array(44 + frames * 4);
+    const view = new DataView(bytes.buffer);
+    const text = (at, s) => { for (let i = 0; i < s.length; ++i) bytes[at + i] = s.charCodeAt(i); };
+    text(0, 'RIFF'); view.setUint32(4, 36 + frames * 4, true); text(8, 'WAVEfmt ');
+    view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, 2, true);
+    view.setUint32(24, music.sampleRate, true); view.setUint32(28, music.sampleRate * 4, true);
+    view.setUint16(32, 4, true); view.setUint16(34, 16, true); text(36, 'data'); view.setUint32(40, frames * 4, true);
+    // A browser gives the 16-bit sample s as s / 32768, or a positive one as
+    // s * (1 / 32767) (Chromium): all positive values on the 1/32768 grid
+    // tell the first. Either way s comes back exactly.
+    const channels = [0, 1].map((c) => music.getChannelData(Math.min(c, music.numberOfChannels - 1)));
+    const positiveScale = channels.every((channel) => channel.every((x) => x <= 0 || Number.isInteger(x * 32768)))
+      ? 32768 : 32767;
+    const samples = new Int16Array(bytes.buffer, 44, frames * 2);
+    channels.forEach((channel, c) => {
+      for (let i = 0; i < frames; ++i) {
+        const x = channel[i];
+        samples[i * 2 + c] = Math.max(-32768, Math.min(32767, Math.round(x * (x > 0 ? positiveScale : 32768))));
+      }
+    });
+    return bytes;
+  };
+
   const kernel = await OmzWeb();
-  let musicBytes = null;
+  let music = null;
   for (const file of data.files) {
-    const bytes = await unpack(file.gz);
+    let bytes = await unpack(file);
+    if (data.music && file.path === data.music.path) {
+      music = await decodeMusic(bytes);
+      if (!music) continue; // the kernel says the music is missing
+      bytes = wavOf(music);
+    }
     const path = '/demo/' + file.path;
     let dir = '';
     for (const part of path.split('/').slice(1, -1)) {
@@ -25,13 +68,13 @@
       try { kernel.FS.mkdir(dir); } catch (e) { /* exists */ }
     }
     kernel.FS.writeFile(path, bytes);
-    if (file.path === data.music) musicBytes = bytes;
   }
   if (!kernel._OmzWebLoad(kernel.allocateUTF8('/demo'), kernel.allocateUTF8(data.document))) {
     hint.textContent = 'The demo did not load.';
     return;
   }
   window.omzKernel = kernel; // for tests and measurements
+  window.omzMusic = music;
   const bpm = kernel._OmzWebBpm();
   const offset = kernel._OmzWebOffsetSeconds();
 
@@ -78,13 +121,16 @@
   fit();
 
   let context = null, buffer = null, source = null;
-  let startedAt = 0;   // context time of the music's first frame
-  let playing = false, paused = false, pausedAt = 0;
+  // With sound (`audio`) the frames follow the context's clock; without (no
+  // music, or a browser whose audio never starts) the page's own clock.
+  let audio = false;
+  let startedAt = 0;   // time of the music's first frame on that clock
+  let playing = false, starting = false, paused = false, pausedAt = 0;
+  const latency = () => context.outputLatency || context.baseLatency || 0;
   const musicSeconds = () => {
     if (!playing) return 0;
-    if (paused || !buffer) return pausedAt;
-    const latency = context.outputLatency || context.baseLatency || 0;
-    return context.currentTime - latency - startedAt;
+    if (paused) return pausedAt;
+    return audio ? context.currentTime - latency() - startedAt : performance.now() / 1000 - startedAt;
   };
   const beatOf = (seconds) => (bpm / 60) * (seconds - offset);
   const secondsOf = (beat) => beat / (bpm / 60) + offset;
@@ -92,12 +138,12 @@
   const playFrom = (seconds) => {
     if (source) { source.onended = null; source.stop(); source = null; }
     seconds = Math.max(0, seconds);
-    if (buffer) {
+    if (audio) {
       source = context.createBufferSource();
       source.buffer = buffer;
       source.connect(context.destination);
       source.onended = () => { if (!paused) stop(); };
-      startedAt = context.currentTime + (context.outputLatency || context.baseLatency || 0) - seconds;
+      startedAt = context.currentTime + latency() - seconds;
       source.start(0, seconds);
     } else {
       startedAt = performance.now() / 1000 - seconds;
@@ -113,19 +159,26 @@
   };
   const frame = () => {
     if (!playing) return;
-    let seconds = musicSeconds();
-    if (!buffer && !paused) seconds = performance.now() / 1000 - startedAt;
+    const seconds = musicSeconds();
+    // Silent, the music's end still ends the demo.
+    if (!audio && buffer && seconds >= buffer.duration) { stop(); return; }
     draw(beatOf(seconds));
     if (!window.omzFirstFrame) window.omzFirstFrame = performance.now();
     requestAnimationFrame(frame);
   };
   const start = async () => {
-    if (playing) return;
+    if (playing || starting) return;
+    starting = true;
     window.omzClickAt = window.omzClickAt || performance.now();
-    if (!context) prepareAudio();
-    buffer = await decoded;
-    await context.resume();
     document.documentElement.requestFullscreen?.().catch(() => {});
+    if (!context) prepareAudio();
+    buffer = music;
+    // Without a sound device a browser may never settle resume(): after a
+    // moment the demo starts anyway, silent, on the page's clock.
+    const wait = new Promise((resolve) => setTimeout(() => resolve(false), 500));
+    const resumed = await Promise.race([context.resume().then(() => true, () => false), wait]);
+    audio = !!buffer && resumed && context.state === 'running';
+    starting = false;
     document.body.classList.add('playing');
     playing = true;
     paused = false;
@@ -138,15 +191,17 @@
     if (paused) { pausedAt = to; draw(beatOf(to)); } else playFrom(to);
   };
 
-  // The music is decoded while the start screen waits, so that a click
-  // starts it at once; the context itself runs only after the click.
-  let decoded = Promise.resolve(null);
+  // The context runs at the music's rate where the browser allows, so that
+  // nothing resamples it; it starts only after the click.
   const prepareAudio = () => {
-    context = new AudioContext();
-    if (musicBytes) decoded = context.decodeAudioData(musicBytes.slice().buffer).catch(() => null);
+    try {
+      context = new AudioContext({ sampleRate: music ? music.sampleRate : undefined });
+    } catch (e) {
+      context = new AudioContext();
+    }
+    window.omzAudioContext = context;
   };
   prepareAudio();
-  await decoded;
   hint.textContent = 'click or press a key';
   addEventListener('click', start);
   addEventListener('keydown', (e) => {

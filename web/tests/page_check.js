@@ -1,7 +1,9 @@
 // Drives a headless browser on an exported page: the pixels of
-// `#beat=B&still` for each beat asked, the requests the page made, and, with
-// --play, the music clock 2 s after a click. Prints one JSON object.
-//   node page_check.js chromium|firefox BINARY PAGE.html [--beats 0,8,16] [--play] [--screenshot F.png] [--bench N]
+// `#beat=B&still` for each beat asked, the requests the page made, with
+// --play, the music clock 2 s after a click, and with --music N, the music
+// as the page decoded it (its first and last N frames). Prints one JSON
+// object.
+//   node page_check.js chromium|firefox BINARY PAGE.html [--beats 0,8,16] [--play] [--screenshot F.png] [--bench N] [--music N]
 // chromium.js and firefox.js drive each browser; this file is what the page
 // is asked, the same in both.
 'use strict';
@@ -67,6 +69,11 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
       for (let i = 0; i < ${frames}; ++i) k._OmzWebDraw(i * bpm / 3600);
       return (performance.now() - t0) / ${frames};
     })()`);
+  }
+  if (option('--music')) {
+    if (!(await open('?n=music', "document.getElementById('hint')?.textContent === 'click or press a key'")))
+      throw new Error('the page never became ready to play');
+    result.music = await browser.evaluate(require('./page_music.js')(Number(option('--music'))));
   }
   if (rest.includes('--play')) {
     if (!(await open('?n=play', "document.getElementById('hint')?.textContent === 'click or press a key'")))
