@@ -286,17 +286,7 @@ float DemoSession::EndBeat()
 {
     if (m_pDemo->GetMusic()->GetStream())
         return MusicEndBeat(*m_pDemo);
-    double last = 0;
-    auto lastKeyOf = [&last](const COmzModifiable* object) {
-        for (const COmzPropBase* property : object->GetProperties())
-            for (const COmzKey& key : property->GetTrack())
-                last = std::max(last, key.GetFrame());
-    };
-    for (const COmzLayer* layer : m_pDemo->GetLayers())
-        lastKeyOf(layer);
-    for (const COmzResource* resource : m_pDemo->GetResources())
-        lastKeyOf(resource);
-    return float(last);
+    return float(m_pDemo->GetLastKeyFrame());
 }
 
 float DemoSession::BpmOf(COmzDemo& demo)

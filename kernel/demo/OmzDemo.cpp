@@ -112,6 +112,21 @@ COmzResource* COmzDemo::GetResourceByName(const std::string& name) const
     return nullptr;
 }
 
+double COmzDemo::GetLastKeyFrame() const
+{
+    double last = 0;
+    auto lastKeyOf = [&last](const COmzModifiable* object) {
+        for (const COmzPropBase* property : object->GetProperties())
+            for (const COmzKey& key : property->GetTrack())
+                last = std::max(last, key.GetFrame());
+    };
+    for (const COmzLayer* layer : m_Layers)
+        lastKeyOf(layer);
+    for (const COmzResource* resource : m_Resources)
+        lastKeyOf(resource);
+    return last;
+}
+
 COmzModifiable* COmzDemo::AddFromFactory(const char* factoryName)
 {
     OMZ_ClassEntry* entry = OMZ_ClassRegistry::FindFactory(factoryName);

@@ -47,6 +47,9 @@ public:
     const OMZ_ResourceList& GetResources() const { return m_Resources; }
     COmzLayer* GetLayerByName(const std::string& name) const;
     COmzResource* GetResourceByName(const std::string& name) const;
+    // The frame of the last key of any layer or resource (0 with none):
+    // where a demo without music ends.
+    double GetLastKeyFrame() const;
 
     // Factories: create an object with its default properties, name it from
     // the factory's process-wide counter and append it to its list. The

@@ -56,5 +56,8 @@ EMSCRIPTEN_KEEPALIVE int OmzWebHeight()
 
 EMSCRIPTEN_KEEPALIVE float OmzWebBpm() { return s_demo ? s_demo->GetMusic()->GetBpmProp()->GetValue() : 0.0f; }
 
+// Where a demo without music ends, as in the player.
+EMSCRIPTEN_KEEPALIVE double OmzWebLastKeyBeat() { return s_demo ? s_demo->GetLastKeyFrame() : 0.0; }
+
 EMSCRIPTEN_KEEPALIVE double OmzWebOffsetSeconds() { return s_demo ? s_demo->GetMusic()->GetOffsetSeconds() : 0.0; }
 }

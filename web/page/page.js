@@ -77,6 +77,7 @@
   window.omzMusic = music;
   const bpm = kernel._OmzWebBpm();
   const offset = kernel._OmzWebOffsetSeconds();
+  const lastKeyBeat = kernel._OmzWebLastKeyBeat();
 
   let image = null;
   const draw = (beat) => {
@@ -160,8 +161,10 @@
   const frame = () => {
     if (!playing) return;
     const seconds = musicSeconds();
-    // Silent, the music's end still ends the demo.
+    // Silent, the music's end still ends the demo; without music, its last
+    // key does, as in the player.
     if (!audio && buffer && seconds >= buffer.duration) { stop(); return; }
+    if (!buffer && lastKeyBeat > 0 && beatOf(seconds) > lastKeyBeat) { stop(); return; }
     draw(beatOf(seconds));
     if (!window.omzFirstFrame) window.omzFirstFrame = performance.now();
     requestAnimationFrame(frame);

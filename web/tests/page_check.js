@@ -61,13 +61,21 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
   }
   if (option('--screenshot') && result.frames.length)
     fs.writeFileSync(option('--screenshot'), await browser.screenshot(result.frames[0].width, result.frames[0].height));
+  // --bench N: every frame of the demo at 60 a second, in order, to the
+  // music's end (as bench_player's BM_DrawWholeDemo draws them natively), N
+  // times; the best round's milliseconds a frame.
   if (option('--bench')) {
-    const frames = Number(option('--bench'));
+    const rounds = Number(option('--bench'));
     result.benchMs = await browser.evaluate(`(() => {
-      const k = window.omzKernel, bpm = k._OmzWebBpm();
-      const t0 = performance.now();
-      for (let i = 0; i < ${frames}; ++i) k._OmzWebDraw(i * bpm / 3600);
-      return (performance.now() - t0) / ${frames};
+      const k = window.omzKernel, bpm = k._OmzWebBpm(), offset = k._OmzWebOffsetSeconds();
+      const frames = Math.ceil((window.omzMusic ? window.omzMusic.duration : 60) * 60);
+      let best = Infinity;
+      for (let r = 0; r < ${rounds}; ++r) {
+        const t0 = performance.now();
+        for (let i = 0; i < frames; ++i) k._OmzWebDraw((i / 60 - offset) * bpm / 60);
+        best = Math.min(best, (performance.now() - t0) / frames);
+      }
+      return best;
     })()`);
   }
   if (option('--music')) {
