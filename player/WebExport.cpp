@@ -299,11 +299,18 @@ bool ExportWebPage(DemoSession& session, const std::string& htmlPath, WebExportR
                              ",\"music\":" + musicData + ",\"files\":[\n" + files + "]}";
     std::string html = Replace(Replace(page, "@TITLE@", title), "@TITLE@", title);
     html = Replace(Replace(Replace(html, "@DATA@", data), "@RUNTIME@", kernel), "@PAGE@", script);
-    std::ofstream out(htmlPath, std::ios::binary);
+    // Written beside and renamed over: a page that was there stays whole
+    // until the new one is.
+    const std::string partial = htmlPath + ".partial";
+    std::ofstream out(partial, std::ios::binary);
     out << html;
     out.close();
-    if (!out) {
-        error = htmlPath + ": cannot write the page";
+    std::error_code failure;
+    if (out)
+        fs::rename(partial, htmlPath, failure);
+    if (!out || failure) {
+        fs::remove(partial, failure);
+        error = htmlPath + ": cannot write the page (check the folder exists and may be written)";
         return false;
     }
     report.totalBytes = html.size();

@@ -338,6 +338,23 @@ TEST_P(WebPage, MusicDecodesToTheNativeSamples)
     }
 }
 
+// No page and no half-written file where the page cannot be written.
+TEST(WebExport, AnUnwritablePlaceFailsInOneLineAndLeavesNothing)
+{
+    if (!fs::exists(fs::path(WebRuntimeDir()) / "omzweb.js"))
+        GTEST_SKIP() << "the browser build is missing (scripts/build-web)";
+    OMZ_Audio::DisableDevice();
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(std::string(OMZ_SOURCE_DIR) + "/data/demo/demo.xml", error)) << error;
+    const fs::path page = kBuildDir / "web_missing_folder" / "demo.html";
+    WebExportReport report;
+    EXPECT_FALSE(ExportWebPage(session, page.string(), report, error));
+    EXPECT_NE(error.find(page.string()), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(page.parent_path()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPage, ::testing::ValuesIn(kBrowsers),
                          [](const ::testing::TestParamInfo<Browser>& info) { return std::string(info.param.name); });
 
