@@ -70,16 +70,31 @@ echo "full screen: window $SIZE, cursor pixels $BEFORE before and $CURSOR over t
 [ "$ELAPSED" -le 200 ] || fail "it took $ELAPSED ms to quit after Escape"
 echo "ok  : ./run fills the screen between black bars, hides the cursor and quits at once on Escape"
 
-# In a window.
-"$WORK/rel/run" --window --quit-after 3 > window.txt 2>&1 &
+# In a window. The window is looked for once the first frame is shown; a
+# player that ended or never showed a frame has its output printed.
+"$WORK/rel/run" --window --stats --quit-after 3 > window.txt 2>&1 &
 PID=$!
 W=""
 for i in $(seq 100); do
-    W=$(xdotool search --name "^omzplay" 2>/dev/null | head -n 1)
-    [ -n "$W" ] && break
+    if grep -q "first frame shown" window.txt; then
+        W=$(xdotool search --name "^omzplay" 2>/dev/null | head -n 1)
+        [ -n "$W" ] && break
+    fi
+    kill -0 $PID 2>/dev/null || break
     sleep 0.1
 done
-[ -n "$W" ] || fail "./run --window opened no window"
+if [ -z "$W" ]; then
+    if kill -0 $PID 2>/dev/null; then
+        echo "the player is still running; the display's windows:"
+        xwininfo -root -tree 2>&1 | grep -v "has no name" | head -n 20
+    else
+        wait $PID
+        echo "the player ended with $?"
+        PID=""
+    fi
+    cat window.txt
+    fail "./run --window opened no window"
+fi
 SIZE=$(xdotool getwindowgeometry "$W" | sed -n 's/.*Geometry: //p')
 wait $PID
 STATUS=$?
