@@ -85,8 +85,10 @@ for i in $(seq 100); do
 done
 if [ -z "$W" ]; then
     if kill -0 $PID 2>/dev/null; then
-        echo "the player is still running; the display's windows:"
-        xwininfo -root -tree 2>&1 | grep -v "has no name" | head -n 20
+        echo "the player is still running ($(grep State /proc/$PID/status)); the display's named windows:"
+        for w in $(xdotool search --name . 2>/dev/null | head -n 20); do
+            echo "  $w $(xdotool getwindowname "$w" 2>&1)"
+        done
     else
         wait $PID
         echo "the player ended with $?"
