@@ -150,7 +150,13 @@ SDL_AUDIODRIVER=dummy timeout 240 xvfb-run -a -s "-screen 0 1280x800x24" \
     sh "$WORK/drive.sh" "$WORK" "$EDITOR" "$OUT" "$EDITOR_ASAN" "$(dirname "$0")/window_steps.sh"
 STATUS=$?
 cat "$WORK/editor.txt"
-[ $STATUS -eq 0 ] || { echo "FAIL: the scripted session failed ($STATUS)"; exit 1; }
+if [ $STATUS -ne 0 ]; then
+    for run in 2 3; do
+        [ -s "$WORK/editor$run.txt" ] && { echo "run $run of the editor printed:"; cat "$WORK/editor$run.txt"; }
+    done
+    echo "FAIL: the scripted session failed ($STATUS)"
+    exit 1
+fi
 echo "ok  : drags in the timeline and the curve view left every panel in place"
 echo "ok  : splitters, Reset layout and a window resize keep the panels tiled; the layout is kept between runs"
 if command -v convert >/dev/null 2>&1 && [ -s "$OUT/editor_resized.bmp" ]; then

@@ -93,15 +93,23 @@ waitsave() {
     kill $PID 2>/dev/null
     exit 1
 }
-# editorwindow: prints the editor window's id once it is mapped.
+# editorwindow: prints the editor window's id once it is mapped; fails at
+# once when the editor has ended. A loaded machine (the browser tests run
+# alongside) may take a while to start it.
 editorwindow() {
     i=0
-    while [ $i -lt 100 ]; do
+    while [ $i -lt 300 ]; do
         w=$(xdotool search --name 'omzedit' 2>/dev/null | head -n 1)
         if [ -n "$w" ]; then echo "$w"; return 0; fi
+        # Run in a command substitution, which cannot reap the editor: an
+        # editor that ended is a zombie here.
+        if grep -qs '^State:.*Z' /proc/$PID/status || [ ! -d /proc/$PID ]; then
+            echo "FAIL: the editor ended before its window was found" >&2
+            exit 1
+        fi
         i=$((i + 1)); sleep 0.1
     done
-    echo "FAIL: no editor window" >&2
+    echo "FAIL: no editor window after 30 s (the editor is $(grep State /proc/$PID/status 2>/dev/null))" >&2
     kill $PID 2>/dev/null
     exit 1
 }

@@ -75,7 +75,7 @@ echo "ok  : ./run fills the screen between black bars, hides the cursor and quit
 "$WORK/rel/run" --window --stats --quit-after 3 > window.txt 2>&1 &
 PID=$!
 W=""
-for i in $(seq 100); do
+for i in $(seq 300); do
     if grep -q "first frame shown" window.txt; then
         W=$(xdotool search --name "^omzplay" 2>/dev/null | head -n 1)
         [ -n "$W" ] && break
