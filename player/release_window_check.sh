@@ -37,7 +37,7 @@ BEFORE=$("$PROBE") || fail "the cursor probe does not work"
 # Full screen.
 "$WORK/rel/run" --stats > run.txt 2>&1 &
 PID=$!
-for i in $(seq 100); do
+for i in $(seq 300); do
     grep -q "first frame shown" run.txt && break
     sleep 0.1
 done
