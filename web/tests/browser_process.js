@@ -4,6 +4,17 @@
 // not ended yet, also one whose driver is still starting it.
 'use strict';
 const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+// A fresh profile folder with a tmp folder inside, for the browser's
+// temporary files (TMPDIR), so that closing removes those too.
+exports.newProfile = () => {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'omz-page-'));
+  const tmp = path.join(profile, 'tmp');
+  fs.mkdirSync(tmp);
+  return { profile, tmp };
+};
 
 const live = new Set();
 

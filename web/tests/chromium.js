@@ -2,21 +2,17 @@
 // one tab, every request it makes seen through the network domain.
 'use strict';
 const { spawn } = require('child_process');
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
-const { closer } = require('./browser_process.js');
+const { closer, newProfile } = require('./browser_process.js');
 
 exports.open = async (binary) => {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'omz-page-'));
-  fs.mkdirSync(path.join(profile, 'tmp'));
+  const { profile, tmp } = newProfile();
   // Its own process group, so that closing ends its helper processes too;
   // its temporary files in the profile.
   const browser = spawn(binary, ['--headless=new', '--remote-debugging-pipe', '--no-sandbox', '--disable-gpu',
     '--autoplay-policy=no-user-gesture-required', '--no-first-run', '--user-data-dir=' + profile,
     '--window-size=800,600', 'about:blank'], {
     detached: true, stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'],
-    env: { ...process.env, TMPDIR: path.join(profile, 'tmp') },
+    env: { ...process.env, TMPDIR: tmp },
   });
   const close = closer(browser, profile);
 

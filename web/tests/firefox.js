@@ -15,9 +15,8 @@
 const { spawn } = require('child_process');
 const fs = require('fs');
 const net = require('net');
-const os = require('os');
 const path = require('path');
-const { closer } = require('./browser_process.js');
+const { closer, newProfile } = require('./browser_process.js');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -109,17 +108,16 @@ const connect = async (port) => {
 exports.open = async (binary) => {
   const requests = [];
   const proxy = await startProxy(requests);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'omz-page-'));
+  const { profile, tmp } = newProfile();
   fs.writeFileSync(path.join(profile, 'user.js'), Object.entries(preferences(proxy.address().port))
     .map(([key, value]) => `user_pref(${JSON.stringify(key)}, ${JSON.stringify(value)});\n`).join(''));
-  fs.mkdirSync(path.join(profile, 'tmp'));
   // Its own process group, so that closing ends the content processes too;
   // HOME and the temporary files in the profile, so that nothing lands in
   // the user's. The remote settings' server can be changed only with
   // MOZ_REMOTE_SETTINGS_DEVTOOLS.
   const browser = spawn(binary, ['--headless', '--marionette', '--no-remote', '--profile', profile, 'about:blank'], {
     detached: true, stdio: 'ignore',
-    env: { ...process.env, HOME: profile, TMPDIR: path.join(profile, 'tmp'), MOZ_CRASHREPORTER_DISABLE: '1',
+    env: { ...process.env, HOME: profile, TMPDIR: tmp, MOZ_CRASHREPORTER_DISABLE: '1',
       MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' },
   });
   const end = closer(browser, profile);

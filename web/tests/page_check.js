@@ -46,6 +46,11 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
     }
     return false;
   };
+  // The page loaded again, waiting for the click that starts it.
+  const openReadyToPlay = async (query) => {
+    if (!(await open(query, "document.getElementById('hint')?.textContent === 'click or press a key'")))
+      throw new Error('the page never became ready to play');
+  };
   let n = 0;
   for (const beat of beats) {
     if (!(await open('?n=' + n++ + '#beat=' + beat + '&still', "document.title === 'ready'")))
@@ -79,13 +84,11 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
     })()`);
   }
   if (option('--music')) {
-    if (!(await open('?n=music', "document.getElementById('hint')?.textContent === 'click or press a key'")))
-      throw new Error('the page never became ready to play');
+    await openReadyToPlay('?n=music');
     result.music = await browser.evaluate(require('./page_music.js')(Number(option('--music'))));
   }
   if (rest.includes('--play')) {
-    if (!(await open('?n=play', "document.getElementById('hint')?.textContent === 'click or press a key'")))
-      throw new Error('the page never became ready to play');
+    await openReadyToPlay('?n=play');
     await browser.click(100, 100);
     await sleep(2000);
     result.musicSeconds = await browser.evaluate('window.omzMusicSeconds ? window.omzMusicSeconds() : -1');
