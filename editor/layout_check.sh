@@ -61,10 +61,8 @@ raisetimeline() {
     [ $3 -eq $((T - $1)) ] || fail "the timeline's border went to $3, not $((T - $1))"
 }
 
-ASAN_OPTIONS=$EDITOR_ASAN "$EDITOR" --layout --size 1280x800 --beat $BEAT --probe "$PROBE" \
-    --screenshot "$OUT/editor_resized.bmp" "$DOC" > "$WORK/editor.txt" 2>&1 &
-PID=$!
-WIN=$(editorwindow) || exit 1
+starteditor "$WORK/editor.txt" --layout --size 1280x800 --beat $BEAT --probe "$PROBE" \
+    --screenshot "$OUT/editor_resized.bmp" "$DOC"
 xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
 sleep 0.5
 rect panel:Timeline > /dev/null
@@ -129,16 +127,12 @@ quit
 # in the next. Each run starts with no probe file: what a run left there
 # is not the next one's.
 rm -f "$PROBE"
-ASAN_OPTIONS=$EDITOR_ASAN "$EDITOR" --size 1280x800 --probe "$PROBE" "$DOC" > "$WORK/editor2.txt" 2>&1 &
-PID=$!
-WIN=$(editorwindow) || exit 1
+starteditor "$WORK/editor2.txt" --size 1280x800 --probe "$PROBE" "$DOC"
 raisetimeline 80
 panels > "$WORK/moved.txt"
 quit
 rm -f "$PROBE"
-ASAN_OPTIONS=$EDITOR_ASAN "$EDITOR" --size 1280x800 --probe "$PROBE" "$DOC" > "$WORK/editor3.txt" 2>&1 &
-PID=$!
-WIN=$(editorwindow) || exit 1
+starteditor "$WORK/editor3.txt" --size 1280x800 --probe "$PROBE" "$DOC"
 rect panel:Timeline > /dev/null
 panels > "$WORK/again.txt"
 quit

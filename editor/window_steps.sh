@@ -109,8 +109,34 @@ editorwindow() {
         fi
         i=$((i + 1)); sleep 0.1
     done
-    echo "FAIL: no editor window after 30 s (the editor is $(grep State /proc/$PID/status 2>/dev/null))" >&2
+    echo "no editor window after 30 s (the editor is $(grep State /proc/$PID/status 2>/dev/null))" >&2
+    # Where it waits, when a debugger is at hand.
+    command -v gdb >/dev/null 2>&1 &&
+        gdb -p $PID -batch -ex 'thread 1' -ex 'bt 30' 2>/dev/null | grep '^#' | head -n 30 >&2
+    echo "xdotool search says: $(xdotool search --name 'omzedit' 2>&1 | head -n 3)" >&2
     kill $PID 2>/dev/null
+    exit 2
+}
+# starteditor OUTPUT ARGS...: starts the editor with ARGS, its output in
+# OUTPUT, and sets PID and WIN once its window shows. An editor that shows
+# no window in 30 s while running (seen now and then in the sanitizer build
+# next to the browser test; the log then holds its main thread's stack) is
+# stopped and started once more; one that ends fails the check.
+starteditor() {
+    out=$1
+    shift
+    for attempt in 1 2; do
+        ASAN_OPTIONS=$EDITOR_ASAN "$EDITOR" "$@" > "$out" 2>&1 &
+        PID=$!
+        WIN=$(editorwindow)
+        case $? in
+        0) return 0 ;;
+        2) wait $PID 2>/dev/null
+           [ $attempt = 1 ] && echo "the editor showed no window: starting it again" >&2 ;;
+        *) exit 1 ;;
+        esac
+    done
+    echo "FAIL: the editor showed no window twice" >&2
     exit 1
 }
 # quit: Ctrl+Q, then waits for the editor to end.
