@@ -125,6 +125,40 @@ void MusicOverview::EndBlock()
     m_sum = m_lowSum = m_midSum = m_highSum = 0.0;
 }
 
+float MusicOverview::BandShade(float value, float usual, float loudest)
+{
+    const float top = std::max(loudest, 0.01f);
+    // A band that hardly moves (a held tone) is still shown lit at its top.
+    const float floor = std::min(usual, 0.75f * top);
+    const float whole = std::clamp(value / top, 0.0f, 1.0f);
+    const float above = std::clamp((value - floor) / (top - floor), 0.0f, 1.0f);
+    return 0.25f * whole + 0.75f * above;
+}
+
+void MusicOverview::FindUsualLevels()
+{
+    // Blocks quieter than 1% of the loudest are the silence around the music.
+    const std::vector<Entry>& blocks = m_levels[0];
+    const uint16_t quiet = Fraction(m_loudest.rms * 0.01);
+    std::vector<uint16_t> values;
+    values.reserve(blocks.size());
+    auto median = [&](uint16_t Entry::*band) {
+        values.clear();
+        for (const Entry& e : blocks)
+            if (e.rms > quiet)
+                values.push_back(e.*band);
+        if (values.empty())
+            return 0.0f;
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return Value(values[values.size() / 2]);
+    };
+    m_usual.peak = median(&Entry::peak);
+    m_usual.rms = median(&Entry::rms);
+    m_usual.low = median(&Entry::low);
+    m_usual.mid = median(&Entry::mid);
+    m_usual.high = median(&Entry::high);
+}
+
 void MusicOverview::Finish()
 {
     if (!m_bPrimed)
@@ -132,6 +166,7 @@ void MusicOverview::Finish()
     if (m_blockFill > 0)
         EndBlock();
     m_levels[0].shrink_to_fit();
+    FindUsualLevels();
     while (m_levels.back().size() > 1) {
         const std::vector<Entry>& fine = m_levels.back();
         std::vector<Entry> coarse((fine.size() + 1) / 2);

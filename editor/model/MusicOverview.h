@@ -47,6 +47,14 @@ public:
     const std::vector<Entry>& Level(int level) const { return m_levels[static_cast<size_t>(level)]; }
     // The loudest block of each band, for scaling the bands to be seen.
     MusicSpan Loudest() const { return m_loudest; }
+    // Each band's usual level: its median over the blocks that are not
+    // silent. A bass line that never stops sits there; its kicks rise above.
+    MusicSpan Usual() const { return m_usual; }
+    // How brightly a band's value is shown, 0 to 1, scaled to that band's
+    // own range: most of the brightness goes to what rises above the usual
+    // level, a little shows the level itself. A band that stays under 1% of
+    // full scale throughout is not raised (it would show the noise floor).
+    static float BandShade(float value, float usual, float loudest);
     // Memory held by the summary.
     size_t Bytes() const;
 
@@ -74,10 +82,12 @@ private:
         }
     };
     void EndBlock();
+    void FindUsualLevels();
 
     std::vector<std::vector<Entry>> m_levels;
     int64_t m_frames = 0;
     MusicSpan m_loudest;
+    MusicSpan m_usual;
     Biquad m_low[2], m_mid[2], m_high[2];
     // The block being summed.
     int m_blockFill = 0;

@@ -16,6 +16,7 @@
 #include "MarkerTools.h"
 #include "FramePacer.h"
 #include "OmzKernel.h"
+#include "ProblemsPanel.h"
 #include "TimeFormat.h"
 #include "UiProbe.h"
 
@@ -240,10 +241,15 @@ void EditorApp::PollExport()
     switch (m_export.Poll(message)) {
     case PlayerExportJob::State::Done:
         m_ctx.status = message;
+        // An earlier export's failure is mended by this one.
+        if (!m_exportError.empty() && m_openError == m_exportError)
+            m_openError.clear();
+        m_exportError.clear();
         break;
     case PlayerExportJob::State::Failed:
         m_ctx.status = "export failed";
         m_openError = message;
+        m_exportError = message;
         m_bShowOpenError = true;
         break;
     default:
@@ -273,7 +279,7 @@ void EditorApp::Redo()
     AfterRebuild();
 }
 
-void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
+bool EditorApp::HandleKey(const SDL_Event& event, bool& quit)
 {
     const SDL_Keysym& key = event.key.keysym;
     bool ctrl = (key.mod & KMOD_CTRL) != 0;
@@ -286,23 +292,23 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
                 StartSaveAs();
             else
                 SaveNow();
-            return;
+            return true;
         case SDLK_o:
             Request(Pending::Open);
-            return;
+            return true;
         case SDLK_n:
             Request(Pending::New);
-            return;
+            return true;
         case SDLK_q:
             Request(Pending::Quit);
             quit = m_bQuitRequested;
-            return;
+            return true;
         default:
             break;
         }
     }
     if (ImGui::GetIO().WantTextInput)
-        return;
+        return false;
     if (ctrl) {
         switch (key.sym) {
         case SDLK_z:
@@ -338,9 +344,9 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
             ObjectsPanel::MoveSelection(m_ctx, 1);
             break;
         default:
-            break;
+            return false;
         }
-        return;
+        return true;
     }
     switch (key.sym) {
     case SDLK_SPACE:
@@ -408,12 +414,19 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
         m_ctx.property = -1;
         break;
     default:
-        break;
+        return false;
     }
+    return true;
 }
 
 void EditorApp::HandleEvent(const SDL_Event& event, bool& quit)
 {
+    // The editor's keys go first, and a key taken here never reaches the
+    // widgets: Space plays whichever button was clicked last (it would
+    // press that button again). Typing into a field and the questions asked
+    // in a modal get every key.
+    if (event.type == SDL_KEYDOWN && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) && HandleKey(event, quit))
+        return;
     m_window.ProcessEvent(event);
     switch (event.type) {
     case SDL_QUIT:
@@ -425,10 +438,6 @@ void EditorApp::HandleEvent(const SDL_Event& event, bool& quit)
             Request(Pending::Quit);
             quit = m_bQuitRequested;
         }
-        break;
-    case SDL_KEYDOWN:
-        if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId))
-            HandleKey(event, quit);
         break;
     default:
         break;
@@ -507,23 +516,22 @@ void EditorApp::DrawMenu(bool& quit)
         UiProbe::Item("menu:Reset layout");
         ImGui::EndMenu();
     }
+    if (m_transport.IsPlaying()) {
+        ImGui::SameLine(ImGui::GetWindowWidth() - 490.0f);
+        ImGui::TextDisabled("%.0f fps", m_frameRate.PerSecond());
+        UiProbe::Item("fps");
+    }
     ImGui::SameLine(ImGui::GetWindowWidth() - 420.0f);
-    ImGui::TextDisabled("%s", m_ctx.status.substr(0, 64).c_str());
+    m_statusLine.Shown(m_ctx.status, Seconds());
+    ImGui::TextDisabled("%s", StatusLine::Shortened(m_ctx.status, 64).c_str());
+    if (m_ctx.status.size() > 64 && ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", m_ctx.status.c_str());
     ImGui::EndMainMenuBar();
 }
 
 void EditorApp::DrawProblems()
 {
-    if (!m_openError.empty())
-        ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.35f, 1.0f), "%s", m_openError.c_str());
-    // Live: as the document stands after the last edit.
-    const std::vector<std::string>& problems = m_doc.Problems();
-    for (const std::string& p : problems)
-        ImGui::TextColored(ImVec4(1.0f, 0.75f, 0.3f, 1.0f), "%s", p.c_str());
-    for (const std::string& w : m_doc.LoadWarnings())
-        ImGui::TextColored(ImVec4(0.9f, 0.9f, 0.5f, 1.0f), "%s", w.c_str());
-    if (m_openError.empty() && problems.empty() && m_doc.LoadWarnings().empty())
-        ImGui::TextDisabled("No problems: every file and every object the document names is there.");
+    ProblemsPanel::Draw(m_openError, m_doc.Problems(), m_doc.LoadWarnings());
 }
 
 void EditorApp::DrawPanels()
@@ -763,6 +771,10 @@ void EditorApp::DrawFrame(bool& quit)
         m_longestUi = std::max(m_longestUi, glStart - uiStart);
         m_longestUiCpu = std::max(m_longestUiCpu, uiCpu - glCpu);
     }
+    if (m_transport.IsPlaying())
+        m_frameRate.Frame(end);
+    else
+        m_frameRate.Reset();
     if (m_transport.IsPlaying()) {
         ++m_playFrames;
         m_demoSeconds += demoSeconds;
@@ -796,6 +808,8 @@ void EditorApp::Periodic()
         break;
     }
     m_doc.WriteRecoveryIfDue(Seconds());
+    if (m_statusLine.Stale(m_ctx.status, Seconds()))
+        m_ctx.status.clear(); // the loop paints the line again
     KeepView();
     m_problems = m_doc.Problems(); // a change on disk repaints
 }

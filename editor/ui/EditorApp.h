@@ -13,10 +13,12 @@
 #include "EditorWindow.h"
 #include "EventBatch.h"
 #include "FileDialog.h"
+#include "FrameRate.h"
 #include "PropertiesPanel.h"
 #include "ObjectsPanel.h"
 #include "PanelLayout.h"
 #include "PreviewPanel.h"
+#include "StatusLine.h"
 #include "TimelinePanel.h"
 #include "PlaybackClock.h"
 #include "PlayerExportJob.h"
@@ -42,7 +44,8 @@ private:
 
     void OpenDocument(const std::string& path);
     void HandleEvent(const SDL_Event& event, bool& quit);
-    void HandleKey(const SDL_Event& event, bool& quit);
+    // True when the key was one of the editor's (taken from the widgets).
+    bool HandleKey(const SDL_Event& event, bool& quit);
     void DrawFrame(bool& quit);
     void DrawMenu(bool& quit);
     void DrawPanels();
@@ -94,6 +97,9 @@ private:
     bool m_bAskDiskConflict = false;
     bool m_bConflictAsked = false;
     std::vector<std::string> m_problems;
+    std::string m_exportError; // the last export's failure, until one succeeds
+    StatusLine m_statusLine;   // when the status text goes stale
+    FrameRate m_frameRate;     // while playing
     std::string m_title;
     ViewState m_view;       // as last kept or restored
     std::string m_viewPath; // for this document

@@ -10,7 +10,9 @@
 
 #include "EditorContext.h"
 #include "FileDialog.h"
+#include "NumberText.h"
 #include "OmzKernel.h"
+#include "PropertiesWithoutEffect.h"
 #include "RotationAngles.h"
 #include "UiProbe.h"
 
@@ -76,7 +78,7 @@ void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
     bool changed = false;
     switch (info.kind) {
     case PropKind::Float: {
-        float v = static_cast<float>(ctx.doc.GetNumber(ref, prop));
+        float v = static_cast<float>(ShownValue(ctx.doc.GetNumber(ref, prop), 3));
         if (info.hasRange)
             changed = ImGui::SliderFloat("##v", &v, static_cast<float>(info.minimum),
                                          static_cast<float>(info.maximum), "%.3f");
@@ -177,7 +179,8 @@ void PropertiesPanel::DrawTurn(EditorContext& ctx)
         for (int i = 0; i < 9; ++i)
             matrix[i] = static_cast<float>(ctx.doc.GetNumber(ref, props[i]));
         RotationDegrees a = DegreesFromMatrix(matrix);
-        m_turn[0] = static_cast<float>(a.x), m_turn[1] = static_cast<float>(a.y), m_turn[2] = static_cast<float>(a.z);
+        m_turn[0] = static_cast<float>(ShownValue(a.x, 2)), m_turn[1] = static_cast<float>(ShownValue(a.y, 2)),
+        m_turn[2] = static_cast<float>(ShownValue(a.z, 2));
     }
     ImGui::SetNextItemWidth(-110.0f);
     bool changed = ImGui::DragFloat3("Turn x y z", m_turn, 0.5f, -180.0f, 180.0f, "%.2f deg");
@@ -234,11 +237,14 @@ void PropertiesPanel::Draw(EditorContext& ctx)
     ImGui::TableSetupColumn("Intp", ImGuiTableColumnFlags_WidthFixed, 34.0f);
     ImGui::TableHeadersRow();
     const int64_t frame = ctx.RowTicks();
+    const std::string className = ctx.doc.Object(ref)->GetClass();
     for (int i = 0, n = ctx.doc.PropertyCount(ref); i < n; ++i) {
         PropInfo info;
         if (!ctx.doc.Property(ref, i, info))
             continue;
         ImGui::PushID(i);
+        // Kept and editable, but greyed: the layer draws the same whatever it holds.
+        const bool noEffect = HasNoEffect(className, info.name);
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
         if (info.animable && info.kind != PropKind::String) {
@@ -268,12 +274,26 @@ void PropertiesPanel::Draw(EditorContext& ctx)
         }
         ImGui::TableNextColumn();
         bool selected = ctx.property == i;
+        if (noEffect)
+            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         if (ImGui::Selectable(info.name.c_str(), selected, ImGuiSelectableFlags_None))
             ctx.property = selected ? -1 : i;
+        if (noEffect)
+            ImGui::PopStyleColor();
+        if (noEffect && ImGui::IsItemHovered())
+            ImGui::SetTooltip("\"%s\" has no effect on this layer (%s): it draws the same whatever the value.\n"
+                              "The value is kept in the document as it is.",
+                              info.name.c_str(), ctx.doc.ObjectKindName(ref).c_str());
         UiProbe::Item("prop:" + info.name);
+        if (noEffect)
+            UiProbe::Item("noeffect:" + info.name);
         ImGui::TableNextColumn();
         ImGui::BeginDisabled(info.shadowed);
+        if (noEffect)
+            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         DrawValue(ctx, i);
+        if (noEffect)
+            ImGui::PopStyleColor();
         ImGui::EndDisabled();
         ImGui::TableNextColumn();
         if (info.kind != PropKind::String) {

@@ -6,7 +6,8 @@
 // chosen with the file dialog). Per property: the key marker (a key at the
 // current beat or not; click to add one), jumps to the previous and next
 // key, and the animable and interpolate flags (turning animable off on a
-// keyed property says how many keys go and asks first).
+// keyed property says how many keys go and asks first). A property the
+// layer does not draw with (PropertiesWithoutEffect) is greyed and says so.
 #include <string>
 
 #include "EditorDocument.h"

@@ -6,7 +6,10 @@
 // the toolbar sets), deleted, copied and pasted at the current row. The
 // ruler shows the markers. Below, the
 // curve of the selected numeric property as the kernel evaluates it, whose
-// keys can be dragged up and down to change their values.
+// keys can be dragged up and down to change their values; where it leaves
+// the property's range (an interpolated curve overshooting its keys) it is
+// shaded.
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -24,7 +27,7 @@ public:
     static void CopySelectedKeys(EditorContext& ctx);
     static void PasteKeysHere(EditorContext& ctx);
 
-    // The view, kept per document: pixels per beat (2 to 80) and the first
+    // The view, kept per document: pixels per beat (TimelineZoom) and the first
     // beat shown. A first beat set here stays until the beat moves.
     float Zoom() const { return m_pixelsPerBeat; }
     float FirstBeat() const { return m_firstBeat; }
@@ -43,6 +46,10 @@ private:
     void DrawToolbar(EditorContext& ctx);
     void DrawTracks(EditorContext& ctx);
     void DrawCurve(EditorContext& ctx);
+    // Where the sampled curve leaves the property's range: the bounds, the
+    // parts beyond them shaded, and a line of text at textY saying where.
+    void DrawExcursions(const PropInfo& info, float x0, float x1, float y0, float y1, float textY,
+                        const std::function<float(double)>& toY);
     void RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyRef>& keys);
     float BeatToX(float beat) const { return m_x0 + (beat - m_firstBeat) * m_pixelsPerBeat; }
     float XToBeat(float x) const { return m_firstBeat + (x - m_x0) / m_pixelsPerBeat; }

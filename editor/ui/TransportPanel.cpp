@@ -22,6 +22,7 @@ void TransportPanel::Draw(EditorContext& ctx)
     PlaybackClock& t = ctx.transport;
     if (ImGui::Button("|<"))
         ctx.Seek(0.0f);
+    UiProbe::Item("home");
     ImGui::SameLine();
     if (ImGui::Button("<< bar"))
         Step(ctx, BarTicks(), -1);
