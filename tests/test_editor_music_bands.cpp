@@ -35,7 +35,7 @@ MusicOverview Summarise(double seconds, double bass, double kick)
 float Low(const MusicOverview& o, double from, double to)
 {
     const MusicSpan s = o.Span(from * kRate, to * kRate);
-    return MusicOverview::BandShade(s.low, o.Usual().low, o.Loudest().low);
+    return MusicOverview::BandShade(s.low, o.Usual().low, o.Strongest().low);
 }
 } // namespace
 
@@ -54,10 +54,10 @@ TEST(EditorMusicBands, KicksStandOutFromTheBassLine)
 TEST(EditorMusicBands, AHeldToneShowsAndAnEmptyBandStaysDark)
 {
     const MusicOverview o = Summarise(4.0, 0.5, 0.5);
-    EXPECT_GT(Low(o, 2.0, 2.1), 0.6f);
+    EXPECT_GT(Low(o, 2.0, 2.1), 0.75f);
     // Nothing over 5 kHz in a 55 Hz tone.
     const MusicSpan s = o.Span(2.0 * kRate, 2.1 * kRate);
-    EXPECT_LT(MusicOverview::BandShade(s.high, o.Usual().high, o.Loudest().high), 0.05f);
+    EXPECT_LT(MusicOverview::BandShade(s.high, o.Usual().high, o.Strongest().high), 0.05f);
     // The shade keeps to 0 .. 1 whatever it is given.
     const float cases[][3] = {{0, 0, 0}, {2, 0.1f, 0.5f}, {-1, 0.2f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.3f, 0.9f, 0.5f}};
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 
 #include "EditorDocument.h"
 #include "PropertiesWithoutEffect.h"
+#include "anim/OmzModifiable.h"
 #include "demo/OmzClassRegistry.h"
 #include "platform/AudioOutput.h"
 

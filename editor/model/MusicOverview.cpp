@@ -125,38 +125,41 @@ void MusicOverview::EndBlock()
     m_sum = m_lowSum = m_midSum = m_highSum = 0.0;
 }
 
-float MusicOverview::BandShade(float value, float usual, float loudest)
+float MusicOverview::BandShade(float value, float usual, float strongest)
 {
-    const float top = std::max(loudest, 0.01f);
+    const float top = std::max(strongest, 0.01f);
     // A band that hardly moves (a held tone) is still shown lit at its top.
-    const float floor = std::min(usual, 0.75f * top);
+    const float floor = std::min(usual, 0.5f * top);
     const float whole = std::clamp(value / top, 0.0f, 1.0f);
     const float above = std::clamp((value - floor) / (top - floor), 0.0f, 1.0f);
     return 0.25f * whole + 0.75f * above;
 }
 
-void MusicOverview::FindUsualLevels()
+void MusicOverview::FindBandRanges()
 {
-    // Blocks quieter than 1% of the loudest are the silence around the music.
-    const std::vector<Entry>& blocks = m_levels[0];
+    // Spans quieter than 1% of the loudest block are the silence around
+    // the music.
+    const std::vector<Entry>& spans = m_levels[static_cast<size_t>(std::min(2, LevelCount() - 1))];
     const uint16_t quiet = Fraction(m_loudest.rms * 0.01);
     std::vector<uint16_t> values;
-    values.reserve(blocks.size());
-    auto median = [&](uint16_t Entry::*band) {
+    values.reserve(spans.size());
+    auto range = [&](uint16_t Entry::*band, float& usual, float& strongest) {
         values.clear();
-        for (const Entry& e : blocks)
+        for (const Entry& e : spans)
             if (e.rms > quiet)
                 values.push_back(e.*band);
+        usual = strongest = 0.0f;
         if (values.empty())
-            return 0.0f;
+            return;
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        return Value(values[values.size() / 2]);
+        usual = Value(values[values.size() / 2]);
+        strongest = Value(*std::max_element(values.begin(), values.end()));
     };
-    m_usual.peak = median(&Entry::peak);
-    m_usual.rms = median(&Entry::rms);
-    m_usual.low = median(&Entry::low);
-    m_usual.mid = median(&Entry::mid);
-    m_usual.high = median(&Entry::high);
+    range(&Entry::peak, m_usual.peak, m_strongest.peak);
+    range(&Entry::rms, m_usual.rms, m_strongest.rms);
+    range(&Entry::low, m_usual.low, m_strongest.low);
+    range(&Entry::mid, m_usual.mid, m_strongest.mid);
+    range(&Entry::high, m_usual.high, m_strongest.high);
 }
 
 void MusicOverview::Finish()
@@ -166,7 +169,6 @@ void MusicOverview::Finish()
     if (m_blockFill > 0)
         EndBlock();
     m_levels[0].shrink_to_fit();
-    FindUsualLevels();
     while (m_levels.back().size() > 1) {
         const std::vector<Entry>& fine = m_levels.back();
         std::vector<Entry> coarse((fine.size() + 1) / 2);
@@ -174,6 +176,7 @@ void MusicOverview::Finish()
             coarse[i] = 2 * i + 1 < fine.size() ? Merge(fine[2 * i], fine[2 * i + 1]) : fine[2 * i];
         m_levels.push_back(std::move(coarse));
     }
+    FindBandRanges();
 }
 
 size_t MusicOverview::Bytes() const

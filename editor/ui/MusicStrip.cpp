@@ -133,7 +133,7 @@ void MusicStrip::Paint(const View& view)
     const MusicOverview& overview = *view.overview;
     // Bands are scaled each to its own range, so that quiet hats show
     // beside loud kicks, and kicks above a bass line.
-    const MusicSpan loudest = overview.Loudest(), usual = overview.Usual();
+    const MusicSpan loudest = overview.Loudest(), usual = overview.Usual(), strongest = overview.Strongest();
     // The waveform fills the strip at the track's loudest peak, however
     // quietly it was mastered.
     const float gain = loudest.peak > 0.0f ? 1.0f / loudest.peak : 1.0f;
@@ -162,9 +162,9 @@ void MusicStrip::Paint(const View& view)
             pixels[y * view.width + c] = d < r ? kRms : d < p ? kPeak : 0xFF000000u | kBackgroundRgb;
         }
         pixels[waveHeight * view.width + c] = 0xFF000000u | kBackgroundRgb;
-        const float bands[3] = {MusicOverview::BandShade(s.low, usual.low, loudest.low),
-                                MusicOverview::BandShade(s.mid, usual.mid, loudest.mid),
-                                MusicOverview::BandShade(s.high, usual.high, loudest.high)};
+        const float bands[3] = {MusicOverview::BandShade(s.low, usual.low, strongest.low),
+                                MusicOverview::BandShade(s.mid, usual.mid, strongest.mid),
+                                MusicOverview::BandShade(s.high, usual.high, strongest.high)};
         for (int b = 0; b < 3; ++b) {
             const uint32_t colour = mix(bandColours[b], bands[b]);
             for (int y = 0; y < band; ++y)
