@@ -596,6 +596,8 @@ void EditorDocument::EndDrag()
     if (!m->dragging)
         return;
     m->dragging = false;
+    // A 3D object turned by the drag keeps turning between its keys.
+    KeepTurnBetweenKeys(m->dragRef);
     m->EndChange();
 }
 
