@@ -185,6 +185,7 @@ void PropertiesPanel::DrawTurn(EditorContext& ctx)
     }
     ImGui::SetNextItemWidth(-110.0f);
     bool changed = ImGui::DragFloat3("Turn x y z", m_turn, 0.5f, -180.0f, 180.0f, "%.2f deg");
+    UiProbe::Item("turn");
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("the rotation matrix as angles about x, y and z in degrees (Ctrl+click to type);\n"
                           "keys more than %.0f deg apart get keys between them that keep the turn",
@@ -224,6 +225,7 @@ void PropertiesPanel::DrawFraming(EditorContext& ctx)
     if (ImGui::SmallButton("Fit to view") &&
         ctx.doc.SetFloat(ctx.selection, tz, static_cast<float>(framing.fitDepth)))
         ctx.status = "depth tz set to " + ctx.doc.ValueText(ctx.selection, tz) + ": the whole mesh shows";
+    UiProbe::Item("fittoview");
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("depth tz %.2f shows the whole mesh (%.2f across); now %.2f", framing.fitDepth,
                           framing.extent, framing.depth);
