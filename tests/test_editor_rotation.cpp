@@ -339,6 +339,27 @@ TEST(TurnKeys, ADragKeepsTheTurnBetweenKeys)
     }
 }
 
+// Moving an object leaves the turns between its keys as they were: keys a
+// right angle apart, as an older document holds them, stay two.
+TEST(TurnKeys, AMoveLeavesTheTurnsBetweenKeys)
+{
+    ASSERT_TRUE(kNoDevice);
+    TorusDocument t;
+    ASSERT_TRUE(t.doc.SetRowsPerBeat(4));
+    t.doc.SetBeat(0.0f);
+    ASSERT_TRUE(t.doc.SetTurn(t.layer, RotationDegrees{0, 0, 0}, false));
+    t.doc.SetBeat(8.0f);
+    ASSERT_TRUE(t.doc.SetTurn(t.layer, RotationDegrees{0, 90, 0}, false));
+    ASSERT_EQ(t.doc.Keys(t.layer, t.matrix).size(), 2u);
+    for (unsigned button : {EditorDocument::kButtonRight, EditorDocument::kButtonMiddle}) {
+        t.doc.Demo().DrawFrame(8.0f); // loads the mesh
+        ASSERT_TRUE(t.doc.BeginDrag(t.layer, 256.0f, 128.0f, button));
+        t.doc.Drag(286.0f, 148.0f, button);
+        t.doc.EndDrag();
+        EXPECT_EQ(t.doc.Keys(t.layer, t.matrix).size(), 2u) << button;
+    }
+}
+
 // ---- Framing --------------------------------------------------------------------------
 
 // The depth that shows a box: every corner in front of the eye and inside

@@ -348,7 +348,7 @@ public:
     // and its neighbouring keys on a steady turn from one to the other, so
     // that neighbouring keys are at most kMaxKeyTurnDegrees apart (every row
     // when one row turns further), as one step. Returns the rows keyed.
-    // EndDrag does it for a 3D object layer.
+    // EndDrag does it after a drag with the left button (a turn).
     int KeepTurnBetweenKeys(ObjectRef layer);
 
     // ---- Changes on disk -----------------------------------------------------
