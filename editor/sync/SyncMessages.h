@@ -61,7 +61,7 @@ public:
     bool Greeted() const { return greetingRead_ == greetingSize_; }
     // True when no command has been started but not finished: a stream that
     // ends here ended cleanly.
-    bool AtBoundary() const { return Greeted() && state_ == State::Command; }
+    bool AtBoundary() const { return !Failed() && Greeted() && state_ == State::Command; }
     // What a stream that ends now left unfinished, for a disconnection's
     // reason ("half a GET_TRACK: 3 of 4 length bytes"); empty at a boundary.
     std::string Unfinished() const;

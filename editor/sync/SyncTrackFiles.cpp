@@ -42,6 +42,13 @@ std::string Where(const std::string& text, ptrdiff_t offset)
     return "line " + std::to_string(line) + ", column " + std::to_string(end - lineStart + 1);
 }
 
+// Where an element starts: pugixml gives the offset of its name, after '<'.
+std::string Where(const std::string& text, pugi::xml_node element)
+{
+    const ptrdiff_t offset = element.offset_debug();
+    return Where(text, offset > 0 ? offset - 1 : offset);
+}
+
 bool ParseRow(const char* s, uint32_t& row)
 {
     const char* end = s + std::strlen(s);
@@ -67,11 +74,11 @@ bool ReadRowAttribute(const std::string& text, pugi::xml_node node, const char* 
 {
     const pugi::xml_attribute attr = node.attribute(name);
     if (!attr) {
-        error = Where(text, node.offset_debug()) + ": <" + node.name() + "> has no " + name + " attribute";
+        error = Where(text, node) + ": <" + node.name() + "> has no " + name + " attribute";
         return false;
     }
     if (!ParseRow(attr.value(), row)) {
-        error = Where(text, node.offset_debug()) + ": " + node.name() + " " + name + " \"" + attr.value() +
+        error = Where(text, node) + ": " + node.name() + " " + name + " \"" + attr.value() +
                 "\" is not a whole number from 0 to 4294967295";
         return false;
     }
@@ -82,7 +89,7 @@ bool ReadTrack(const std::string& text, pugi::xml_node node, SyncTrack& track, s
 {
     track.name = node.attribute("name").value();
     if (track.name.empty()) {
-        error = Where(text, node.offset_debug()) + ": <track> has no name";
+        error = Where(text, node) + ": <track> has no name";
         return false;
     }
     for (pugi::xml_node k = node.child("key"); k; k = k.next_sibling("key")) {
@@ -91,14 +98,14 @@ bool ReadTrack(const std::string& text, pugi::xml_node node, SyncTrack& track, s
             return false;
         const pugi::xml_attribute value = k.attribute("value");
         if (!ParseValue(value.value(), key.value)) {
-            error = Where(text, k.offset_debug()) + ": key value \"" + value.value() +
+            error = Where(text, k) + ": key value \"" + value.value() +
                     "\" is not a finite number (track \"" + track.name + "\")";
             return false;
         }
         const pugi::xml_attribute ease = k.attribute("interpolation");
         const std::string e = ease ? ease.value() : "0";
         if (e.size() != 1 || e[0] < '0' || e[0] > '3') {
-            error = Where(text, k.offset_debug()) + ": key interpolation \"" + e +
+            error = Where(text, k) + ": key interpolation \"" + e +
                     "\" is not 0 (step), 1 (linear), 2 (smooth) or 3 (ramp)";
             return false;
         }
@@ -109,7 +116,7 @@ bool ReadTrack(const std::string& text, pugi::xml_node node, SyncTrack& track, s
                      [](const SyncKey& a, const SyncKey& b) { return a.row < b.row; });
     for (size_t i = 1; i < track.keys.size(); ++i)
         if (track.keys[i].row == track.keys[i - 1].row) {
-            error = Where(text, node.offset_debug()) + ": track \"" + track.name + "\" has two keys on row " +
+            error = Where(text, node) + ": track \"" + track.name + "\" has two keys on row " +
                     std::to_string(track.keys[i].row);
             return false;
         }
@@ -129,7 +136,7 @@ bool SyncReadRocket(const std::string& text, SyncProject& project, std::string& 
     }
     const pugi::xml_node sync = doc.document_element();
     if (std::strcmp(sync.name(), "sync") != 0) {
-        error = Where(text, sync.offset_debug()) + ": the root element is <" + sync.name() + ">, not <sync>";
+        error = Where(text, sync) + ": the root element is <" + sync.name() + ">, not <sync>";
         return false;
     }
     SyncProject result;
@@ -141,7 +148,7 @@ bool SyncReadRocket(const std::string& text, SyncProject& project, std::string& 
             return false;
         for (const SyncTrack& other : result.tracks)
             if (other.name == track.name) {
-                error = Where(text, t.offset_debug()) + ": a second track named \"" + track.name + "\"";
+                error = Where(text, t) + ": a second track named \"" + track.name + "\"";
                 return false;
             }
         result.tracks.push_back(std::move(track));
