@@ -36,6 +36,8 @@ std::string EndpointText(const asio::ip::tcp::endpoint& e)
     return host + ":" + std::to_string(e.port());
 }
 
+// Lines for the trace log, which is not for several threads: written on the
+// owner's thread (Start, Poll), never on the server's.
 void Log(const std::string& line)
 {
     OMZ_Sniffer::Message(("sync: " + line).c_str());
@@ -102,7 +104,7 @@ struct SyncServer::Impl {
     void Deliver(uint64_t client, const Bytes& bytes);
     void Write(const std::shared_ptr<SyncSession>& s, const Bytes& bytes);
     void WriteNext(const std::shared_ptr<SyncSession>& s);
-    void Drop(const std::shared_ptr<SyncSession>& s, const std::string& reason);
+    void Drop(std::shared_ptr<SyncSession> s, const std::string& reason);
     void OnWsOpen(websocketpp::connection_hdl h);
     void OnWsMessage(websocketpp::connection_hdl h, WsServer::message_ptr msg);
     void OnWsEnd(websocketpp::connection_hdl h);
@@ -293,7 +295,6 @@ void SyncServer::Impl::OnGreeted(const std::shared_ptr<SyncSession>& s)
     }
     if (s->closed)
         return;
-    Log("demo connected from " + s->address + (s->webSocket ? " (WebSocket)" : ""));
     SyncEvent e;
     e.kind = SyncEvent::Kind::Connected;
     Emit(s, std::move(e));
@@ -396,7 +397,8 @@ void SyncServer::Impl::WriteNext(const std::shared_ptr<SyncSession>& s)
     });
 }
 
-void SyncServer::Impl::Drop(const std::shared_ptr<SyncSession>& s, const std::string& reason)
+// Takes the session by value: it may be the map's own entry, erased here.
+void SyncServer::Impl::Drop(std::shared_ptr<SyncSession> s, const std::string& reason)
 {
     if (s->closed)
         return;
@@ -415,7 +417,6 @@ void SyncServer::Impl::Drop(const std::shared_ptr<SyncSession>& s, const std::st
     sessions.erase(s->id);
     if (active == s->id)
         active = 0;
-    Log("disconnected " + s->address + (s->webSocket ? " (WebSocket)" : "") + ": " + reason);
     SyncEvent e;
     e.kind = SyncEvent::Kind::Disconnected;
     e.text = reason;
@@ -492,8 +493,10 @@ void SyncServer::Impl::CloseAll()
     acceptor.close(ec);
     if (wsListening)
         ws.stop_listening(ec);
-    while (!sessions.empty())
-        Drop(sessions.begin()->second, "the editor stopped the sync server");
+    while (!sessions.empty()) {
+        const std::shared_ptr<SyncSession> s = sessions.begin()->second;
+        Drop(s, "the editor stopped the sync server");
+    }
 }
 
 SyncServer::SyncServer() = default;
@@ -578,13 +581,21 @@ bool SyncServer::Poll(SyncEvent& event)
 {
     if (!impl_)
         return false;
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (impl_->events.empty())
-        return false;
-    event = std::move(impl_->events.front());
-    impl_->events.pop_front();
-    if (event.kind == SyncEvent::Kind::GetTrack)
-        impl_->pendingNameBytes -= event.text.size();
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (impl_->events.empty())
+            return false;
+        event = std::move(impl_->events.front());
+        impl_->events.pop_front();
+        if (event.kind == SyncEvent::Kind::GetTrack)
+            impl_->pendingNameBytes -= event.text.size();
+    }
+    // The trace log is written from the owner's thread only.
+    const std::string where = event.address + (event.webSocket ? " (WebSocket)" : "");
+    if (event.kind == SyncEvent::Kind::Connected)
+        Log("demo connected from " + where);
+    else if (event.kind == SyncEvent::Kind::Disconnected)
+        Log("disconnected " + where + ": " + event.text);
     return true;
 }
 
