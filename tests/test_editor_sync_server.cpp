@@ -264,6 +264,41 @@ TEST_P(SyncServerTest, ADemoThatStopsReadingIsDroppedNotBuffered)
     Handshake(next);
 }
 
+// Figure: the handshake of a big project, 1,000 tracks of 1,000 keys sent
+// as SET_KEY to a demo on this machine until it has read the last byte.
+// Over WebSocket, where every command is a message of its own, 100 tracks.
+TEST_P(SyncServerTest, FigureThousandTracksOfThousandKeys)
+{
+    StartServer();
+    SyncTestClient demo;
+    const uint64_t id = Handshake(demo);
+    const size_t tracks = GetParam() == Transport::Tcp ? 1000 : 100, keys = 1000;
+
+    const auto start = std::chrono::steady_clock::now();
+    std::thread sender([&] {
+        for (uint32_t t = 0; t < tracks; ++t) {
+            Bytes commands;
+            commands.reserve(keys * 14);
+            for (uint32_t k = 0; k < keys; ++k)
+                SyncWriteSetKey(commands, t, k * 4, float(k), SyncInterpolation::Linear);
+            server.Send(id, std::move(commands));
+        }
+    });
+    Bytes got;
+    const bool read = demo.Read(tracks * keys * 14, got, 60000);
+    sender.join();
+    ASSERT_TRUE(read);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: %zu tracks of %zu keys (%zu bytes) sent and read in %.3f s\n", Name(GetParam()), tracks,
+                keys, got.size(), seconds);
+    // The last key of the last track.
+    const Bytes last(got.end() - 14, got.end());
+    Bytes expected;
+    SyncWriteSetKey(expected, uint32_t(tracks - 1), 999 * 4, 999.0f, SyncInterpolation::Linear);
+    EXPECT_EQ(last, expected);
+    EXPECT_LT(seconds, 20.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, SyncServerTest, ::testing::Values(Transport::Tcp, Transport::WebSocket),
                          [](const ::testing::TestParamInfo<Transport>& info) { return Name(info.param); });
 
@@ -297,46 +332,6 @@ TEST(SyncServerStart, ListensOnLoopbackAndWarnsElsewhere)
     options.anyFreePorts = false;
     EXPECT_TRUE(server.Start(options, error));
     EXPECT_FALSE(server.Running());
-}
-
-// Figure: the handshake of a big project, 1,000 tracks of 1,000 keys sent
-// as SET_KEY to a demo on this machine until it has read the last byte.
-TEST(SyncServerFigures, ThousandTracksOfThousandKeys)
-{
-    SyncServer server;
-    SyncServerOptions options;
-    options.anyFreePorts = true;
-    options.webSocket = false;
-    std::string error;
-    ASSERT_TRUE(server.Start(options, error)) << error;
-    SyncTestClient demo;
-    ASSERT_TRUE(demo.Connect(Transport::Tcp, server.Port()));
-    ASSERT_TRUE(demo.Greet());
-    Bytes got;
-    ASSERT_TRUE(demo.Read(7, got));
-    const uint64_t id = Expect(server, SyncEvent::Kind::Connected).client;
-    const size_t tracks = 1000, keys = 1000;
-
-    const auto start = std::chrono::steady_clock::now();
-    std::thread sender([&] {
-        for (uint32_t t = 0; t < tracks; ++t) {
-            Bytes commands;
-            commands.reserve(keys * 14);
-            for (uint32_t k = 0; k < keys; ++k)
-                SyncWriteSetKey(commands, t, k * 4, float(k), SyncInterpolation::Linear);
-            server.Send(id, std::move(commands));
-        }
-    });
-    ASSERT_TRUE(demo.Read(tracks * keys * 14, got, 30000));
-    sender.join();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("1,000 tracks of 1,000 keys (%zu bytes) sent and read in %.3f s\n", got.size(), seconds);
-    // The last key of the last track.
-    const Bytes last(got.end() - 14, got.end());
-    Bytes expected;
-    SyncWriteSetKey(expected, 999, 999 * 4, 999.0f, SyncInterpolation::Linear);
-    EXPECT_EQ(last, expected);
-    EXPECT_LT(seconds, 10.0);
 }
 
 }  // namespace

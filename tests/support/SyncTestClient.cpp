@@ -46,6 +46,7 @@ bool SyncTestClient::Connect(Transport transport, uint16_t port)
     Close();
     transport_ = transport;
     raw_.clear();
+    taken_ = 0;
     payload_.clear();
     messageSizes_.clear();
     closeReason_.clear();
@@ -178,25 +179,30 @@ bool SyncTestClient::Fill(int timeoutMs)
         closed_ = true;
         return false;
     }
+    raw_.erase(0, taken_);
+    taken_ = 0;
     raw_.append(buffer, size_t(n));
     return true;
 }
 
 bool SyncTestClient::TakeFrame(uint8_t& opcode, std::string& payload)
 {
-    if (raw_.size() < 2)
+    // Frames are taken from the front of raw_ by moving taken_ on; Fill()
+    // drops the taken bytes, so many small frames cost no copying.
+    const size_t size = raw_.size() - taken_;
+    if (size < 2)
         return false;
-    const auto* b = reinterpret_cast<const uint8_t*>(raw_.data());
+    const auto* b = reinterpret_cast<const uint8_t*>(raw_.data() + taken_);
     opcode = b[0] & 0x0F;
     uint64_t length = b[1] & 0x7F;
     size_t at = 2;
     if (length == 126) {
-        if (raw_.size() < 4)
+        if (size < 4)
             return false;
         length = (uint64_t(b[2]) << 8) | b[3];
         at = 4;
     } else if (length == 127) {
-        if (raw_.size() < 10)
+        if (size < 10)
             return false;
         length = 0;
         for (int i = 0; i < 8; ++i)
@@ -205,10 +211,10 @@ bool SyncTestClient::TakeFrame(uint8_t& opcode, std::string& payload)
     }
     if (b[1] & 0x80)
         at += 4;  // a server never masks, but skip a mask if it did
-    if (raw_.size() < at || raw_.size() - at < length)
+    if (size < at || size - at < length)
         return false;
-    payload = raw_.substr(at, size_t(length));
-    raw_.erase(0, at + size_t(length));
+    payload.assign(reinterpret_cast<const char*>(b) + at, size_t(length));
+    taken_ += at + size_t(length);
     return true;
 }
 

@@ -61,7 +61,8 @@ private:
 
     int fd_ = -1;
     Transport transport_ = Transport::Tcp;
-    std::string raw_;       // bytes received, not yet taken
+    std::string raw_;       // bytes received; those from taken_ on not yet taken
+    size_t taken_ = 0;
     std::string payload_;   // WebSocket: binary payload bytes not yet taken
     std::vector<size_t> messageSizes_;
     std::string closeReason_;
