@@ -196,6 +196,7 @@ TEST(SyncServerHostile, EachIsDisconnectedWithAReasonAndTheNextDemoIsServed)
         {"unknown command", Transport::WebSocket, hello, {0xee}, false, "unknown command 0xee"},
         {"4 GB name", Transport::WebSocket, hello, {2, 0xff, 0xff, 0xff, 0xff}, false, "4294967295 bytes"},
         {"half a message", Transport::WebSocket, hello, {3, 0, 0}, false, "middle of a command"},
+        {"a message too big", Transport::WebSocket, hello, Bytes(5000, 3), false, "1009: A message was too large"},
         {"silence", Transport::WebSocket, "", {}, false, "no greeting within"},
     };
     SyncServer server;
@@ -297,6 +298,36 @@ TEST_P(SyncServerTest, FigureThousandTracksOfThousandKeys)
     SyncWriteSetKey(expected, uint32_t(tracks - 1), 999 * 4, 999.0f, SyncInterpolation::Linear);
     EXPECT_EQ(last, expected);
     EXPECT_LT(seconds, 20.0);
+}
+
+TEST_P(SyncServerTest, ADemoThatOutrunsTheOwnerIsDropped)
+{
+    StartServer();
+    SyncTestClient flood;
+    const uint64_t id = Handshake(flood);
+    // More track requests than the server keeps for an owner that does not
+    // poll; rows are merged, so they alone never overflow.
+    // (Pieces of a few kilobytes: a WebSocket message is at most one name long.)
+    Bytes many;
+    for (int i = 0; i < 300; ++i) {
+        many.insert(many.end(), {2, 0, 0, 0, 1, 'a'});
+        many.insert(many.end(), {3, 0, 0, 0, uint8_t(i)});
+    }
+    for (int i = 0; i < 1000 && flood.Send(many); ++i) {
+    }
+    EXPECT_TRUE(flood.WaitClosed(10000));
+    SyncEvent e;
+    size_t events = 0;
+    while (NextEvent(server, e, 1000) && e.kind != SyncEvent::Kind::Disconnected)
+        ++events;
+    EXPECT_EQ(int(e.kind), int(SyncEvent::Kind::Disconnected));
+    EXPECT_EQ(e.client, id);
+    EXPECT_NE(e.text.find("faster than the editor"), std::string::npos) << e.text;
+    EXPECT_GT(events, 100000u);
+    EXPECT_LT(events, 300000u);
+
+    SyncTestClient next;
+    Handshake(next);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, SyncServerTest, ::testing::Values(Transport::Tcp, Transport::WebSocket),

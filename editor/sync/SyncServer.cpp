@@ -477,10 +477,16 @@ void SyncServer::Impl::OnWsEnd(websocketpp::connection_hdl h)
         const bool endOfStream = con->get_ec() == websocketpp::transport::error::make_error_code(
                                                       websocketpp::transport::error::eof) ||
                                  con->get_transport_ec() == asio::error::eof;
+        const websocketpp::close::status::value local = con->get_local_close_code();
         if (endOfStream)
             reason += " without a WebSocket close";
         else if (con->get_ec())
             reason = "connection lost: " + con->get_ec().message();
+        else if (local != websocketpp::close::status::blank)  // closed by the WebSocket layer itself
+            reason = "the WebSocket was closed (" + std::to_string(local) + ": " +
+                     (con->get_local_close_reason().empty() ? websocketpp::close::status::get_string(local)
+                                                            : con->get_local_close_reason()) +
+                     ")";
         else if (!con->get_remote_close_reason().empty())
             reason += " (" + con->get_remote_close_reason() + ")";
     }
@@ -530,7 +536,15 @@ bool SyncServer::Start(const SyncServerOptions& options, std::string& error)
     Impl* raw = impl.get();
     impl->thread = std::thread([raw] {
         auto guard = asio::make_work_guard(raw->io);
-        raw->io.run();
+        // A handler that throws (out of memory, say) costs its connection at
+        // most, never the editor: the loop goes on.
+        for (;;) {
+            try {
+                raw->io.run();
+                return;
+            } catch (...) {
+            }
+        }
     });
     impl_ = std::move(impl);
     return true;
