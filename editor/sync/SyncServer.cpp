@@ -74,6 +74,7 @@ struct SyncServer::Impl {
     SyncServerOptions options;
     asio::io_context io;
     asio::ip::tcp::acceptor acceptor{io};
+    asio::steady_timer acceptRetry{io};
     WsServer ws;
     bool wsListening = false;
     std::thread thread;
@@ -184,8 +185,16 @@ void SyncServer::Impl::Accept()
             StartSession(s);
             if (!s->closed)
                 Read(s);
+            Accept();
+            return;
         }
-        Accept();
+        // Out of descriptors or the like: try again a little later rather
+        // than spinning on the same error.
+        acceptRetry.expires_after(std::chrono::milliseconds(100));
+        acceptRetry.async_wait([this](const asio::error_code& e) {
+            if (!e && acceptor.is_open())
+                Accept();
+        });
     });
 }
 
@@ -497,6 +506,7 @@ void SyncServer::Impl::CloseAll()
 {
     asio::error_code ec;
     acceptor.close(ec);
+    acceptRetry.cancel();
     if (wsListening)
         ws.stop_listening(ec);
     while (!sessions.empty()) {
