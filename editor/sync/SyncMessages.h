@@ -7,6 +7,8 @@
 // 32-bit unsigned, big-endian, and a float travels as its bits. The reader
 // takes bytes as they arrive, split anywhere, and either yields whole
 // commands or stops at the first fault with one line saying what it was.
+// Track names must be 1 to kSyncMaxTrackNameBytes bytes of UTF-8 without
+// control characters: they become file names and XML attributes.
 // Pure code with no sockets, so it can be fuzzed and tested on its own.
 #include <cstddef>
 #include <cstdint>

@@ -15,6 +15,7 @@
 // "hello, demo!", then PAUSE 1 and SET_ROW at the cursor row, and only then
 // reports Connected. Tracks are numbered per connection in the order the
 // demo asks for them (0, 1, 2...), so a reconnected demo starts again at 0.
+// Every GET_TRACK takes the next index, a name asked for twice included.
 //
 // One demo at a time: a second one that greets while a demo is connected is
 // disconnected at once, with a Disconnected event whose reason names the
@@ -22,8 +23,8 @@
 // status line can say why. Connections still waiting for their greeting do
 // not hold the place: the first to greet gets it.
 //
-// Faults end the connection with one line in a Disconnected event and the
-// trace log: no greeting within the handshake time, a wrong greeting, an
+// Faults end the connection with one line in a Disconnected event (and in
+// the trace log, written as the owner polls it): no greeting within the handshake time, a wrong greeting, an
 // unknown command, a track name longer than kSyncMaxTrackNameBytes or not
 // UTF-8, a stream that stops in the middle of a command, a demo that stops
 // reading until more than maxQueuedBytes wait for it, or one that sends
@@ -87,8 +88,8 @@ public:
     // The row that PAUSE and SET_ROW of a new demo's handshake send.
     void SetCursorRow(uint32_t row);
 
-    // Takes the oldest event; false when there is none. Rows a demo sends
-    // faster than they are polled are merged into the latest.
+    // Takes the oldest event; false when there is none. Rows that follow
+    // one another before they are polled are merged into the latest.
     bool Poll(SyncEvent& event);
 
     // Queues whole editor -> demo commands (see the writers in
