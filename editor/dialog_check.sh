@@ -36,7 +36,10 @@ waitsave "$WORK/nothing"
 # Save As a path through folders not there yet.
 step key ctrl+shift+s
 clickon dialog:name
-step key ctrl+a
+# Held, not tapped: a tapped Ctrl+A does not select the field's text.
+step keydown ctrl
+step key a
+step keyup ctrl
 step type "../later/today/second.xml"
 step key Return
 DOC=$WORK/demo/later/today/second.xml
@@ -45,7 +48,7 @@ waitsave "$WORK/nothing"
 # it; then the document there.
 step key ctrl+o
 clickon dialog:up
-clickon dialog:up
+step click 1 # (the pointer is there already: moving it there is no input)
 clickon "dialog:entry:takes/"
 clickon dialog:choose
 clickon "dialog:entry:demo.xml"

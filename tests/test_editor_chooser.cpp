@@ -35,6 +35,17 @@ ChooserEnvironment Desktop(const std::string& setting, bool display, bool bus, b
     return e;
 }
 
+ChooserRequest SaveRequest(const std::string& folder)
+{
+    ChooserRequest request;
+    request.save = true;
+    request.title = "Save the document as";
+    request.folder = folder;
+    request.name = "demo.xml";
+    request.endings = {".xml"};
+    return request;
+}
+
 // A zenity that writes its arguments, one a line, beside itself and then
 // does what FAKE_CHOOSER says.
 std::string FakeChooserFolder()
@@ -143,12 +154,7 @@ TEST(EditorChooser, ProgramsAreFoundOnPathOnlyInAbsoluteFoldersAndWhenRunnable)
 
 TEST(EditorChooser, ZenityAndKdialogAreAskedForTheRequest)
 {
-    ChooserRequest save;
-    save.save = true;
-    save.title = "Save the document as";
-    save.folder = "/home/maker/demos";
-    save.name = "demo.xml";
-    save.endings = {".xml"};
+    const ChooserRequest save = SaveRequest("/home/maker/demos");
     EXPECT_EQ(ChooserCommand(K::Zenity, "/usr/bin/zenity", save),
               (std::vector<std::string>{"/usr/bin/zenity", "--file-selection", "--title=Save the document as", "--save",
                                         "--confirm-overwrite", "--filename=/home/maker/demos/demo.xml",
@@ -219,13 +225,7 @@ TEST(EditorChooser, FileUrisBecomePaths)
 // The real program path, end to end, through a fake zenity on PATH.
 TEST(EditorChooser, ZenityRunsInTheBackgroundAndItsAnswerComesBack)
 {
-    ChooserRequest request;
-    request.save = true;
-    request.title = "Save the document as";
-    request.folder = "/home/maker";
-    request.name = "demo.xml";
-    request.endings = {".xml"};
-
+    const ChooserRequest request = SaveRequest("/home/maker");
     ChooserOutcome outcome = RunFake("choose", request);
     EXPECT_EQ(outcome.state, ChooserOutcome::State::Chosen);
     EXPECT_EQ(outcome.path, "/home/maker/new demo.xml");

@@ -186,34 +186,44 @@ private:
     std::atomic<bool> m_stop{false};
 };
 
+// One bus for the whole program: the D-Bus library reads the session bus's
+// address once a process.
 class EditorPortal : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        if (access("/usr/bin/dbus-daemon", X_OK) != 0)
+            return;
+        FILE* daemon = popen("/usr/bin/dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+        if (!daemon)
+            return;
+        char line[512] = "";
+        if (fgets(line, sizeof line, daemon))
+            s_address = std::string(line).substr(0, std::string(line).find('\n'));
+        if (fgets(line, sizeof line, daemon))
+            s_pid = std::atoi(line);
+        pclose(daemon);
+        setenv("DBUS_SESSION_BUS_ADDRESS", s_address.c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_pid > 0)
+            kill(s_pid, SIGTERM);
+    }
     void SetUp() override
     {
         if (access("/usr/bin/dbus-daemon", X_OK) != 0)
             GTEST_SKIP() << "dbus-daemon is missing";
-        FILE* daemon = popen("/usr/bin/dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-        ASSERT_NE(daemon, nullptr);
-        char line[512] = "";
-        if (fgets(line, sizeof line, daemon))
-            m_address = std::string(line).substr(0, std::string(line).find('\n'));
-        if (fgets(line, sizeof line, daemon))
-            m_pid = std::atoi(line);
-        pclose(daemon);
-        ASSERT_FALSE(m_address.empty());
-        ASSERT_GT(m_pid, 0);
-        m_kept = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
-        setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
+        ASSERT_FALSE(s_address.empty()) << "dbus-daemon gave no address";
+        ASSERT_GT(s_pid, 0);
+        m_address = s_address;
     }
-    void TearDown() override
-    {
-        if (m_pid > 0)
-            kill(m_pid, SIGTERM);
-        m_kept.empty() ? unsetenv("DBUS_SESSION_BUS_ADDRESS") : setenv("DBUS_SESSION_BUS_ADDRESS", m_kept.c_str(), 1);
-    }
-    std::string m_address, m_kept;
-    pid_t m_pid = -1;
+    static std::string s_address;
+    static pid_t s_pid;
+    std::string m_address;
 };
+std::string EditorPortal::s_address;
+pid_t EditorPortal::s_pid = -1;
 
 ChooserRequest SaveRequest()
 {

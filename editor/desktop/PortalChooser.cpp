@@ -38,31 +38,40 @@ struct Bus {
     }
 };
 
+// One option of the a{sv} dictionary: opened with its key and the value's
+// signature, the value appended to variant, then closed.
+void OpenOption(DBusMessageIter* dict, const char* key, const char* signature, DBusMessageIter* entry,
+                DBusMessageIter* variant)
+{
+    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, entry);
+    dbus_message_iter_append_basic(entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(entry, DBUS_TYPE_VARIANT, signature, variant);
+}
+
+void CloseOption(DBusMessageIter* dict, DBusMessageIter* entry, DBusMessageIter* variant)
+{
+    dbus_message_iter_close_container(entry, variant);
+    dbus_message_iter_close_container(dict, entry);
+}
+
 void AddEntry(DBusMessageIter* dict, const char* key, int type, const char* signature, const void* value)
 {
     DBusMessageIter entry, variant;
-    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, signature, &variant);
+    OpenOption(dict, key, signature, &entry, &variant);
     dbus_message_iter_append_basic(&variant, type, value);
-    dbus_message_iter_close_container(&entry, &variant);
-    dbus_message_iter_close_container(dict, &entry);
+    CloseOption(dict, &entry, &variant);
 }
 
 // A folder as the portal takes it: its bytes with a closing zero.
 void AddFolder(DBusMessageIter* dict, const std::string& folder)
 {
     DBusMessageIter entry, variant, bytes;
-    const char* key = "current_folder";
-    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "ay", &variant);
+    OpenOption(dict, "current_folder", "ay", &entry, &variant);
     dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "y", &bytes);
     const unsigned char* data = reinterpret_cast<const unsigned char*>(folder.c_str());
     dbus_message_iter_append_fixed_array(&bytes, DBUS_TYPE_BYTE, &data, static_cast<int>(folder.size() + 1));
     dbus_message_iter_close_container(&variant, &bytes);
-    dbus_message_iter_close_container(&entry, &variant);
-    dbus_message_iter_close_container(dict, &entry);
+    CloseOption(dict, &entry, &variant);
 }
 
 // filters: a(sa(us)), each a name and its glob patterns (kind 0).
@@ -82,10 +91,7 @@ void AddFilters(DBusMessageIter* dict, const std::vector<std::string>& endings)
         name += (name.empty() ? "*" : " *") + e;
     }
     DBusMessageIter entry, variant, list;
-    const char* key = "filters";
-    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "a(sa(us))", &variant);
+    OpenOption(dict, "filters", "a(sa(us))", &entry, &variant);
     dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "(sa(us))", &list);
     auto filter = [&](const std::string& label, const std::vector<std::string>& globs) {
         DBusMessageIter item, rules, rule;
@@ -107,8 +113,7 @@ void AddFilters(DBusMessageIter* dict, const std::vector<std::string>& endings)
     filter(name, patterns);
     filter("All files", {"*"});
     dbus_message_iter_close_container(&variant, &list);
-    dbus_message_iter_close_container(&entry, &variant);
-    dbus_message_iter_close_container(dict, &entry);
+    CloseOption(dict, &entry, &variant);
 }
 
 // The first URI of the Response's results ("uris": as), as a path.

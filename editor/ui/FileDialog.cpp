@@ -49,6 +49,7 @@ void FileDialog::Open(const std::string& title, Mode mode, const std::string& ba
     // Started on the first frame drawn: the caller sets the option after
     // opening.
     m_next = 0;
+    m_sizedFor = -1;
     m_bDesktopPending = true;
     m_running = ChooserKind::Own;
 }
@@ -168,10 +169,16 @@ bool FileDialog::Draw()
         m_bOpenRequested = false;
     }
     bool chosen = false;
-    ImGui::SetNextWindowSize(ImVec2(520, 420), ImGuiCond_Appearing);
+    // The waiting modal fits its few lines; the listing gets room. Set once
+    // a kind, so the maker's resizing stays.
+    const bool waiting = m_running != ChooserKind::Own;
+    if (m_sizedFor != static_cast<int>(waiting)) {
+        ImGui::SetNextWindowSize(waiting ? ImVec2(460, 0) : ImVec2(520, 420), ImGuiCond_Always);
+        m_sizedFor = static_cast<int>(waiting);
+    }
     bool keep = true;
     if (ImGui::BeginPopupModal(m_title.c_str(), &keep)) {
-        chosen = m_running != ChooserKind::Own ? DrawWaiting() : DrawOwn();
+        chosen = waiting ? DrawWaiting() : DrawOwn();
         ImGui::EndPopup();
     }
     if (!keep) {

@@ -82,6 +82,7 @@ private:
     std::vector<ChooserKind> m_order;
     size_t m_next = 0;
     bool m_bDesktopPending = false;
+    int m_sizedFor = -1; // the modal's size is set for: 1 waiting, 0 the listing
     ChooserKind m_running = ChooserKind::Own;
     DesktopChooser m_desktop;
 };
