@@ -174,6 +174,8 @@ bool FileDialog::Draw()
     const bool waiting = m_running != ChooserKind::Own;
     if (m_sizedFor != static_cast<int>(waiting)) {
         ImGui::SetNextWindowSize(waiting ? ImVec2(460, 0) : ImVec2(520, 420), ImGuiCond_Always);
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
         m_sizedFor = static_cast<int>(waiting);
     }
     bool keep = true;
@@ -268,7 +270,8 @@ bool FileDialog::DrawOwn()
     }
     UiProbe::Item("dialog:new folder");
     DrawNewFolder();
-    const float linesBelow = option.empty() ? 2.2f : 3.2f;
+    // Room under the listing for the name, the option and a reason.
+    const float linesBelow = 2.2f + (option.empty() ? 0.0f : 1.0f) + (m_error.empty() ? 0.0f : 1.4f);
     ImGui::BeginChild("files", ImVec2(0, -ImGui::GetFrameHeightWithSpacing() * linesBelow), true);
     std::string enter;
     for (int i = 0; i < static_cast<int>(m_entries.size()); ++i) {
@@ -310,8 +313,11 @@ bool FileDialog::DrawOwn()
     }
     if (!chosen && !option.empty())
         ImGui::Checkbox(option.c_str(), &optionChecked);
-    if (!m_error.empty())
-        ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "%s", m_error.c_str());
+    if (!m_error.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0.4f, 0.4f, 1));
+        ImGui::TextWrapped("%s", m_error.c_str());
+        ImGui::PopStyleColor();
+    }
     return chosen;
 }
 
