@@ -22,6 +22,7 @@
 #include "TimelinePanel.h"
 #include "PlaybackClock.h"
 #include "PlayerExportJob.h"
+#include "RecentDocuments.h"
 #include "TransportPanel.h"
 #include "ViewState.h"
 
@@ -39,10 +40,12 @@ public:
     int Run();
 
 private:
-    enum class Pending { None, New, Open, Quit };
+    enum class Pending { None, New, Open, OpenRecent, Quit };
     enum Purpose { kOpenDocument = 10, kSaveDocument = 11, kExportRelease = 12, kExportWebPage = 13 };
 
     void OpenDocument(const std::string& path);
+    // Puts the document first in File > Open recent.
+    void NoteRecent();
     void HandleEvent(const SDL_Event& event, bool& quit);
     // True when the key was one of the editor's (taken from the widgets).
     bool HandleKey(const SDL_Event& event, bool& quit);
@@ -88,6 +91,8 @@ private:
     std::string m_layoutFile; // empty: the layout is not kept
 
     Pending m_pending = Pending::None;
+    std::string m_pendingPath; // the document Pending::OpenRecent opens
+    RecentDocuments m_recent{RecentDocuments::DefaultFile()};
     bool m_bAskUnsaved = false;
     bool m_bQuitRequested = false;
     std::string m_openError;      // the last document that did not load
