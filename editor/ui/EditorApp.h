@@ -20,6 +20,7 @@
 #include "TimelinePanel.h"
 #include "PlaybackClock.h"
 #include "PlayerExportJob.h"
+#include "ReleaseShotDialog.h"
 #include "TransportPanel.h"
 #include "ViewState.h"
 
@@ -73,6 +74,7 @@ private:
     PlaybackClock m_transport;
     FileDialog m_fileDialog;
     PlayerExportJob m_export;
+    ReleaseShotDialog m_releaseShot; // after the release's folder is chosen
     EditorContext m_ctx;
     EditorWindow m_window;
     EventBatch m_events; // input a frame at a time
