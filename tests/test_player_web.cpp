@@ -378,6 +378,17 @@ TEST_P(WebPage, ADemoThatEndsBeforeItsMusicHoldsTheMusicUpToItsEnd)
     EXPECT_LT(cut.totalBytes, whole.totalBytes);
     std::printf("the page: %zu bytes (music %zu) without an end, %zu bytes (music %zu) ending at beat 34.5\n",
                 whole.totalBytes, whole.musicBytes, cut.totalBytes, cut.musicBytes);
+
+    // Played, a page whose demo ends at beat 2 (under a second) has stopped
+    // 2 s after the click: its clock reads 0 again.
+    std::ofstream(folder / "early.xml") << document(" end=\"2\"");
+    DemoSession early;
+    ASSERT_TRUE(early.Open((folder / "early.xml").string(), error)) << error;
+    WebExportReport ignored;
+    const std::string played = ExportAndCheck(early, PageName("web_end_early"), "--play", ignored);
+    ASSERT_EQ(played.find("\"error\""), std::string::npos) << played.substr(0, 300);
+    size_t at = 0;
+    EXPECT_EQ(Field(played, "musicSeconds", at), "0") << "the page played on past the end";
 }
 
 // No page and no half-written file where the page cannot be written.
