@@ -21,6 +21,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -247,6 +248,18 @@ std::string Replace(std::string text, const std::string& key, const std::string&
 bool ExportWebPage(DemoSession& session, const std::string& htmlPath, WebExportReport& report, std::string& error)
 {
     report = WebExportReport();
+    // The page is written last, after the music is encoded: a place it
+    // cannot go is said before that work.
+    const fs::path pageFolder = fs::absolute(fs::path(htmlPath)).parent_path();
+    std::error_code missing;
+    if (!fs::is_directory(pageFolder, missing)) {
+        error = htmlPath + ": the folder " + pageFolder.string() + " does not exist: make it or write the page elsewhere";
+        return false;
+    }
+    if (access(pageFolder.c_str(), W_OK) != 0) {
+        error = htmlPath + ": the folder " + pageFolder.string() + " may not be written: write the page elsewhere";
+        return false;
+    }
     const fs::path runtime = WebRuntimeDir();
     if (runtime.empty()) {
         error = "this player has no browser build: export for the browser from a built project "

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -406,6 +407,27 @@ TEST(WebExport, AnUnwritablePlaceFailsInOneLineAndLeavesNothing)
     EXPECT_NE(error.find(page.string()), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(page.parent_path()));
+}
+
+// A page for a folder that is not there fails before any work: before the
+// browser build is even looked for.
+TEST(WebExport, AMissingFolderFailsBeforeAnyWork)
+{
+    OMZ_Audio::DisableDevice();
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(std::string(OMZ_SOURCE_DIR) + "/data/demo/demo.xml", error)) << error;
+    const char* before = std::getenv("OMZ_WEB_RUNTIME_DIR");
+    const std::string kept = before ? before : "";
+    setenv("OMZ_WEB_RUNTIME_DIR", (kBuildDir / "no_browser_build_here").c_str(), 1);
+    const fs::path page = kBuildDir / "web_not_made" / "deeper" / "demo.html";
+    WebExportReport report;
+    const bool written = ExportWebPage(session, page.string(), report, error);
+    before ? setenv("OMZ_WEB_RUNTIME_DIR", kept.c_str(), 1) : unsetenv("OMZ_WEB_RUNTIME_DIR");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, page.string() + ": the folder " + page.parent_path().string() +
+                         " does not exist: make it or write the page elsewhere");
+    EXPECT_FALSE(fs::exists(kBuildDir / "web_not_made"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPage, ::testing::ValuesIn(kBrowsers),

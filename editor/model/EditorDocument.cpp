@@ -575,6 +575,7 @@ bool EditorDocument::BeginDrag(ObjectRef layer, float x, float y, unsigned /*but
     target->BeginDrag(x, y);
     m->dragging = true;
     m->dragRef = layer;
+    m->dragTurned = false;
     return true;
 }
 
@@ -585,6 +586,7 @@ void EditorDocument::Drag(float x, float y, unsigned buttons)
     if (auto* target = dynamic_cast<COmzLayer*>(m->Object(m->dragRef))) {
         COmzPropBase::SetFrame(m->beat);
         target->Drag(x, y, buttons);
+        m->dragTurned = m->dragTurned || (buttons & kButtonLeft) != 0;
         // The layer keys the whole beat below a fractional one and keeps
         // what it set as the value drawn: draw what the keys give instead.
         m->Settle(target);
@@ -596,6 +598,10 @@ void EditorDocument::EndDrag()
     if (!m->dragging)
         return;
     m->dragging = false;
+    // A 3D object turned by the drag keeps turning between its keys (a
+    // move leaves the turns between keys as they were).
+    if (m->dragTurned)
+        KeepTurnBetweenKeys(m->dragRef);
     m->EndChange();
 }
 

@@ -32,6 +32,7 @@ class COmzPropBase;
 class DemoSession;
 class FileWatch;
 class OMZ_Surface;
+struct RotationDegrees;
 
 // An object of the document by position: a layer or a resource by its index
 // in its list, or the music.
@@ -350,6 +351,18 @@ public:
     bool IsDragging() const;
     // The layer's edit marks (centre cross and path) over a surface.
     void DrawEditMarks(ObjectRef layer, OMZ_Surface* target);
+
+    // ---- A 3D object's turn ----------------------------------------------------
+    // Sets the layer's nine matrix values at the current beat to the turn of
+    // the angles as the layer draws it (RotationAngles.h), one step; with
+    // keepTurn, KeepTurnBetweenKeys in the same step.
+    bool SetTurn(ObjectRef layer, const RotationDegrees& angles, bool keepTurn = true);
+    // Where the layer's matrix is keyed at the current row: keys between it
+    // and its neighbouring keys on a steady turn from one to the other, so
+    // that neighbouring keys are at most kMaxKeyTurnDegrees apart (every row
+    // when one row turns further), as one step. Returns the rows keyed.
+    // EndDrag does it after a drag with the left button (a turn).
+    int KeepTurnBetweenKeys(ObjectRef layer);
 
     // ---- Changes on disk -----------------------------------------------------
     enum class DiskChange { Unchanged, Reloaded, Conflict, Failed };

@@ -35,6 +35,7 @@ struct EditorDocument::State {
     // Drag in progress.
     bool dragging = false;
     ObjectRef dragRef;
+    bool dragTurned = false; // the left button turned a 3D object
 
     // Key clipboard: keys as value words with where they came from.
     struct CopiedKey {

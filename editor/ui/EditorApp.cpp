@@ -15,6 +15,7 @@
 #include "Clipboard.h"
 #include "DemoEndTools.h"
 #include "MarkerTools.h"
+#include "RecentMenu.h"
 #include "FramePacer.h"
 #include "OmzKernel.h"
 #include "TimeFormat.h"
@@ -94,6 +95,14 @@ void EditorApp::OpenDocument(const std::string& path)
     m_transport.SetDemo(&m_doc.Demo());
     RestoreView();
     m_ctx.status = "opened " + m_doc.DisplayName();
+    NoteRecent();
+}
+
+void EditorApp::NoteRecent()
+{
+    std::string error;
+    if (!m_recent.Note(m_doc.Path(), error))
+        m_ctx.status = error;
 }
 
 void EditorApp::KeepView()
@@ -170,6 +179,9 @@ void EditorApp::Continue(Pending action, bool& quit)
         m_fileDialog.purpose = kOpenDocument;
         break;
     }
+    case Pending::OpenRecent:
+        OpenDocument(m_pendingPath);
+        break;
     case Pending::Quit:
         quit = true;
         break;
@@ -192,6 +204,7 @@ bool EditorApp::SaveNow()
         return false;
     }
     m_ctx.status = "saved " + m_doc.Path();
+    NoteRecent();
     return true;
 }
 
@@ -446,10 +459,18 @@ void EditorApp::DrawMenu(bool& quit)
     const bool file = ImGui::BeginMenu("File");
     UiProbe::Item("menu:File");
     if (file) {
+        // Other editors may have noted documents meanwhile.
+        if (ImGui::IsWindowAppearing())
+            m_recent.Load();
         if (ImGui::MenuItem("New", "Ctrl+N"))
             Request(Pending::New);
         if (ImGui::MenuItem("Open...", "Ctrl+O"))
             Request(Pending::Open);
+        const std::string recent = DrawOpenRecentMenu(m_recent, m_ctx.status);
+        if (!recent.empty()) {
+            m_pendingPath = recent;
+            Request(Pending::OpenRecent);
+        }
         if (ImGui::MenuItem("Save", "Ctrl+S"))
             SaveNow();
         if (ImGui::MenuItem("Save As...", "Ctrl+Shift+S"))
@@ -619,6 +640,7 @@ void EditorApp::DrawModals(bool& quit)
         case kSaveDocument:
             if (m_doc.SaveAs(path, error, m_fileDialog.optionChecked)) {
                 m_ctx.status = "saved " + m_doc.Path();
+                NoteRecent();
                 if (m_pending != Pending::None) {
                     Pending action = m_pending;
                     m_pending = Pending::None;

@@ -20,6 +20,7 @@
 #include "TimelinePanel.h"
 #include "PlaybackClock.h"
 #include "PlayerExportJob.h"
+#include "RecentDocuments.h"
 #include "ReleaseShotDialog.h"
 #include "TransportPanel.h"
 #include "ViewState.h"
@@ -38,10 +39,12 @@ public:
     int Run();
 
 private:
-    enum class Pending { None, New, Open, Quit };
+    enum class Pending { None, New, Open, OpenRecent, Quit };
     enum Purpose { kOpenDocument = 10, kSaveDocument = 11, kExportRelease = 12, kExportWebPage = 13 };
 
     void OpenDocument(const std::string& path);
+    // Puts the document first in File > Open recent.
+    void NoteRecent();
     void HandleEvent(const SDL_Event& event, bool& quit);
     void HandleKey(const SDL_Event& event, bool& quit);
     void DrawFrame(bool& quit);
@@ -87,6 +90,8 @@ private:
     std::string m_layoutFile; // empty: the layout is not kept
 
     Pending m_pending = Pending::None;
+    std::string m_pendingPath; // the document Pending::OpenRecent opens
+    RecentDocuments m_recent{RecentDocuments::DefaultFile()};
     bool m_bAskUnsaved = false;
     bool m_bQuitRequested = false;
     std::string m_openError;      // the last document that did not load

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "EditorDocument.h"
+#include "RotationAngles.h"
 
 struct EditorContext;
 
@@ -32,6 +33,10 @@ private:
     float m_turn[3] = {0.0f, 0.0f, 0.0f}; // the angles being edited
     bool m_bTurning = false;              // held while the field is active
     ObjectRef m_turnObject;               // the layer they belong to
+    TypedTurns m_typedTurns;              // the angles typed, shown while they hold
+    // A 3D object's place before the eye: "Fit to view", and a hint when
+    // the eye is inside the object or the object behind the eye.
+    void DrawFraming(EditorContext& ctx);
 
     void DrawUnanimatePopup(EditorContext& ctx);
 
