@@ -197,6 +197,19 @@ public:
     bool RenameMarker(int index, const std::string& name);
     bool RemoveMarker(int index);
 
+    // ---- The demo's end ------------------------------------------------------
+    // Where the demo stops when it ends before its music (the document's
+    // "end"), in ticks; 0 while it has none and ends with its music. Setting
+    // it is one step; false, changing nothing, for 0 or less or beyond the
+    // key frames. Clearing it is one step; false when there was none.
+    int64_t EndTicks() const;
+    bool SetEnd(int64_t ticks);
+    bool ClearEnd();
+    // Where the player stops this demo, in beats (DemoSession::EndBeat): its
+    // own end when before its music's, else its music's end, else its own
+    // end or its last key; 0 when nothing tells.
+    float PlayedEndBeat();
+
     // ---- Undo ------------------------------------------------------------
     void BeginChange();
     void EndChange();

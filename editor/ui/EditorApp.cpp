@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include "Clipboard.h"
+#include "DemoEndTools.h"
 #include "MarkerTools.h"
 #include "RecentMenu.h"
 #include "FramePacer.h"
@@ -383,6 +384,9 @@ bool EditorApp::HandleKey(const SDL_Event& event, bool& quit)
     case SDLK_k:
         PropertiesPanel::SetKeyHere(m_ctx);
         break;
+    case SDLK_e:
+        shift ? DemoEndTools::Clear(m_ctx) : DemoEndTools::SetHere(m_ctx);
+        break;
     case SDLK_F2:
         m_objects.RenameSelection(m_ctx);
         break;
@@ -482,6 +486,7 @@ void EditorApp::DrawMenu(bool& quit)
             StartSaveAs();
         if (ImGui::MenuItem("Export release...", nullptr, false, !m_export.IsRunning()))
             StartExportRelease();
+        UiProbe::Item("menu:Export release");
         if (ImGui::MenuItem("Export for the browser...", nullptr, false, !m_export.IsRunning()))
             StartExportWebPage();
         UiProbe::Item("menu:Export for the browser");
@@ -513,6 +518,8 @@ void EditorApp::DrawMenu(bool& quit)
         ImGui::Separator();
         if (ImGui::MenuItem("Set key here", "K"))
             PropertiesPanel::SetKeyHere(m_ctx);
+        ImGui::Separator();
+        DemoEndTools::MenuItems(m_ctx);
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Add")) {
@@ -623,6 +630,8 @@ void EditorApp::DrawModals(bool& quit)
             OpenDocument(path);
             break;
         case kExportRelease:
+            m_releaseShot.Open(path, m_ctx.Beat());
+            break;
         case kExportWebPage: {
             const bool web = m_fileDialog.purpose == kExportWebPage;
             const std::string ending = std::filesystem::path(path).extension().string();
@@ -654,6 +663,18 @@ void EditorApp::DrawModals(bool& quit)
             // A resource's file name, relative to the document's folder.
             m_doc.SetString(m_fileDialog.target, m_fileDialog.targetProperty, path);
             break;
+        }
+    }
+    std::vector<std::string> release;
+    if (m_releaseShot.Draw(release)) {
+        std::string error;
+        const std::string folder = release[1];
+        release.push_back(m_doc.Path());
+        if (m_export.Start(release, error)) {
+            m_ctx.status = "exporting a release into " + folder + "...";
+        } else {
+            m_openError = error;
+            m_bShowOpenError = true;
         }
     }
     if (m_bAskUnsaved) {

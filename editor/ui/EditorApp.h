@@ -23,6 +23,7 @@
 #include "PlaybackClock.h"
 #include "PlayerExportJob.h"
 #include "RecentDocuments.h"
+#include "ReleaseShotDialog.h"
 #include "TransportPanel.h"
 #include "ViewState.h"
 
@@ -79,6 +80,7 @@ private:
     PlaybackClock m_transport;
     FileDialog m_fileDialog;
     PlayerExportJob m_export;
+    ReleaseShotDialog m_releaseShot; // after the release's folder is chosen
     EditorContext m_ctx;
     EditorWindow m_window;
     EventBatch m_events; // input a frame at a time

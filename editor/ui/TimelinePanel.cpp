@@ -323,9 +323,11 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     const float ex = BeatToX(endBeat);
     if (endBeat > 0.0f && ex >= m_x0 && ex <= x1) {
         draw->AddLine(ImVec2(ex, rulerTop), ImVec2(ex, clipBottom), IM_COL32(120, 220, 120, 200), 2.0f);
-        draw->AddText(ImVec2(ex + 3.0f, rulerTop + 1.0f), IM_COL32(120, 220, 120, 255), "end");
+        draw->AddText(ImVec2(ex + 3.0f, rulerTop + 1.0f), IM_COL32(120, 220, 120, 255), "music end");
         UiProbe::Rect("ruler:end", ex, rulerTop, 0, kRulerHeight);
     }
+    const bool endTaken =
+        m_end.Draw(ctx, draw, {m_x0, x1, m_firstBeat, m_pixelsPerBeat, rulerTop, kRulerHeight, clipBottom});
     // The current beat.
     float bx = BeatToX(beat);
     if (bx >= m_x0 && bx <= x1)
@@ -336,7 +338,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     // Mouse.
     ImVec2 mouse = io.MousePos;
     bool inside = hovered && mouse.x >= origin.x && mouse.x < x1 && mouse.y >= clipTop && mouse.y < clipBottom;
-    if (ImGui::IsMouseClicked(0) && inside && m_mouse == Mouse::None && !m_music.Resizing()) {
+    if (ImGui::IsMouseClicked(0) && inside && m_mouse == Mouse::None && !m_music.Resizing() && !endTaken) {
         m_pressX = mouse.x;
         m_pressY = mouse.y;
         if (markerHit >= 0) {

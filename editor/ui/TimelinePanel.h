@@ -4,7 +4,8 @@
 // on; the loop range and the current beat. Keys are selected by click,
 // shift-click or a box, moved by dragging (by rows of the key grid, which
 // the toolbar sets), deleted, copied and pasted at the current row. The
-// ruler shows the markers. Below, the
+// ruler shows the markers, the music's end and the demo's own end, which
+// drags. Below, the
 // curve of the selected numeric property as the kernel evaluates it, whose
 // keys can be dragged up and down to change their values; where it leaves
 // the property's range (an interpolated curve overshooting its keys) it is
@@ -13,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "DemoEndTools.h"
 #include "EditorDocument.h"
 #include "MusicStrip.h"
 #include "ScrubPreview.h"
@@ -67,6 +69,7 @@ private:
     std::set<int> m_expanded; // layer indices shown with their property rows
     std::vector<Row> m_rows;
     MusicStrip m_music;  // under the ruler
+    DemoEndLine m_end;   // the demo's own end, on the ruler
     ScrubPreview m_scrub;
 
     enum class Mouse { None, Scrub, Box, MoveKeys, CurveKey };
