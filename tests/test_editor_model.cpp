@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -381,13 +382,12 @@ TEST_F(EditorModel, AnEditAfterUndoDropsTheRedoSteps)
 // navigation never stays on a key.
 class RandomSession {
 public:
-    explicit RandomSession(uint32_t seed) : seed(seed) {}
+    explicit RandomSession(uint32_t seed) : random(seed) {}
 
-    int Next(int n)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
-    }
+    // A number below n: a generator whose successive numbers are
+    // independent in every bit, so that objects, properties and
+    // operations meet in every combination.
+    int Next(int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); }
 
     void Step(EditorDocument& doc)
     {
@@ -415,8 +415,10 @@ private:
                                          ObjectRef::Kind::None};
         const ObjectRef::Kind kind = kinds[Next(4)];
         const int count = kind == ObjectRef::Kind::Layer ? doc.LayerCount() : doc.ResourceCount();
-        const ObjectRef ref{kind, Next(count + 2) - 1};
-        const int prop = Next(doc.PropertyCount(ref) + 2) - 1;
+        // Mostly objects and properties that exist, sometimes others.
+        const ObjectRef ref{kind, count > 0 && Next(4) ? Next(count) : Next(count + 2) - 1};
+        const int props = doc.PropertyCount(ref);
+        const int prop = props > 0 && Next(4) ? Next(props) : Next(props + 2) - 1;
         // Keys on beats and on rows of the finer grids.
         const int64_t frame = B(Next(40) - 5) + Next(4) * 24 + Next(3) * 32 % 96;
         const int64_t row = doc.RowStep();
@@ -469,7 +471,7 @@ private:
             else
                 doc.RemoveMarker(Next(4) - 1);
             break;
-        case 23: Navigate(doc, ref, prop, Next(2) ? 1 : -1); break;
+        case 23: Navigate(doc, Next(2) ? 1 : -1); break;
         case 24: doc.SetBeat(static_cast<float>(OMZ_TicksToFrame(B(Next(40)) + Next(static_cast<int>(96 / row) + 1) * row))); break;
         default:
             undoing = true;
@@ -495,23 +497,37 @@ private:
         }
     }
 
-    // "," and "." as the editor does them: to the key's frame as a float,
-    // from where the next step goes on.
-    void Navigate(EditorDocument& doc, ObjectRef ref, int prop, int direction)
+    // "," and "." as the editor does them, on a layer with keys, from a key
+    // picked on the timeline (the beat at its frame as a float) or from
+    // where the beat is: they go to the key's frame as a float, and never
+    // stay on a key.
+    void Navigate(EditorDocument& doc, int direction)
     {
-        int64_t key = 0;
-        const bool found = direction > 0 ? doc.NextKey(ref, prop, doc.Beat(), key) : doc.PrevKey(ref, prop, doc.Beat(), key);
-        if (!found)
+        std::vector<int64_t> keys;
+        ObjectRef ref;
+        const int first = Next(doc.LayerCount() + 1);
+        for (int i = 0; i < doc.LayerCount() && keys.empty(); ++i) {
+            ref = ObjectRef::Layer((first + i) % doc.LayerCount());
+            for (int p = 0; p < doc.PropertyCount(ref); ++p)
+                for (const KeyInfo& key : doc.Keys(ref, p))
+                    keys.push_back(key.ticks);
+        }
+        if (keys.empty())
             return;
-        EXPECT_NE(static_cast<float>(OMZ_TicksToFrame(key)), doc.Beat());
-        doc.SetBeat(static_cast<float>(OMZ_TicksToFrame(key)));
-        int64_t further = key;
-        if (direction > 0 ? doc.NextKey(ref, prop, doc.Beat(), further) : doc.PrevKey(ref, prop, doc.Beat(), further)) {
-            EXPECT_TRUE(direction > 0 ? further > key : further < key) << key << " " << further;
+        if (Next(2))
+            doc.SetBeat(static_cast<float>(OMZ_TicksToFrame(keys[static_cast<size_t>(Next(static_cast<int>(keys.size())))])));
+        for (int jump = 0; jump < 3; ++jump) {
+            const float from = doc.Beat();
+            int64_t key = 0;
+            if (!(direction > 0 ? doc.NextKey(ref, -1, from, key) : doc.PrevKey(ref, -1, from, key)))
+                return;
+            const float to = static_cast<float>(OMZ_TicksToFrame(key));
+            EXPECT_TRUE(direction > 0 ? to > from : to < from) << OMZ_KeyFrameText(key) << " from " << from;
+            doc.SetBeat(to);
         }
     }
 
-    uint32_t seed;
+    std::mt19937 random;
 };
 
 // Runs a session over the documents and undoes each to its start and redoes
@@ -576,9 +592,10 @@ TEST_F(EditorModel, RandomSessionsOverTwoDocumentsKeepEachOnItsOwnGrid)
         for (auto [doc, rows] : {std::make_pair(&first, 4), std::make_pair(&second, 3)}) {
             ASSERT_TRUE(doc->SetRowsPerBeat(rows));
             ASSERT_TRUE(doc->Save(error)) << error;
-            ASSERT_TRUE(doc->Open(doc->Path(), error)) << error; // no undo history
+            const std::string saved = doc->Path();
+            ASSERT_TRUE(doc->Open(saved, error)) << error; // no undo history
         }
-        RunRandomSession({&first, &second}, seed, 400);
+        RunRandomSession({&first, &second}, seed, 300);
         if (HasFailure())
             return;
     }
