@@ -226,7 +226,7 @@ double DrawnValue(COmzPropBase* property)
 }
 
 // What a property holds, as text to compare: flags, default value and keys
-// (frames in ticks, values as words), or a text's value.
+// (frames in ticks, values as words, eases), or a text's value.
 std::string Held(COmzPropBase* property)
 {
     std::string held = std::string("animated ") + (property->GetAnimable() ? "1" : "0") + ", interpolated " +
@@ -241,7 +241,8 @@ std::string Held(COmzPropBase* property)
         held += "\"" + t->GetValue() + "\"";
     held += ", keys";
     for (const COmzKey& key : property->GetTrack())
-        held += " " + std::to_string(key.GetTicks()) + ":" + std::to_string(key.m_ulValue);
+        held += " " + std::to_string(key.GetTicks()) + ":" + std::to_string(key.m_ulValue) + ":" +
+                OMZ_KeyEaseText(key.m_eEase);
     return held;
 }
 
