@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "CountText.h"
 #include "EditorContext.h"
 #include "FileDialog.h"
 #include "NumberText.h"
@@ -38,7 +39,7 @@ void PropertiesPanel::SetKeyHere(EditorContext& ctx)
         if (ctx.doc.Property(ref, i, info) && info.animable && info.kind != PropKind::String && !info.shadowed)
             set += ctx.doc.AddKeyHere(ref, i) ? 1 : 0;
     ctx.End();
-    ctx.status = std::to_string(set) + " keys set at beat " + ctx.FrameText();
+    ctx.status = CountText(set, "key") + " set at beat " + ctx.FrameText();
 }
 
 void PropertiesPanel::JumpKey(EditorContext& ctx, int direction)
@@ -382,7 +383,7 @@ void PropertiesPanel::DrawUnanimatePopup(EditorContext& ctx)
             ctx.doc.SetFlags(m_unanimate.ref, m_unanimate.prop, false, info.interpolate);
             ctx.doc.SetNumber(m_unanimate.ref, m_unanimate.prop, value);
             ctx.End();
-            ctx.status = std::to_string(m_unanimate.keys) + " keys of " + m_unanimate.name + " deleted";
+            ctx.status = CountText(m_unanimate.keys, "key") + " of " + m_unanimate.name + " deleted";
         }
         ImGui::CloseCurrentPopup();
     }

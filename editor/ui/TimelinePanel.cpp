@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include "CountText.h"
 #include "CurveExcursions.h"
 #include "EditorContext.h"
 #include "TimeFormat.h"
@@ -34,7 +35,7 @@ bool Contains(const std::vector<KeyRef>& keys, const KeyRef& k)
 void TimelinePanel::DeleteSelectedKeys(EditorContext& ctx)
 {
     if (!ctx.keys.empty() && ctx.doc.DeleteKeys(ctx.keys))
-        ctx.status = std::to_string(ctx.keys.size()) + " keys deleted";
+        ctx.status = CountText(static_cast<long long>(ctx.keys.size()), "key") + " deleted";
     ctx.keys.clear();
 }
 
@@ -52,13 +53,13 @@ void TimelinePanel::CopySelectedKeys(EditorContext& ctx)
             ctx.copiedKeysFrom += (ctx.copiedKeysFrom.empty() ? "" : ", ") + ctx.doc.ObjectName(o);
         ctx.copiedKeyCount = n;
     }
-    ctx.status = std::to_string(n) + " keys copied";
+    ctx.status = CountText(n, "key") + " copied";
 }
 
 void TimelinePanel::PasteKeysHere(EditorContext& ctx)
 {
     if (ctx.doc.HasCopiedKeys() && ctx.doc.PasteKeys(ctx.RowTicks()))
-        ctx.status = "pasted " + std::to_string(ctx.copiedKeyCount) + " keys at beat " + ctx.FrameText() + " onto " +
+        ctx.status = "pasted " + CountText(ctx.copiedKeyCount, "key") + " at beat " + ctx.FrameText() + " onto " +
                      ctx.copiedKeysFrom;
     else
         ctx.status = "no key pasted at beat " + ctx.FrameText();
@@ -108,7 +109,7 @@ void TimelinePanel::DrawToolbar(EditorContext& ctx)
         for (int rows : grids) {
             if (ImGui::Selectable(std::to_string(rows).c_str(), rows == ctx.doc.RowsPerBeat()) &&
                 ctx.doc.SetRowsPerBeat(rows))
-                ctx.status = std::to_string(rows) + " rows a beat";
+                ctx.status = CountText(rows, "row") + " a beat";
             UiProbe::Item("rows:" + std::to_string(rows));
         }
         ImGui::EndCombo();
@@ -425,7 +426,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
             if (delta != 0 && ctx.doc.MoveKeys(ctx.keys, ticks)) {
                 for (KeyRef& k : ctx.keys)
                     k.ticks += ticks;
-                ctx.status = std::to_string(ctx.keys.size()) + " keys moved by " + std::to_string(delta) + " rows";
+                ctx.status = CountText(static_cast<long long>(ctx.keys.size()), "key") + " moved by " + CountText(delta, "row");
             }
         }
         m_mouse = Mouse::None;
