@@ -2,7 +2,7 @@
 # Drives the editor in a real window on a virtual X display with synthetic
 # input: opens a copy of the bundled demo at beat 80, selects the "logo"
 # layer, drags its centre on the preview, sets keys with K, undoes, saves,
-# redoes, saves again, plays and pauses with Space after "|<" and Home,
+# redoes, saves again, enters the value shown into a field, plays and pauses with Space after "|<" and Home,
 # exports the page for the browser and quits. Then checks both saved files
 # for the keys at beat 80, that Space played and paused, the glyphs the
 # interface can show, the page, and that the rendered picture changed where
@@ -76,6 +76,17 @@ step key k
 step key ctrl+comma
 echo "marker $(rect marker:drop)" > "$WORK/jump.txt"
 echo "playhead $(rect playhead)" >> "$WORK/jump.txt"
+# One row on (no key there), the value Center X shows entered as it stands
+# (Ctrl+click turns the field into text holding it, Enter confirms it): a
+# key. A click on Center Y that moves nothing: none.
+step key Right
+set -- $(centre "$(rect "value:Center X")")
+step mousemove $1 $2
+step keydown ctrl
+step click 1
+step keyup ctrl
+step key Return
+clickon "value:Center Y"
 step key ctrl+s
 waitsave "$WORK/renamed.xml"
 # The editor's keys act the same whatever button was clicked last: after
@@ -137,6 +148,13 @@ grep -q 'defaultValue="fast plasma"' "$WORK/demo/demo.xml" || { echo "FAIL: Ctrl
 grep -q "<Marker beat=\"$BEAT\" name=\"drop\"/>" "$DOC_SAVED" || { echo "FAIL: M did not save a marker \"drop\" at $BEAT"; exit 1; }
 grep -q "rowsPerBeat=\"4\"" "$DOC_SAVED" || { echo "FAIL: the grid of 4 rows a beat was not saved"; exit 1; }
 track "$DOC_SAVED" 2 | grep -q "<key frame=\"$BEAT.75\" " || { echo "FAIL: K three rows on did not key frame=\"$BEAT.75\""; exit 1; }
+for p in 2 3; do
+    track "$DEMO/demo.xml" $p | grep -q "<key frame=\"$BEAT.25\" " && { echo "FAIL: the original already has a key at $BEAT.25"; exit 1; }
+done
+track "$DOC_SAVED" 2 | grep -q "<key frame=\"$BEAT.25\" " ||
+    { echo "FAIL: the value shown, entered into Center X with Enter, made no key at $BEAT.25"; exit 1; }
+track "$DOC_SAVED" 3 | grep -q "<key frame=\"$BEAT.25\" " &&
+    { echo "FAIL: a click on Center Y that moved nothing keyed it at $BEAT.25"; exit 1; }
 MX=$(awk '/^marker/ { print int($2) }' "$WORK/jump.txt"); HX=$(awk '/^playhead/ { print int($2) }' "$WORK/jump.txt")
 [ "$MX" = "$HX" ] || { echo "FAIL: Ctrl+, left the playhead at x $HX, the marker is at x $MX"; exit 1; }
 # Space after "|<" and Home: played from beat 0 and paused on the way.
@@ -161,6 +179,7 @@ else
     echo "web : no browser build (scripts/build-web): File > Export for the browser... not tried"
 fi
 echo "grid: marker \"drop\" at $BEAT, key at $BEAT.75 saved, Ctrl+, went back to the marker (x $MX)"
+echo "type: the value shown entered into Center X keyed it at $BEAT.25; a click on Center Y did not"
 echo "keys: Center X/Y keyed at beat $BEAT by the drag; K's keys undone and redone"
 echo "      Center X: $(track "$WORK/demo/demo.xml" 2 | grep -o "<key frame=\"$BEAT\" [^>]*>")"
 

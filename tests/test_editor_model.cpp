@@ -1350,6 +1350,62 @@ TEST_F(EditorModel, NewObjectsAreNamedAfterTheirFileOrTheirKind)
     ExpectShownIsSaved(doc);
 }
 
+TEST_F(EditorModel, ChoosingTheFirstFileNamesANewResourceAfterItInOneStep)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    // A picture added from the menu, drawn by the sprite under its first
+    // name, then given its file: the name and the sprite's follow.
+    const ObjectRef picture = doc.Add("AddResImage");
+    const int image = PropIndex(doc, kSprite, PROP_IMAGE_NAME);
+    ASSERT_TRUE(doc.SetString(kSprite, image, doc.ObjectName(picture)));
+    const std::string before = doc.Text();
+    ASSERT_TRUE(doc.ChooseFile(picture, PropIndex(doc, picture, PROP_FILENAME), "photos/beach.jpg"));
+    EXPECT_EQ(doc.ObjectName(picture), "beach");
+    EXPECT_EQ(doc.GetString(kSprite, image), "beach");
+    EXPECT_EQ(doc.GetString(picture, PropIndex(doc, picture, PROP_FILENAME)), "photos/beach.jpg");
+    ExpectShownIsSaved(doc);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), before);
+    ASSERT_TRUE(doc.Redo());
+
+    struct Case {
+        const char* factory;
+        const char* typedName; // renamed by the maker first, when given
+        const char* firstFile; // a file it had before, when given
+        const char* file;
+        const char* name;      // after the file is chosen; "" for the name it had
+    } cases[] = {
+        {"AddResImage", "", "", "other/beach.png", "beach 2"},
+        {"AddResObject3D", "", "", "models/ship.lwo", "ship"},
+        {"AddResImage", "sun", "", "photos/dune.jpg", ""},
+        {"AddResImage", "", "photos/dune.jpg", "photos/sea.jpg", "dune"},
+        {"AddResImage", "", "", "pictures/", ""},
+        {"AddLayerSprite", "", "", "photos/dune.jpg", ""}, // a text of a layer: no file of its own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.factory) + " " + c.file);
+        const ObjectRef added = doc.Add(c.factory);
+        if (*c.typedName) {
+            ASSERT_TRUE(doc.Rename(added, c.typedName));
+        }
+        const int file = added.kind == ObjectRef::Kind::Resource ? PropIndex(doc, added, PROP_FILENAME)
+                                                                 : PropIndex(doc, added, PROP_IMAGE_NAME);
+        if (*c.firstFile) {
+            ASSERT_TRUE(doc.ChooseFile(added, file, c.firstFile));
+        }
+        const std::string name = doc.ObjectName(added);
+        const std::string text = doc.Text();
+        ASSERT_TRUE(doc.ChooseFile(added, file, c.file));
+        EXPECT_EQ(doc.ObjectName(added), *c.name ? std::string(c.name) : name);
+        EXPECT_EQ(doc.GetString(added, file), c.file);
+        ExpectShownIsSaved(doc);
+        ASSERT_TRUE(doc.Undo());
+        EXPECT_EQ(doc.Text(), text);
+        ASSERT_TRUE(doc.Redo());
+    }
+}
+
 TEST(EditorCountText, OneIsSingularEveryOtherCountPlural)
 {
     struct Case {

@@ -239,6 +239,12 @@ public:
     // named after it ("beach" for "photos/beach.jpg"), in the same step.
     ObjectRef Add(const std::string& factoryName, ObjectRef after = ObjectRef(),
                   const std::string& file = std::string());
+    // The maker chose the file of ref's property prop (with the file dialog
+    // or by typing its name): as SetString, and a resource that had no file
+    // yet and still bears the name it was added with ("image 1") is named
+    // after the file as Add names it, made unique, with the names leading
+    // to it, in the same step. A name the maker gave it stays.
+    bool ChooseFile(ObjectRef ref, int prop, const std::string& file);
     // Renames the object and, in the same step, every name property that
     // led to it, so that it keeps leading there.
     bool Rename(ObjectRef ref, const std::string& name);

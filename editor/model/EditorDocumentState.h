@@ -20,6 +20,12 @@ class xml_node;
 // The name the editor gives the number-th new object of the object's class:
 // the kernel factory's name ("White 2"), but "3D mesh 2" for a mesh.
 std::string EditorNewObjectName(const COmzModifiable& object, int number);
+// Whether the object still bears a name the editor gives new objects of its
+// class ("image 3"), whatever its number.
+bool EditorHasNewObjectName(const COmzModifiable& object);
+// The name an object takes after its file: the file's name without folder
+// and ending ("beach" for "photos/beach.jpg"); empty when it has none.
+std::string EditorNameOfFile(const std::string& file);
 
 struct EditorDocument::State {
     std::unique_ptr<DemoSession> session = std::make_unique<DemoSession>();

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 
 #include "EditorDocument.h"
@@ -142,6 +143,24 @@ std::string EditorNewObjectName(const COmzModifiable& object, int number)
     std::snprintf(name, sizeof name, entry->nameFormat, number);
     return name;
 }
+
+bool EditorHasNewObjectName(const COmzModifiable& object)
+{
+    // "image 1" without its number: the part every number shares.
+    const std::string first = EditorNewObjectName(object, 1);
+    if (first.empty() || first.back() != '1')
+        return false;
+    const std::string prefix = first.substr(0, first.size() - 1);
+    const std::string name = object.GetName();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+std::string EditorNameOfFile(const std::string& file) { return std::filesystem::path(file).stem().string(); }
 
 unsigned EditorDocument::State::NameTargets(ObjectRef ref, int prop) const { return Targets(Object(ref), Prop(ref, prop)); }
 

@@ -3,7 +3,6 @@
 // deleting, duplicating and reordering edit the document text and rebuild
 // the demo from it.
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <sstream>
 
@@ -86,7 +85,7 @@ void NameNewObject(COmzModifiable* object, const char* factoryName, const std::s
     for (COmzPropBase* property : object->GetProperties())
         if (property->GetPropId() == PROP_FILENAME)
             filename = dynamic_cast<COmzPropString*>(property);
-    const std::string stem = std::filesystem::path(file).stem().string();
+    const std::string stem = EditorNameOfFile(file);
     if (filename && !file.empty()) {
         filename->SetValue(file);
         if (!stem.empty()) {
@@ -189,6 +188,24 @@ ObjectRef EditorDocument::Add(const std::string& factoryName, ObjectRef after, c
         return added;
     }
     return ObjectRef();
+}
+
+bool EditorDocument::ChooseFile(ObjectRef ref, int prop, const std::string& file)
+{
+    COmzModifiable* object = ref.kind == ObjectRef::Kind::Resource ? m->Object(ref) : nullptr;
+    const COmzPropBase* property = m->Prop(ref, prop);
+    const std::string stem = EditorNameOfFile(file);
+    // Only the first file of a resource the maker has not named: a name
+    // typed, or one taken after an earlier file, stays.
+    const bool rename = object && property && property->GetPropId() == PROP_FILENAME &&
+                        GetString(ref, prop).empty() && EditorHasNewObjectName(*object) && !stem.empty() &&
+                        stem != object->GetName();
+    if (!rename)
+        return SetString(ref, prop, file);
+    m->BeginChange();
+    const bool done = SetString(ref, prop, file) && Rename(ref, UniqueName(stem));
+    m->EndChange();
+    return done;
 }
 
 bool EditorDocument::SetVisible(ObjectRef ref, bool visible)

@@ -660,8 +660,9 @@ void EditorApp::DrawModals(bool& quit)
             }
             break;
         default:
-            // A resource's file name, relative to the document's folder.
-            m_doc.SetString(m_fileDialog.target, m_fileDialog.targetProperty, path);
+            // A resource's file name, relative to the document's folder
+            // (a new picture or mesh takes the file's name too).
+            m_doc.ChooseFile(m_fileDialog.target, m_fileDialog.targetProperty, path);
             break;
         }
     }

@@ -70,6 +70,20 @@ static bool FileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A flag's tooltip; on a property that cannot be keyed, why its flags are
+// greyed.
+static void FlagTooltip(const PropInfo& info, const char* what)
+{
+    if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        return;
+    if (info.keyable)
+        ImGui::SetTooltip("%s", what);
+    else
+        ImGui::SetTooltip("\"%s\" is held as one number in the document: it cannot be animated,\n"
+                          "interpolated or keyed.",
+                          info.name.c_str());
+}
+
 void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
 {
     ObjectRef ref = ctx.selection;
@@ -86,9 +100,13 @@ void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
                                          static_cast<float>(info.maximum), "%.3f");
         else
             changed = ImGui::DragFloat("##v", &v, 0.5f, 0.0f, 0.0f, "%.3f");
+        UiProbe::Item("value:" + info.name);
         if (ImGui::IsItemActivated())
             ctx.Begin();
-        if (changed)
+        double entered = 0.0;
+        if (m_typed.Confirmed(changed, v, entered))
+            ctx.doc.SetFloat(ref, prop, static_cast<float>(entered));
+        else if (changed)
             ctx.doc.SetFloat(ref, prop, v);
         break;
     }
@@ -98,9 +116,13 @@ void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
             changed = ImGui::SliderInt("##v", &v, static_cast<int>(info.minimum), static_cast<int>(info.maximum));
         else
             changed = ImGui::DragInt("##v", &v, 0.5f);
+        UiProbe::Item("value:" + info.name);
         if (ImGui::IsItemActivated())
             ctx.Begin();
-        if (changed)
+        double entered = 0.0;
+        if (m_typed.Confirmed(changed, v, entered))
+            ctx.doc.SetInt(ref, prop, static_cast<int>(entered));
+        else if (changed)
             ctx.doc.SetInt(ref, prop, v);
         break;
     }
@@ -136,7 +158,7 @@ void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
             bool missing = !text.empty() && !FileExists(text);
             ImGui::SetNextItemWidth(missing ? -90 : -28);
             if (ImGui::InputText("##v", &text, ImGuiInputTextFlags_EnterReturnsTrue))
-                ctx.doc.SetString(ref, prop, text);
+                ctx.doc.ChooseFile(ref, prop, text);
             ImGui::SameLine();
             if (ImGui::Button("...")) {
                 std::string folder = ctx.doc.Path().empty() ? "." : FolderOf(ctx.doc.Path());
@@ -337,6 +359,9 @@ void PropertiesPanel::Draw(EditorContext& ctx)
         ImGui::EndDisabled();
         ImGui::TableNextColumn();
         if (info.kind != PropKind::String) {
+            // The document holds some properties as one number (the
+            // music's offset): no flag of theirs can be set.
+            ImGui::BeginDisabled(!info.keyable);
             bool animable = info.animable;
             if (ImGui::Checkbox("##a", &animable)) {
                 // Documents keep keys only while animated: ask before they go.
@@ -345,17 +370,16 @@ void PropertiesPanel::Draw(EditorContext& ctx)
                 else
                     ctx.doc.SetFlags(ref, i, animable, info.interpolate);
             }
-            if (ImGui::IsItemHovered())
-                ImGui::SetTooltip(info.keyCount > 0 ? "animated: follows its keys (unticking deletes them)"
-                                                    : "animated: follows its keys");
+            FlagTooltip(info, info.keyCount > 0 ? "animated: follows its keys (unticking deletes them)"
+                                                : "animated: follows its keys");
             ImGui::TableNextColumn();
             if (info.kind != PropKind::Bool) {
                 bool interpolate = info.interpolate;
                 if (ImGui::Checkbox("##i", &interpolate))
                     ctx.doc.SetFlags(ref, i, info.animable, interpolate);
-                if (ImGui::IsItemHovered())
-                    ImGui::SetTooltip("interpolated between keys");
+                FlagTooltip(info, "interpolated between keys");
             }
+            ImGui::EndDisabled();
         }
         ImGui::PopID();
     }
