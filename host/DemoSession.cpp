@@ -249,17 +249,20 @@ std::vector<std::string> DemoSession::MediaProblems()
             continue;
         bool loaded = true;
         const char* kind = "file";
+        std::string why; // empty: the kind's general reason
         if (auto* picture = dynamic_cast<const COmzResPicture*>(resource)) {
             loaded = picture->GetSurface() != nullptr;
             kind = "picture";
+            why = picture->GetLoadProblem();
         } else if (auto* object = dynamic_cast<const COmzResObject3D*>(resource)) {
             loaded = object->GetMesh() != nullptr;
             kind = "3D object";
         }
         if (!loaded)
             problems.push_back(document + kind + " \"" + resource->GetName() + "\": " + name +
-                               (FileExists(name) ? std::string(": cannot be read as a ") + kind
-                                                 : std::string(": file not found")));
+                               (!FileExists(name) ? std::string(": file not found")
+                                : why.empty()      ? std::string(": cannot be read as a ") + kind
+                                                   : ": " + why));
     }
     return problems;
 }

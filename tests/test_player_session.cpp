@@ -159,12 +159,17 @@ TEST(PlayerSession, MissingDocumentAndMediaAreReportedOneLineEach)
 
     const std::string path = omztest::ScratchPath("media.xml");
     omztest::WriteText(omztest::ScratchPath("broken.jpg"), "not a picture");
+    const std::string hand = omztest::ReadText(std::string(OMZ_SOURCE_DIR) + "/data/hand.jpg");
+    omztest::WriteFile(omztest::ScratchPath("monkey12.jpg"),
+                       omztest::MakeTwelveBitJpeg(std::vector<unsigned char>(hand.begin(), hand.end())));
     Rewrite(path, "<OmzDemo version=\"1\"><music><Prop5 bAnimable=\"0\" defaultValue=\"nothing.ogg\"/></music>"
                   "<Resources>"
                   "<COmzResImage><Prop4 bAnimable=\"0\" defaultValue=\"a\"/>"
                   "<Prop5 bAnimable=\"0\" defaultValue=\"pictures/none.jpg\"/></COmzResImage>"
                   "<COmzResImage><Prop4 bAnimable=\"0\" defaultValue=\"b\"/>"
                   "<Prop5 bAnimable=\"0\" defaultValue=\"broken.jpg\"/></COmzResImage>"
+                  "<COmzResImage><Prop4 bAnimable=\"0\" defaultValue=\"m\"/>"
+                  "<Prop5 bAnimable=\"0\" defaultValue=\"monkey12.jpg\"/></COmzResImage>"
                   "<COmzResObject3D><Prop4 bAnimable=\"0\" defaultValue=\"c\"/>"
                   "<Prop5 bAnimable=\"0\" defaultValue=\"none.lwo\"/></COmzResObject3D>"
                   "</Resources><Layers/></OmzDemo>");
@@ -174,6 +179,8 @@ TEST(PlayerSession, MissingDocumentAndMediaAreReportedOneLineEach)
     const std::vector<std::string> expected = {"media.xml: music \"Music\": nothing.ogg: file not found",
                                                "media.xml: picture \"a\": pictures/none.jpg: file not found",
                                                "media.xml: picture \"b\": broken.jpg: cannot be read as a picture",
+                                               "media.xml: picture \"m\": monkey12.jpg: 12-bit JPEG is not "
+                                               "supported: convert it to 8-bit",
                                                "media.xml: 3D object \"c\": none.lwo: file not found"};
     EXPECT_EQ(problems, expected);
 }

@@ -56,7 +56,7 @@ static std::vector<std::string> FileEndings(EditorContext& ctx, ObjectRef ref)
     if (dynamic_cast<const COmzResObject3D*>(object))
         return {".lwo"};
     if (dynamic_cast<const COmzResPicture*>(object))
-        return {".jpg", ".jpeg", ".bmp"};
+        return {".jpg", ".jpeg", ".png", ".bmp"};
     return {};
 }
 
