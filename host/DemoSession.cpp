@@ -16,6 +16,7 @@
 #include "anim/OmzPropId.h"
 #include "anim/OmzPropString.h"
 #include "demo/OmzDemo.h"
+#include "demo/OmzDocumentCheck.h"
 #include "demo/OmzMusic.h"
 #include "layers/OmzLayer.h"
 #include "object3d/OmzResObject3D.h"
@@ -272,6 +273,10 @@ std::vector<std::string> DemoSession::Problems()
     std::vector<std::string> problems = m_pDemo->GetLoadWarnings();
     for (std::string& problem : MediaProblems())
         problems.push_back(std::move(problem));
+    // The load's warnings already name what names nothing at all.
+    const std::string document = std::filesystem::path(m_path).filename().string() + ": ";
+    for (const std::string& problem : OMZ_LayerDrawProblems(*m_pDemo, false))
+        problems.push_back(document + problem);
     return problems;
 }
 
@@ -294,6 +299,5 @@ float DemoSession::EndBeat()
 
 float DemoSession::BpmOf(COmzDemo& demo)
 {
-    const float bpm = demo.GetMusic()->GetBpmProp()->GetValue();
-    return bpm > 0.0f && bpm < 100000.0f ? bpm : 138.0f;
+    return demo.GetMusic()->GetPlayingBpm();
 }

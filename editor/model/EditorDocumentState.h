@@ -58,6 +58,9 @@ struct EditorDocument::State {
     bool recoveryWritten = false;
     std::string recoveryText;
 
+    // Refusal(): why the last Set refused its value.
+    std::string refusal;
+
     // Problems(), and the text and load state they were found for.
     std::vector<std::string> problems;
     std::string problemsText;

@@ -84,8 +84,8 @@ void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
             changed = ImGui::DragFloat("##v", &v, 0.5f, 0.0f, 0.0f, "%.3f");
         if (ImGui::IsItemActivated())
             ctx.Begin();
-        if (changed)
-            ctx.doc.SetFloat(ref, prop, v);
+        if (changed && !ctx.doc.SetFloat(ref, prop, v) && !ctx.doc.Refusal().empty())
+            ctx.status = ctx.doc.Refusal();
         break;
     }
     case PropKind::Int: {
