@@ -73,12 +73,9 @@ struct EditorDocument::State {
     COmzPropBase* Prop(ObjectRef ref, int prop) const;
     // A property whose identifier an earlier one of its object carries.
     bool Shadowed(ObjectRef ref, int prop) const;
-    // What a name property may lead to (a set of kinds), 0 for any other;
-    // where its name leads now (None: nowhere); those kinds as users read
-    // them ("picture or layer").
+    // What a name property may lead to (a set of the kernel's
+    // OMZ_NAMES_* kinds), 0 for any other.
     unsigned NameTargets(ObjectRef ref, int prop) const;
-    ObjectRef NameTarget(ObjectRef ref, int prop) const;
-    const char* NameKinds(ObjectRef ref, int prop) const;
     // Gives the object a name no other layer or resource bears, when
     // another one bears its own.
     void MakeNameUnique(ObjectRef ref);

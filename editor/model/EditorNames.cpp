@@ -72,17 +72,6 @@ std::string UniqueNameIn(const COmzDemo& demo, const std::string& name)
 
 unsigned EditorDocument::State::NameTargets(ObjectRef ref, int prop) const { return Targets(Object(ref), Prop(ref, prop)); }
 
-ObjectRef EditorDocument::State::NameTarget(ObjectRef ref, int prop) const
-{
-    auto* text = dynamic_cast<COmzPropString*>(Prop(ref, prop));
-    return text ? Resolve(session->Demo(), NameTargets(ref, prop), text->GetValue()) : ObjectRef();
-}
-
-const char* EditorDocument::State::NameKinds(ObjectRef ref, int prop) const
-{
-    return OMZ_NameKinds(NameTargets(ref, prop));
-}
-
 std::vector<std::string> EditorDocument::NameChoices(ObjectRef ref, int prop) const
 {
     std::vector<std::string> names;
