@@ -7,9 +7,11 @@
 // opaque one has alpha byte 0, the same pixels as a JPEG or BMP of it.
 #include "surface/OmzSurface.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -62,11 +64,12 @@ bool DecodePng(PngReader& reader, FILE* file, long fileSize, std::vector<unsigne
     png_init_io(png, file);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    // Deflate packs at most about 1032 bytes into one, and a pixel takes at
-    // least one bit: a header claiming more than that is refused before
-    // anything is allocated for it.
+    // Deflate packs at most about 1032 bytes into one, and a pixel takes
+    // its samples' bits: a header claiming more pixels than that is refused
+    // before anything is allocated for it.
     const int64_t claimed = int64_t(width) * int64_t(height);
-    const int64_t plausible = int64_t(fileSize) * 1032 * 8 + (int64_t(1) << 16);
+    const int64_t pixelBits = std::max(1, int(png_get_channels(png, info)) * int(png_get_bit_depth(png, info)));
+    const int64_t plausible = int64_t(fileSize) * 1032 * 8 / pixelBits + (int64_t(1) << 16);
     if (claimed <= 0 || claimed >= kMaxPixels || claimed > plausible) {
         OMZ_Sniffer::Message("PNG: size not plausible for the file");
         return false;
@@ -87,8 +90,13 @@ bool DecodePng(PngReader& reader, FILE* file, long fileSize, std::vector<unsigne
     const size_t rowBytes = png_get_rowbytes(png, info);
     if (rowBytes != size_t(width) * size_t(channels) * size_t(depth / 8))
         return false;
-    samples.assign(rowBytes * size_t(height), 0);
-    rows.assign(height, nullptr);
+    try {
+        samples.assign(rowBytes * size_t(height), 0);
+        rows.assign(height, nullptr);
+    } catch (const std::bad_alloc&) {
+        OMZ_Sniffer::Message("PNG: not enough memory for the picture");
+        return false;
+    }
     for (png_uint_32 y = 0; y < height; ++y)
         rows[y] = samples.data() + size_t(y) * rowBytes;
     png_read_image(png, rows.data());
@@ -129,6 +137,8 @@ int OMZ_Surface::LoadPNG(const char* path, bool* hasAlpha)
         return 1;
     file.reset();
     Reallocate(w, h);
+    if (PixelCount() == 0)
+        return 1;
     const int step = depth / 8;
     const unsigned char* s = samples.data();
     for (int i = 0; i < PixelCount(); ++i, s += channels * step) {
