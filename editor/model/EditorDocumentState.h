@@ -17,6 +17,10 @@ namespace pugi {
 class xml_node;
 }
 
+// The name the editor gives the number-th new object of the object's class:
+// the kernel factory's name ("White 2"), but "3D mesh 2" for a mesh.
+std::string EditorNewObjectName(const COmzModifiable& object, int number);
+
 struct EditorDocument::State {
     std::unique_ptr<DemoSession> session = std::make_unique<DemoSession>();
     std::string path;      // absolute; empty while untitled
@@ -35,6 +39,7 @@ struct EditorDocument::State {
     // Drag in progress.
     bool dragging = false;
     ObjectRef dragRef;
+    bool dragTurned = false; // the left button turned a 3D object
 
     // Key clipboard: keys as value words with where they came from.
     struct CopiedKey {
@@ -73,13 +78,23 @@ struct EditorDocument::State {
     COmzPropBase* Prop(ObjectRef ref, int prop) const;
     // A property whose identifier an earlier one of its object carries.
     bool Shadowed(ObjectRef ref, int prop) const;
+    // False for a property the document holds as one number only (the
+    // music's offset: no flags, no keys).
+    bool Keyable(ObjectRef ref, int prop) const;
+    // Whether the document can hold these flags on the property: it stores
+    // no interpolate flag for booleans and texts, so theirs stays.
+    bool HoldsFlags(ObjectRef ref, int prop, bool animable, bool interpolate) const;
     // What a name property may lead to (a set of the kernel's
     // OMZ_NAMES_* kinds), 0 for any other.
     unsigned NameTargets(ObjectRef ref, int prop) const;
     // Gives the object a name no other layer or resource bears, when
-    // another one bears its own.
+    // another one bears its own; an unnamed one is then named as a new
+    // object of its kind ("White 2").
     void MakeNameUnique(ObjectRef ref);
 
+    // The kernel's SetValue keys on a process-wide grid, which the demo
+    // loaded or drawn last set: every edit makes it this document's own.
+    void UseOwnGrid();
     void BeginChange();
     // Closes the outermost change: a step when the text changed.
     void EndChange();

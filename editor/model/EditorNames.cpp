@@ -3,6 +3,7 @@
 // so that renames carry the references along and choices offer only what a
 // property can draw from.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -10,6 +11,7 @@
 #include "EditorDocumentState.h"
 #include "anim/OmzModifiable.h"
 #include "anim/OmzPropString.h"
+#include "demo/OmzClassRegistry.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzDocumentCheck.h"
 #include "layers/OmzLayer.h"
@@ -68,7 +70,37 @@ std::string UniqueNameIn(const COmzDemo& demo, const std::string& name)
     }
 }
 
+// Whether an object other than this one bears the name.
+bool TakenByAnother(const COmzDemo& demo, const COmzModifiable* object, const std::string& name)
+{
+    for (const COmzLayer* layer : demo.GetLayers())
+        if (layer != object && layer->GetName() == name)
+            return true;
+    for (const COmzResource* resource : demo.GetResources())
+        if (resource != object && resource->GetName() == name)
+            return true;
+    return false;
+}
+
 } // namespace
+
+std::string EditorNewObjectName(const COmzModifiable& object, int number)
+{
+    const std::string className = object.GetClass();
+    // The kernel calls its meshes "3D Object N" and its 3D object layers
+    // "3D object N": two kinds a maker cannot tell apart by their names.
+    // The editor calls meshes as its Add menu does.
+    if (className == "COmzResObject3D")
+        return "3D mesh " + std::to_string(number);
+    const OMZ_ClassEntry* entry = OMZ_ClassRegistry::FindClass(className, OMZ_ClassKind::Layer);
+    if (!entry)
+        entry = OMZ_ClassRegistry::FindClass(className, OMZ_ClassKind::Resource);
+    if (!entry)
+        return className + " " + std::to_string(number);
+    char name[96];
+    std::snprintf(name, sizeof name, entry->nameFormat, number);
+    return name;
+}
 
 unsigned EditorDocument::State::NameTargets(ObjectRef ref, int prop) const { return Targets(Object(ref), Prop(ref, prop)); }
 
@@ -132,10 +164,12 @@ void EditorDocument::State::MakeNameUnique(ObjectRef ref)
     COmzModifiable* object = Object(ref);
     if (!object)
         return;
-    // Unique among the others: the object steps aside while looking.
     const std::string name = object->GetName();
-    if (name.empty())
+    if (!TakenByAnother(session->Demo(), object, name))
         return;
+    // Unique among the others: the object steps aside while looking (no
+    // name looked for is empty). An unnamed copy is named as a new object
+    // of its kind would be.
     object->SetName(std::string());
-    object->SetName(UniqueNameIn(session->Demo(), name));
+    object->SetName(UniqueNameIn(session->Demo(), name.empty() ? EditorNewObjectName(*object, 1) : name));
 }

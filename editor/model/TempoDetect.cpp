@@ -11,9 +11,20 @@ namespace {
 const int kHop = 128; // frames per envelope step: 2.9 ms, under the offset's tolerance
 const double kStepSeconds = double(kHop) / OMZ_AudioPcm::kRate;
 const double kMinBpm = 60.0, kMaxBpm = 200.0;
-// Tempi are favoured around this one (an octave either way halves the
-// weight roughly): a pulse with beats on every half beat reads as the faster.
+// The autocorrelation favours periods around this tempo (an octave either
+// way weighs 0.6): it finds the family of octaves; ChooseOctave picks one.
 const double kLikelyBpm = 130.0;
+// The weight of an octave outside the usual range against the one inside:
+// the onsets must speak for it by a third more.
+const double kUnusualWeight = 0.75;
+// Onsets halfway between grid points are looked for this many steps either
+// side of the exact half (4.4 ms): the grid's period is known to a hundredth
+// of a step, but a hit is not always quantised.
+const double kHalfSearch = 1.5;
+// Onsets between beats at a tenth of the beats' strength are ornaments; at
+// 0.4 (about what a snare makes against a kick) they are beats.
+const double kOrnament = 0.1;
+const double kBeat = 0.4;
 
 // The onset strength every kHop frames: the summed rise of the log energy of
 // a low (under ~150 Hz), a middle and a high (over ~3 kHz) band, timed at
@@ -70,7 +81,39 @@ double GridScore(const std::vector<float>& e, double period, double phase)
     return count ? sum / count : 0.0;
 }
 
+// The onsets halfway between the points of a grid against those on them,
+// both above the floor (the envelope's mean): 0 when nothing stands out
+// between the points, 1 when the half points are as strong.
+double Between(const std::vector<float>& e, double period, double phase, double floor)
+{
+    const double on = GridScore(e, period, phase) - floor;
+    double half = 0.0;
+    for (double d = -kHalfSearch; d <= kHalfSearch; d += 0.25)
+        half = std::max(half, GridScore(e, period, phase + 0.5 * period + d) - floor);
+    return on > 0.0 ? std::clamp(half / on, 0.0, 1.0) : 0.0;
+}
+
+bool Usual(double bpm) { return bpm >= kUsualMinBpm && bpm < kUsualMaxBpm; }
+
 } // namespace
+
+OctaveChoice ChooseOctave(double slowBpm, double between, double beyond)
+{
+    // How much the onsets between the slow beats, and those on its odd
+    // 32nds, speak for the double: nothing up to kOrnament of the beats'
+    // strength (ornaments, quiet hats), fully from kBeat.
+    auto evidence = [](double ratio) { return std::clamp((ratio - kOrnament) / (kBeat - kOrnament), 0.0, 1.0); };
+    // The slow tempo holds while neither speaks for the double; the octave
+    // outside the usual range weighs less.
+    const double slowHolds = (1.0 - evidence(between)) * (1.0 - evidence(beyond));
+    const double fast = (1.0 - slowHolds) * (Usual(2.0 * slowBpm) ? 1.0 : kUnusualWeight);
+    const double slow = slowHolds * (Usual(slowBpm) ? 1.0 : kUnusualWeight);
+    OctaveChoice choice;
+    choice.faster = fast > slow || (fast == slow && Usual(2.0 * slowBpm));
+    const double chosen = std::max(fast, slow), other = std::min(fast, slow);
+    choice.confidence = chosen > 0.0 ? 1.0 - other / chosen : 0.0;
+    return choice;
+}
 
 bool DetectTempo(const OMZ_AudioPcm& pcm, TempoEstimate& estimate)
 {
@@ -116,18 +159,6 @@ bool DetectTempo(const OMZ_AudioPcm& pcm, TempoEstimate& estimate)
     }
     if (best < 0)
         return false;
-    // Beats that alternate (kick, snare) correlate best over two beats: when
-    // half the period still correlates strongly, the pulse is that fast.
-    const int half = best / 2;
-    if (half - 1 >= shortest) {
-        int peak = half - 1;
-        for (int lag = half; lag <= half + 1; ++lag)
-            if (ac[static_cast<size_t>(lag)] > ac[static_cast<size_t>(peak)])
-                peak = lag;
-        if (ac[static_cast<size_t>(peak)] >= 0.5 * ac[static_cast<size_t>(best)])
-            best = peak;
-    }
-
     // Period and phase together: the grid of beats whose envelope sum is
     // largest, periods within a step of the lag, phases a quarter of a step
     // apart.
@@ -145,6 +176,41 @@ bool DetectTempo(const OMZ_AudioPcm& pcm, TempoEstimate& estimate)
         if (bestHere > score)
             score = bestHere, period = p, phase = phaseHere, phaseMean = sum / count;
     }
+    // The octave: the tempo found and its half (its double when the half
+    // is under 60 BPM); when both lie within 60 to 200 BPM, ChooseOctave
+    // decides, else the range does. The slower one's beats are every other
+    // point of the faster grid: the stronger of its two halves.
+    const double bpm = 60.0 / (period * kStepSeconds);
+    double slowPeriod = period, slowPhase = phase;
+    if (bpm / 2.0 >= kMinBpm) {
+        slowPeriod = 2.0 * period;
+        if (GridScore(e, slowPeriod, phase + period) > GridScore(e, slowPeriod, phase))
+            slowPhase = phase + period;
+    }
+    const double slowBpm = 60.0 / (slowPeriod * kStepSeconds);
+    OctaveChoice octave;
+    octave.faster = slowPeriod != period;
+    octave.confidence = 1.0; // one member in the range: the range decides
+    if (2.0 * slowBpm <= kMaxBpm) {
+        const double between = Between(e, slowPeriod, slowPhase, mean);
+        const double beyond = Between(e, slowPeriod / 4.0, slowPhase, mean); // 16ths, and 32nds between
+        octave = ChooseOctave(slowBpm, between, beyond);
+    }
+    if (octave.faster) {
+        period = slowPeriod / 2.0;
+        phase = std::fmod(slowPhase, period);
+    } else {
+        period = slowPeriod;
+        phase = slowPhase;
+    }
+    // The grid at the chosen period against the same grid at other phases.
+    score = GridScore(e, period, phase);
+    double sum = 0.0;
+    int count = 0;
+    for (double f = 0.0; f < period; f += 0.25, ++count)
+        sum += GridScore(e, period, f);
+    phaseMean = count ? sum / count : 0.0;
+
     // The first beat: the first of the grid with a clear onset (music with
     // a lead-in of silence or a quiet intro starts later).
     double first = phase;
@@ -155,8 +221,12 @@ bool DetectTempo(const OMZ_AudioPcm& pcm, TempoEstimate& estimate)
     // holds it, so its time is the step's start plus half a step.
     estimate.bpm = 60.0 / (period * kStepSeconds);
     estimate.offset = (first + 0.5) * kStepSeconds;
-    // How far the best grid stands out of the grids at other phases.
-    estimate.confidence = std::clamp(score > 0.0 ? 1.0 - phaseMean / score : 0.0, 0.0, 1.0);
+    // How far the best grid stands out of the grids at other phases, and
+    // how far its octave beats the other: a clean pulse counted at the
+    // wrong speed is no sure result.
+    estimate.gridConfidence = std::clamp(score > 0.0 ? 1.0 - phaseMean / score : 0.0, 0.0, 1.0);
+    estimate.octaveConfidence = std::clamp(octave.confidence, 0.0, 1.0);
+    estimate.confidence = std::min(estimate.gridConfidence, estimate.octaveConfidence);
     return true;
 }
 

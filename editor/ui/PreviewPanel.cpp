@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "EditorContext.h"
+#include "ObjectFraming.h"
 #include "OmzKernel.h"
 #include "UiProbe.h"
 
@@ -101,8 +102,14 @@ void PreviewPanel::Draw(EditorContext& ctx)
     }
     bool hovered = ImGui::IsItemHovered();
     ImGui::SetCursorScreenPos(ImVec2(cursor.x, p0.y + h + 2.0f));
-    if (hovered || ctx.doc.IsDragging())
+    ObjectFraming framing;
+    if (hovered || ctx.doc.IsDragging()) {
         ImGui::Text("%d, %d", static_cast<int>(sx), static_cast<int>(sy));
-    else if (ctx.selection.kind == ObjectRef::Kind::Layer)
+        // Moved in depth through the eye, a 3D object vanishes: say so.
+        if (ctx.doc.IsDragging() && FrameObject(ctx.doc, ctx.selection, framing) && !framing.Hint().empty()) {
+            ImGui::SameLine();
+            ImGui::TextColored(ImVec4(1.0f, 0.75f, 0.3f, 1.0f), "%s", framing.Hint().c_str());
+        }
+    } else if (ctx.selection.kind == ObjectRef::Kind::Layer)
         ImGui::TextDisabled("%s", DragHint(ctx.doc.Object(ctx.selection)));
 }

@@ -8,9 +8,13 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "CountText.h"
 #include "EditorContext.h"
 #include "FileDialog.h"
+#include "NumberText.h"
+#include "ObjectFraming.h"
 #include "OmzKernel.h"
+#include "PropertiesWithoutEffect.h"
 #include "RotationAngles.h"
 #include "UiProbe.h"
 
@@ -35,7 +39,7 @@ void PropertiesPanel::SetKeyHere(EditorContext& ctx)
         if (ctx.doc.Property(ref, i, info) && info.animable && info.kind != PropKind::String && !info.shadowed)
             set += ctx.doc.AddKeyHere(ref, i) ? 1 : 0;
     ctx.End();
-    ctx.status = std::to_string(set) + " keys set at beat " + ctx.FrameText();
+    ctx.status = CountText(set, "key") + " set at beat " + ctx.FrameText();
 }
 
 void PropertiesPanel::JumpKey(EditorContext& ctx, int direction)
@@ -76,7 +80,7 @@ void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
     bool changed = false;
     switch (info.kind) {
     case PropKind::Float: {
-        float v = static_cast<float>(ctx.doc.GetNumber(ref, prop));
+        float v = static_cast<float>(ShownValue(ctx.doc.GetNumber(ref, prop), 3));
         if (info.hasRange)
             changed = ImGui::SliderFloat("##v", &v, static_cast<float>(info.minimum),
                                          static_cast<float>(info.maximum), "%.3f");
@@ -169,34 +173,72 @@ void PropertiesPanel::DrawTurn(EditorContext& ctx)
     for (int i = 0; i < 9; ++i)
         if ((props[i] = ctx.FindProperty(ref, PROP_VXX + i)) < 0)
             return;
+    const std::string layer = ctx.doc.ObjectName(ref);
     // Read from the matrix except while typed or dragged: near a right
     // angle about y other angles give the same matrix and would jump.
+    // The angles the maker typed show while they give the matrix.
+    float matrix[9];
+    for (int i = 0; i < 9; ++i)
+        matrix[i] = static_cast<float>(ctx.doc.GetNumber(ref, props[i]));
+    const TurnView view = m_typedTurns.View(layer, matrix);
     if (!m_bTurning || m_turnObject != ref) {
         m_bTurning = false;
-        float matrix[9];
-        for (int i = 0; i < 9; ++i)
-            matrix[i] = static_cast<float>(ctx.doc.GetNumber(ref, props[i]));
-        RotationDegrees a = DegreesFromMatrix(matrix);
-        m_turn[0] = static_cast<float>(a.x), m_turn[1] = static_cast<float>(a.y), m_turn[2] = static_cast<float>(a.z);
+        m_turn[0] = static_cast<float>(ShownValue(view.shown.x, 2));
+        m_turn[1] = static_cast<float>(ShownValue(view.shown.y, 2));
+        m_turn[2] = static_cast<float>(ShownValue(view.shown.z, 2));
     }
     ImGui::SetNextItemWidth(-110.0f);
     bool changed = ImGui::DragFloat3("Turn x y z", m_turn, 0.5f, -180.0f, 180.0f, "%.2f deg");
+    UiProbe::Item("turn");
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("the rotation matrix as angles about x, y and z in degrees (Ctrl+click to type)");
+        ImGui::SetTooltip("the rotation matrix as angles about x, y and z in degrees (Ctrl+click to type);\n"
+                          "keys more than %.0f deg apart get keys between them that keep the turn",
+                          kMaxKeyTurnDegrees);
     if (ImGui::IsItemActivated()) {
         ctx.Begin();
         m_bTurning = true;
         m_turnObject = ref;
     }
     if (changed) {
-        float matrix[9];
-        MatrixFromDegrees(RotationDegrees{m_turn[0], m_turn[1], m_turn[2]}, matrix);
-        for (int i = 0; i < 9; ++i)
-            ctx.doc.SetFloat(ref, props[i], matrix[i]);
+        const RotationDegrees typed{m_turn[0], m_turn[1], m_turn[2]};
+        ctx.doc.SetTurn(ref, typed, false);
+        m_typedTurns.Remember(layer, typed);
     }
     if (ImGui::IsItemDeactivated()) {
         m_bTurning = false;
+        // Once the angles are settled: keys between this one and its
+        // neighbours keep the object turning, in the same step.
+        const int rows = ctx.doc.KeepTurnBetweenKeys(ref);
         ctx.End();
+        if (rows > 0)
+            ctx.status = "turn keyed at beat " + ctx.FrameText() + ", with " + std::to_string(rows) +
+                         (rows == 1 ? " row" : " rows") + " keyed between it and its neighbours to keep it a turn";
+    }
+    if (!view.note.empty())
+        ImGui::TextDisabled("%s", view.note.c_str());
+}
+
+void PropertiesPanel::DrawFraming(EditorContext& ctx)
+{
+    ObjectFraming framing;
+    if (!FrameObject(ctx.doc, ctx.selection, framing))
+        return;
+    const int tz = ctx.FindProperty(ctx.selection, PROP_TZ);
+    if (tz < 0)
+        return;
+    if (ImGui::SmallButton("Fit to view") &&
+        ctx.doc.SetFloat(ctx.selection, tz, static_cast<float>(framing.fitDepth)))
+        ctx.status = "depth tz set to " + ctx.doc.ValueText(ctx.selection, tz) + ": the whole mesh shows";
+    UiProbe::Item("fittoview");
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("depth tz %.2f shows the whole mesh (%.2f across); now %.2f", framing.fitDepth,
+                          framing.extent, framing.depth);
+    const std::string hint = framing.Hint();
+    if (!hint.empty()) {
+        ImGui::SameLine();
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextColored(ImVec4(1.0f, 0.75f, 0.3f, 1.0f), "%s", hint.c_str());
+        ImGui::PopTextWrapPos();
     }
 }
 
@@ -221,6 +263,7 @@ void PropertiesPanel::Draw(EditorContext& ctx)
     ImGui::SameLine();
     ImGui::TextDisabled(ctx.property >= 0 ? "(selected property)" : "(whole object)");
     DrawTurn(ctx);
+    DrawFraming(ctx);
 
     ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_ScrollY |
                             ImGuiTableFlags_SizingFixedFit;
@@ -234,11 +277,14 @@ void PropertiesPanel::Draw(EditorContext& ctx)
     ImGui::TableSetupColumn("Intp", ImGuiTableColumnFlags_WidthFixed, 34.0f);
     ImGui::TableHeadersRow();
     const int64_t frame = ctx.RowTicks();
+    const std::string className = ctx.doc.Object(ref)->GetClass();
     for (int i = 0, n = ctx.doc.PropertyCount(ref); i < n; ++i) {
         PropInfo info;
         if (!ctx.doc.Property(ref, i, info))
             continue;
         ImGui::PushID(i);
+        // Kept and editable, but greyed: the layer draws the same whatever it holds.
+        const bool noEffect = HasNoEffect(className, info.name);
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
         if (info.animable && info.kind != PropKind::String) {
@@ -268,12 +314,26 @@ void PropertiesPanel::Draw(EditorContext& ctx)
         }
         ImGui::TableNextColumn();
         bool selected = ctx.property == i;
+        if (noEffect)
+            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         if (ImGui::Selectable(info.name.c_str(), selected, ImGuiSelectableFlags_None))
             ctx.property = selected ? -1 : i;
+        if (noEffect)
+            ImGui::PopStyleColor();
+        if (noEffect && ImGui::IsItemHovered())
+            ImGui::SetTooltip("\"%s\" has no effect on this layer (%s): it draws the same whatever the value.\n"
+                              "The value is kept in the document as it is.",
+                              info.name.c_str(), ctx.doc.ObjectKindName(ref).c_str());
         UiProbe::Item("prop:" + info.name);
+        if (noEffect)
+            UiProbe::Item("noeffect:" + info.name);
         ImGui::TableNextColumn();
         ImGui::BeginDisabled(info.shadowed);
+        if (noEffect)
+            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         DrawValue(ctx, i);
+        if (noEffect)
+            ImGui::PopStyleColor();
         ImGui::EndDisabled();
         ImGui::TableNextColumn();
         if (info.kind != PropKind::String) {
@@ -323,7 +383,7 @@ void PropertiesPanel::DrawUnanimatePopup(EditorContext& ctx)
             ctx.doc.SetFlags(m_unanimate.ref, m_unanimate.prop, false, info.interpolate);
             ctx.doc.SetNumber(m_unanimate.ref, m_unanimate.prop, value);
             ctx.End();
-            ctx.status = std::to_string(m_unanimate.keys) + " keys of " + m_unanimate.name + " deleted";
+            ctx.status = CountText(m_unanimate.keys, "key") + " of " + m_unanimate.name + " deleted";
         }
         ImGui::CloseCurrentPopup();
     }

@@ -6,10 +6,12 @@
 // chosen with the file dialog). Per property: the key marker (a key at the
 // current beat or not; click to add one), jumps to the previous and next
 // key, and the animable and interpolate flags (turning animable off on a
-// keyed property says how many keys go and asks first).
+// keyed property says how many keys go and asks first). A property the
+// layer does not draw with (PropertiesWithoutEffect) is greyed and says so.
 #include <string>
 
 #include "EditorDocument.h"
+#include "RotationAngles.h"
 
 struct EditorContext;
 
@@ -32,6 +34,10 @@ private:
     float m_turn[3] = {0.0f, 0.0f, 0.0f}; // the angles being edited
     bool m_bTurning = false;              // held while the field is active
     ObjectRef m_turnObject;               // the layer they belong to
+    TypedTurns m_typedTurns;              // the angles typed, shown while they hold
+    // A 3D object's place before the eye: "Fit to view", and a hint when
+    // the eye is inside the object or the object behind the eye.
+    void DrawFraming(EditorContext& ctx);
 
     void DrawUnanimatePopup(EditorContext& ctx);
 

@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "CountText.h"
 #include "EditorContext.h"
 #include "UiProbe.h"
 #include "demo/OmzMusic.h"
@@ -32,7 +33,7 @@ void TempoTools::Tap(EditorContext& ctx, double now)
     m_lastTap = now;
     double bpm = 0.0;
     if (!m_taps.Tap(now, bpm)) {
-        ctx.status = "tap tempo: " + std::to_string(m_taps.Count()) + " taps, keep tapping";
+        ctx.status = "tap tempo: " + CountText(m_taps.Count(), "tap") + ", keep tapping";
         return;
     }
     // Tenths of a beat per minute: more than taps can tell.
@@ -84,9 +85,30 @@ void TempoTools::Draw(EditorContext& ctx)
     }
     if (!m_offer)
         return;
-    const TempoEstimate& e = m_result.estimate;
+    TempoEstimate& e = m_result.estimate;
     ImGui::SameLine();
     ImGui::Text("%.2f BPM, first beat at %.3f s (confidence %.0f%%)", e.bpm, e.offset, e.confidence * 100.0);
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("beat grid %.0f%%: how far it stands out of the same grid shifted\n"
+                          "octave %.0f%%: how far this tempo beats its half or double\n"
+                          "where the music fits both alike, %.0f to %.0f BPM is preferred",
+                          e.gridConfidence * 100.0, e.octaveConfidence * 100.0, kUsualMinBpm, kUsualMaxBpm);
+    // The same beats counted twice as fast or half as fast: the first
+    // beat stays a beat.
+    ImGui::SameLine();
+    if (ImGui::SmallButton("x2"))
+        e.bpm *= 2.0;
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("count twice as fast: %.2f BPM", e.bpm * 2.0);
+    ImGui::SameLine();
+    if (ImGui::SmallButton("/2"))
+        e.bpm /= 2.0;
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("count half as fast: %.2f BPM", e.bpm / 2.0);
+    if (e.octaveConfidence < 0.5) {
+        ImGui::SameLine();
+        ImGui::TextColored(ImVec4(1.0f, 0.75f, 0.3f, 1.0f), "octave unsure: try x2 or /2");
+    }
     ImGui::SameLine();
     if (ImGui::SmallButton("Apply")) {
         const int bpm = ctx.FindProperty(ObjectRef::Music(), PROP_MUSIC_BPM);

@@ -16,6 +16,24 @@ float OMZ_WordToFloat(uint32_t word)
     return value;
 }
 
+static const char* const kEaseTexts[OMZ_KEY_EASE_COUNT] = {"", "step", "linear", "smooth", "ramp"};
+
+const char* OMZ_KeyEaseText(OMZ_KeyEase ease)
+{
+    const int i = static_cast<int>(ease);
+    return i >= 0 && i < OMZ_KEY_EASE_COUNT ? kEaseTexts[i] : "";
+}
+
+bool OMZ_ReadKeyEase(const std::string& text, OMZ_KeyEase& ease)
+{
+    for (int i = 1; i < OMZ_KEY_EASE_COUNT; ++i)
+        if (text == kEaseTexts[i]) {
+            ease = static_cast<OMZ_KeyEase>(i);
+            return true;
+        }
+    return false;
+}
+
 COmzKey COmzKey::AtTicks(int64_t ticks, uint32_t value)
 {
     COmzKey key;

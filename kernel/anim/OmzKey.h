@@ -5,14 +5,27 @@
 // (anim/OmzKeyFrame.h): whole frames read as they always did, and a key at
 // 4.5 shows 4 to code that knows only whole frames.
 #include <cstdint>
+#include <string>
 
 #include "anim/OmzKeyFrame.h"
 
+// How a float key's value reaches the next key's. None follows the
+// property's own rule (held, or linear and Catmull-Rom); the others, with
+// t the place between the two keys from 0 to 1: Step holds the key's value
+// up to the next key, Linear runs straight, Smooth eases in and out
+// (t * t * (3 - 2t)), Ramp starts slowly (t * t).
+enum class OMZ_KeyEase : uint8_t { None = 0, Step, Linear, Smooth, Ramp };
+const int OMZ_KEY_EASE_COUNT = 5;
+// The document's "ease" text of a key ("step", "linear", "smooth", "ramp";
+// "" for None) and back: false for a text that names no ease.
+const char* OMZ_KeyEaseText(OMZ_KeyEase ease);
+bool OMZ_ReadKeyEase(const std::string& text, OMZ_KeyEase& ease);
+
 class COmzKey {
 public:
-    COmzKey() : m_iFrame(0), m_ulValue(0), m_iTick(0) {}
+    COmzKey() : m_iFrame(0), m_ulValue(0), m_iTick(0), m_eEase(OMZ_KeyEase::None) {}
     // A key on a whole frame.
-    COmzKey(int32_t frame, uint32_t value) : m_iFrame(frame), m_ulValue(value), m_iTick(0) {}
+    COmzKey(int32_t frame, uint32_t value) : m_iFrame(frame), m_ulValue(value), m_iTick(0), m_eEase(OMZ_KeyEase::None) {}
     // A key at a tick count within the key frames.
     static COmzKey AtTicks(int64_t ticks, uint32_t value);
 
@@ -26,6 +39,8 @@ public:
     uint32_t m_ulValue;
     // Ticks past m_iFrame, 0 to 95.
     int32_t m_iTick;
+    // The way to the next key (float properties only).
+    OMZ_KeyEase m_eEase;
 };
 
 // Value word conversions of the keyframed kinds.

@@ -1,5 +1,8 @@
 #include "anim/OmzProp.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include "platform/XmlText.h"
 
 // ---- Value words and texts of the two numeric kinds -----------------------
@@ -48,6 +51,28 @@ static float CatmullRom(double p, double s, double e, double n, double t)
                                      (3.0 * s - p - 3.0 * e + n) * t3));
 }
 
+// A key's own ease from s to e at frame x, in double, rounded once to a
+// float: t = (x - s) / (e - s). From e's frame on, e's value: frames compare
+// as floats, as the segment search does, so the float of a row's frame
+// (4 1/3's lies just above it or below) is that row.
+static float Eased(OMZ_KeyEase ease, float x, double sFrame, double eFrame, double sv, double ev)
+{
+    if (x >= static_cast<float>(eFrame))
+        return static_cast<float>(ev);
+    // Never before s: the float of s's frame may lie below it.
+    const double t = std::max(0.0, (x - sFrame) / (eFrame - sFrame));
+    switch (ease) {
+    case OMZ_KeyEase::Step:
+        return static_cast<float>(sv);
+    case OMZ_KeyEase::Smooth:
+        return static_cast<float>(sv + (ev - sv) * (t * t * (3.0 - 2.0 * t)));
+    case OMZ_KeyEase::Ramp:
+        return static_cast<float>(sv + (ev - sv) * (t * t));
+    default:
+        return static_cast<float>(sv + (ev - sv) * t);
+    }
+}
+
 template <> float COmzProp<float>::GetValueAt(float x) const
 {
     if (m_Track.empty())
@@ -55,7 +80,14 @@ template <> float COmzProp<float>::GetValueAt(float x) const
     size_t s, e;
     FindSegment(x, s, e);
     const float sv = OMZ_WordToFloat(m_Track[s].m_ulValue);
-    if (!m_bInterpolate || e == npos || s == e)
+    if (e == npos || s == e)
+        return sv;
+    // A key with an ease of its own decides its segment, whatever the
+    // property's interpolate flag says.
+    if (m_Track[s].m_eEase != OMZ_KeyEase::None)
+        return Eased(m_Track[s].m_eEase, x, m_Track[s].GetFrame(), m_Track[e].GetFrame(), sv,
+                     OMZ_WordToFloat(m_Track[e].m_ulValue));
+    if (!m_bInterpolate)
         return sv;
     const float t = SegmentParameter(x, s, e);
     const float ev = OMZ_WordToFloat(m_Track[e].m_ulValue);
@@ -138,8 +170,15 @@ template <class M> void COmzProp<M>::Load(OMZ_XmlNode node)
         m_DefaultValue = PropTraits<M>::Parse(text);
     LoadFlag(node, "bAnimable", m_bAnimable);
     LoadFlag(node, "bInterpolate", m_bInterpolate);
-    LoadTrack(node, PropTraits<M>::WordFromText);
+    LoadTrack(node, PropTraits<M>::WordFromText, std::is_same<M, float>::value);
     KeepUnknown(node, {"bAnimable", "bInterpolate", "defaultValue"}, true);
+}
+
+template <class M> bool COmzProp<M>::SetKeyEase(double frame, OMZ_KeyEase ease)
+{
+    if (!std::is_same<M, float>::value)
+        return false;
+    return SetKeyEaseAt(frame, ease);
 }
 
 template class COmzProp<float>;

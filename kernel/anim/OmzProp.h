@@ -27,6 +27,10 @@ public:
     // grid holding the frame (with one row a beat, the truncated frame).
     void SetValue(M value);
 
+    // The ease of the float key at that frame (anim/OmzKey.h); false,
+    // changing nothing, where there is no key or for an int property.
+    bool SetKeyEase(double frame, OMZ_KeyEase ease);
+
     M GetDefaultValue() const { return m_DefaultValue; }
     void SetDefaultValue(M value) { m_DefaultValue = value; }
     // Bounds an editor may offer (a slider's range); nothing clamps to them.

@@ -70,7 +70,7 @@ bool COmzPropBase::AddKey(double frame, uint32_t value)
     return true;
 }
 
-void COmzPropBase::AddKeyTicks(int64_t ticks, uint32_t value)
+COmzKey& COmzPropBase::AddKeyTicks(int64_t ticks, uint32_t value)
 {
     // First key whose frame is at least the new one: a binary search on an
     // ordered track, the same walk in file order otherwise.
@@ -82,20 +82,44 @@ void COmzPropBase::AddKeyTicks(int64_t ticks, uint32_t value)
         it = std::find_if(m_Track.begin(), m_Track.end(), [ticks](const COmzKey& k) { return k.GetTicks() >= ticks; });
     if (it != m_Track.end() && it->GetTicks() == ticks) {
         it->m_ulValue = value;
-        return;
+        return *it;
     }
-    m_Track.insert(it, COmzKey::AtTicks(ticks, value));
+    return *m_Track.insert(it, COmzKey::AtTicks(ticks, value));
+}
+
+const COmzKey* COmzPropBase::FindKeyTicks(int64_t ticks) const
+{
+    auto at = std::find_if(m_Track.begin(), m_Track.end(), [ticks](const COmzKey& k) { return k.GetTicks() == ticks; });
+    return at == m_Track.end() ? nullptr : &*at;
 }
 
 bool COmzPropBase::GetKey(double frame, uint32_t& value) const
 {
     int64_t ticks;
-    if (!OMZ_FrameToTicks(frame, ticks))
+    const COmzKey* key = OMZ_FrameToTicks(frame, ticks) ? FindKeyTicks(ticks) : nullptr;
+    if (!key)
         return false;
-    auto at = std::find_if(m_Track.begin(), m_Track.end(), [ticks](const COmzKey& k) { return k.GetTicks() == ticks; });
-    if (at == m_Track.end())
+    value = key->m_ulValue;
+    return true;
+}
+
+bool COmzPropBase::SetKeyEaseAt(double frame, OMZ_KeyEase ease)
+{
+    int64_t ticks;
+    const COmzKey* key = OMZ_FrameToTicks(frame, ticks) ? FindKeyTicks(ticks) : nullptr;
+    if (!key)
         return false;
-    value = at->m_ulValue;
+    const_cast<COmzKey*>(key)->m_eEase = ease;
+    return true;
+}
+
+bool COmzPropBase::GetKeyEase(double frame, OMZ_KeyEase& ease) const
+{
+    int64_t ticks;
+    const COmzKey* key = OMZ_FrameToTicks(frame, ticks) ? FindKeyTicks(ticks) : nullptr;
+    if (!key)
+        return false;
+    ease = key->m_eEase;
     return true;
 }
 
@@ -154,7 +178,7 @@ void COmzPropBase::CopyKeys(double first, double last, double target)
             OMZ_Sniffer::Message("CopyKeys: destination frame out of range, key skipped");
             continue;
         }
-        AddKeyTicks(ticks, k.m_ulValue);
+        AddKeyTicks(ticks, k.m_ulValue).m_eEase = k.m_eEase;
     }
 }
 
@@ -232,12 +256,15 @@ void COmzPropBase::SaveTrack(OMZ_XmlDocument& doc, OMZ_XmlElement element, std::
         OMZ_XmlElement key = doc.CreateElement("key");
         key.SetAttribute("frame", OMZ_KeyFrameText(k.GetTicks()));
         key.SetAttribute("value", valueText(k.m_ulValue));
+        // Written only where set, so documents without eases keep their text.
+        if (k.m_eEase != OMZ_KeyEase::None)
+            key.SetAttribute("ease", OMZ_KeyEaseText(k.m_eEase));
         track.AppendChild(key);
     }
     element.AppendChild(track);
 }
 
-void COmzPropBase::LoadTrack(OMZ_XmlNode node, uint32_t (*valueWord)(const std::string&))
+void COmzPropBase::LoadTrack(OMZ_XmlNode node, uint32_t (*valueWord)(const std::string&), bool takesEase)
 {
     for (const OMZ_XmlNode& track : node.GetChildElements()) {
         if (track.GetName() != "track")
@@ -253,7 +280,11 @@ void COmzPropBase::LoadTrack(OMZ_XmlNode node, uint32_t (*valueWord)(const std::
             // a frame between ticks (the document check names those).
             int64_t ticks;
             OMZ_ReadKeyFrame(frame.c_str(), ticks);
-            AppendKey(COmzKey::AtTicks(ticks, valueWord(value)));
+            COmzKey k = COmzKey::AtTicks(ticks, valueWord(value));
+            std::string ease;
+            if (takesEase && key.GetAttribute("ease", ease) && !OMZ_ReadKeyEase(ease, k.m_eEase))
+                OMZ_Sniffer::Message("Key with an unknown ease: the property's own interpolation used");
+            AppendKey(k);
         }
     }
 }

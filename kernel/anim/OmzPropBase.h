@@ -69,11 +69,16 @@ public:
         if (index < m_Track.size())
             m_Track[index].m_ulValue = value;
     }
+    // The ease of the key at that frame (None for kinds without eases):
+    // false when there is no key there. Adding a key or replacing its value
+    // keeps its ease; COmzProp<float>::SetKeyEase sets it.
+    bool GetKeyEase(double frame, OMZ_KeyEase& ease) const;
     // Removes the keys whose frames lie in [min(a, b), max(a, b)].
     void DeleteKeys(double a, double b);
     // Copies the keys of [first, last] so that the range starts at target,
     // replacing values already at the destination frames. Only the keys
-    // present before the call are copied, whatever target is.
+    // present before the call are copied, whatever target is; each copy
+    // takes its key's ease.
     void CopyKeys(double first, double last, double target);
 
     // The frame clock of the whole process.
@@ -111,7 +116,9 @@ protected:
     void SaveTrack(OMZ_XmlDocument& doc, OMZ_XmlElement element, std::string (*valueText)(uint32_t)) const;
     // Appends the keys of every "track" child, in file order; valueWord
     // converts a key's "value" text into a value word.
-    void LoadTrack(OMZ_XmlNode node, uint32_t (*valueWord)(const std::string&));
+    // Keys' "ease" is read only where takesEase.
+    void LoadTrack(OMZ_XmlNode node, uint32_t (*valueWord)(const std::string&), bool takesEase = false);
+    bool SetKeyEaseAt(double frame, OMZ_KeyEase ease);
     // Reads a "1"/"0" flag attribute; a missing attribute leaves flag alone.
     static void LoadFlag(OMZ_XmlNode node, const char* name, bool& flag);
     // Keeps what the kind does not read: attributes other than known, and
@@ -129,7 +136,9 @@ protected:
     float m_fCacheFrame;
 
 private:
-    void AddKeyTicks(int64_t ticks, uint32_t value);
+    // The key added or found at ticks.
+    COmzKey& AddKeyTicks(int64_t ticks, uint32_t value);
+    const COmzKey* FindKeyTicks(int64_t ticks) const;
 
     // True while the track is in ascending frame order (keys loaded from a
     // file may not be), which allows binary searches.
