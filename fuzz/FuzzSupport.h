@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/OmzSniffer.h"
+#include "surface/OmzSurface.h"
 
 namespace omzfuzz {
 
@@ -50,6 +51,26 @@ inline std::string WriteInput(const uint8_t* data, size_t size)
     if (std::fclose(f) != 0 || !ok)
         return std::string();
     return path;
+}
+
+// The picture readers' target: writes the input to the scratch file, has
+// load(surface, path) read it, and reads every pixel of what loaded so that
+// a short allocation shows up here.
+template <class Load>
+int LoadPicture(const uint8_t* data, size_t size, Load load)
+{
+    const std::string path = WriteInput(data, size);
+    if (path.empty())
+        return 0;
+    OMZ_Surface surface;
+    if (load(surface, path.c_str()) == 0 && surface.PixelCount() > 0) {
+        uint32_t sum = 0;
+        for (int i = 0; i < surface.PixelCount(); ++i)
+            sum += surface.pixels[i];
+        volatile uint32_t sink = sum;
+        (void)sink;
+    }
+    return 0;
 }
 
 } // namespace omzfuzz

@@ -1,7 +1,6 @@
 // The BMP reader on arbitrary files: it must refuse or load, never read or
 // allocate beyond what the file holds.
 #include "FuzzSupport.h"
-#include "surface/OmzSurface.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -11,17 +10,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string path = omzfuzz::WriteInput(data, size);
-    if (path.empty())
-        return 0;
-    OMZ_Surface surface;
-    if (surface.LoadBMP(path.c_str()) == 0 && surface.PixelCount() > 0) {
-        // Touch every pixel so a short allocation shows up here.
-        uint32_t sum = 0;
-        for (int i = 0; i < surface.PixelCount(); ++i)
-            sum += surface.pixels[i];
-        volatile uint32_t sink = sum;
-        (void)sink;
-    }
-    return 0;
+    return omzfuzz::LoadPicture(data, size, [](OMZ_Surface& s, const char* path) { return s.LoadBMP(path); });
 }

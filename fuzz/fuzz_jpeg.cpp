@@ -1,7 +1,6 @@
 // The JPEG reader on arbitrary files: a corrupt stream fails cleanly, a
 // header never makes it allocate far beyond what the file can encode.
 #include "FuzzSupport.h"
-#include "surface/OmzSurface.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -11,16 +10,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string path = omzfuzz::WriteInput(data, size);
-    if (path.empty())
-        return 0;
-    OMZ_Surface surface;
-    if (surface.LoadJPEG(path.c_str()) == 0 && surface.PixelCount() > 0) {
-        uint32_t sum = 0;
-        for (int i = 0; i < surface.PixelCount(); ++i)
-            sum += surface.pixels[i];
-        volatile uint32_t sink = sum;
-        (void)sink;
-    }
-    return 0;
+    return omzfuzz::LoadPicture(data, size, [](OMZ_Surface& s, const char* path) { return s.LoadJPEG(path); });
 }

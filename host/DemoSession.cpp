@@ -16,6 +16,7 @@
 #include "anim/OmzPropId.h"
 #include "anim/OmzPropString.h"
 #include "demo/OmzDemo.h"
+#include "demo/OmzDocumentCheck.h"
 #include "demo/OmzMusic.h"
 #include "layers/OmzLayer.h"
 #include "object3d/OmzResObject3D.h"
@@ -249,17 +250,20 @@ std::vector<std::string> DemoSession::MediaProblems()
             continue;
         bool loaded = true;
         const char* kind = "file";
+        std::string why; // empty: the kind's general reason
         if (auto* picture = dynamic_cast<const COmzResPicture*>(resource)) {
             loaded = picture->GetSurface() != nullptr;
             kind = "picture";
+            why = picture->GetLoadProblem();
         } else if (auto* object = dynamic_cast<const COmzResObject3D*>(resource)) {
             loaded = object->GetMesh() != nullptr;
             kind = "3D object";
         }
         if (!loaded)
             problems.push_back(document + kind + " \"" + resource->GetName() + "\": " + name +
-                               (FileExists(name) ? std::string(": cannot be read as a ") + kind
-                                                 : std::string(": file not found")));
+                               (!FileExists(name) ? std::string(": file not found")
+                                : why.empty()      ? std::string(": cannot be read as a ") + kind
+                                                   : ": " + why));
     }
     return problems;
 }
@@ -269,6 +273,10 @@ std::vector<std::string> DemoSession::Problems()
     std::vector<std::string> problems = m_pDemo->GetLoadWarnings();
     for (std::string& problem : MediaProblems())
         problems.push_back(std::move(problem));
+    // The load's warnings already name what names nothing at all.
+    const std::string document = std::filesystem::path(m_path).filename().string() + ": ";
+    for (const std::string& problem : OMZ_LayerDrawProblems(*m_pDemo, false))
+        problems.push_back(document + problem);
     return problems;
 }
 
@@ -306,6 +314,5 @@ float DemoSession::EndBeatOf(COmzDemo& demo)
 
 float DemoSession::BpmOf(COmzDemo& demo)
 {
-    const float bpm = demo.GetMusic()->GetBpmProp()->GetValue();
-    return bpm > 0.0f && bpm < 100000.0f ? bpm : 138.0f;
+    return demo.GetMusic()->GetPlayingBpm();
 }

@@ -47,7 +47,9 @@ public:
     // let the resources load.
     std::vector<std::string> MediaProblems();
     // Everything a user should fix in the demo playing: the warnings of its
-    // last load ("demo.xml:12:5: ..."), then its MediaProblems.
+    // last load ("demo.xml:12:5: ..."), then its MediaProblems, then its
+    // layers that cannot draw ("demo.xml: layer \"ball\": \"Texture Name\"
+    // is empty: ...").
     std::vector<std::string> Problems();
     // Where the demo ends, in beats: its own end (the document's "end")
     // when it comes before its music's, else the length of its music when
@@ -64,8 +66,8 @@ public:
     COmzDemo& Demo() { return *m_pDemo; }
     const std::string& Path() const { return m_path; }
     const std::string& Folder() const { return m_folder; }
-    // The tempo of the music, beats per minute (138 unless the document
-    // says otherwise; never 0 or negative).
+    // The tempo of the music, beats per minute: COmzMusic::GetPlayingBpm
+    // (138 unless the document gives a usable one).
     float Bpm() { return BpmOf(*m_pDemo); }
     static float BpmOf(COmzDemo& demo);
 

@@ -23,7 +23,7 @@ double PlaybackClock::Now() const { return m_now ? m_now() : OMZ_Audio::Now(); }
 
 bool PlaybackClock::FollowsMusic() const { return m_pDemo && m_pDemo->GetMusic()->GetStream() != nullptr; }
 
-float PlaybackClock::Bpm() const { return m_pDemo ? DemoSession::BpmOf(*m_pDemo) : 138.0f; }
+float PlaybackClock::Bpm() const { return m_pDemo ? DemoSession::BpmOf(*m_pDemo) : COmzMusic::kDefaultBpm; }
 
 float PlaybackClock::MusicEndBeat() const { return m_pDemo ? DemoSession::MusicEndBeat(*m_pDemo) : 0.0f; }
 

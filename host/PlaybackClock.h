@@ -11,6 +11,8 @@
 // without music (no file, or one that failed) the demo plays the same.
 //
 // Paused, the beat is exactly the one Seek gave or Pause stopped at.
+#include "demo/OmzMusic.h"
+
 class COmzDemo;
 class DemoSession;
 
@@ -54,7 +56,7 @@ public:
 
     // True while the demo's music has a stream to keep on the beat.
     bool FollowsMusic() const;
-    // The music's tempo, beats per minute (138 without a usable one).
+    // The music's tempo, beats per minute (COmzMusic::GetPlayingBpm).
     float Bpm() const;
     // Where the music ends, in beats; 0 without music.
     float MusicEndBeat() const;
@@ -79,7 +81,7 @@ private:
     double m_dBeatTime = 0.0;   // playing: when it was reached
     double m_dAnchorBeat = 0.0; // playing: the beat at m_dAnchorTime
     double m_dAnchorTime = 0.0;
-    double m_dBpm = 138.0;      // the tempo the anchor counts with
+    double m_dBpm = COmzMusic::kDefaultBpm; // the tempo the anchor counts with
     bool m_bLoop = false;
     double m_dLoopIn = 0.0;
     double m_dLoopOut = 16.0;

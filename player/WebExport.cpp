@@ -111,22 +111,36 @@ void PutU32(Bytes& out, uint32_t v)
         out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
-// A JPEG picture decoded by the native loader, as web/platform's reader
-// expects it; false when the file is no picture that loader takes.
+// A JPEG or PNG picture decoded by the native loader, as web/platform's
+// readers expect it (RGB for a JPEG; for a PNG whether it has alpha and the
+// whole pixel, alpha included); false when the file is no picture those
+// loaders take.
 bool DecodedPicture(const fs::path& path, const Bytes& file, Bytes& out)
 {
-    if (file.size() < 3 || file[0] != 0xff || file[1] != 0xd8 || file[2] != 0xff)
-        return false; // not a JPEG stream
-    OMZ_Surface surface;
-    if (surface.LoadJPEG(path.string().c_str()) != 0 || surface.PixelCount() == 0)
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const bool png = file.size() >= 8 && std::equal(kPng, kPng + 8, file.begin());
+    const bool jpeg = file.size() >= 3 && file[0] == 0xff && file[1] == 0xd8 && file[2] == 0xff;
+    if (!png && !jpeg)
         return false;
-    const std::string magic = "OMZRGB24";
+    OMZ_Surface surface;
+    const std::string name = path.string();
+    bool alpha = false;
+    if ((png ? surface.LoadPNG(name.c_str(), &alpha) : surface.LoadJPEG(name.c_str())) != 0 ||
+        surface.PixelCount() == 0)
+        return false;
+    const std::string magic = png ? "OMZPNG32" : "OMZRGB24";
     out.assign(magic.begin(), magic.end());
     PutU32(out, uint32_t(surface.width));
     PutU32(out, uint32_t(surface.height));
-    out.reserve(out.size() + size_t(surface.PixelCount()) * 3);
+    if (png)
+        PutU32(out, alpha ? 1u : 0u);
+    out.reserve(out.size() + size_t(surface.PixelCount()) * (png ? 4 : 3));
     for (int i = 0; i < surface.PixelCount(); ++i) {
         const uint32_t p = surface.pixels[i];
+        if (png) {
+            PutU32(out, p);
+            continue;
+        }
         out.push_back(static_cast<unsigned char>(p >> 16));
         out.push_back(static_cast<unsigned char>(p >> 8));
         out.push_back(static_cast<unsigned char>(p));

@@ -184,6 +184,61 @@ TEST(Demo, FadeLayersTruncateTheirLevel)
     }
 }
 
+// Between two keys at 0 the level's curve swings below 0; a black fade then
+// subtracts nothing and a white one adds nothing, as at level 0 (the black
+// fade's Sub(0) still clears the alpha byte).
+TEST(Demo, AFadeBelowZeroNeverTurnsIntoItsOpposite)
+{
+    struct Case {
+        bool white;
+        float level;
+        uint32_t before, after;
+    } cases[] = {
+        {false, -0.5f, 0xAA102030, 0x00102030}, {false, -1.0f, 0xAA102030, 0x00102030},
+        {false, -37.5f, 0x00000000, 0x00000000}, {false, -255.0f, 0x00808080, 0x00808080},
+        {false, -1e30f, 0xAA102030, 0x00102030}, {true, -1.0f, 0xAA102030, 0xAA102030},
+        {true, -200.0f, 0x00FFFFFF, 0x00FFFFFF}, {true, -1e30f, 0x00000000, 0x00000000},
+        {false, 1.0f, 0xAA102030, 0x000F1F2F}, {true, 1.0f, 0xAA102030, 0x00112131},
+    };
+    for (const Case& c : cases) {
+        DemoPtr d;
+        COmzLayer* layer = static_cast<COmzLayer*>(c.white ? d->AddLayerWhite() : d->AddLayerBlack());
+        auto* level = static_cast<COmzProp<float>*>(layer->GetProperties()[2]);
+        level->SetDefaultValue(c.level);
+        level->SetAnimable(false);
+        OMZ_Surface out(5, 1), back(5, 1);
+        for (int i = 0; i < 5; ++i)
+            out.pixels[i] = c.before;
+        layer->Draw(&out, &back);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(out.pixels[i], c.after) << c.white << " " << c.level << " pixel " << i;
+    }
+
+    // Keys 255 at 0, 0 at 4 and 64, 255 at 72: black stays black from beat 4
+    // to 64 although the curve dips below 0 there.
+    DemoPtr d;
+    ASSERT_TRUE(LoadText(d.demo, "<Layers><COmzLayerBlack><Prop4 bAnimable=\"0\" defaultValue=\"fade\"/>"
+                                 "<Prop13 bAnimable=\"1\" bInterpolate=\"1\" defaultValue=\"0\"><track>"
+                                 "<key frame=\"0\" value=\"255\"/><key frame=\"4\" value=\"0\"/>"
+                                 "<key frame=\"64\" value=\"0\"/><key frame=\"72\" value=\"255\"/>"
+                                 "</track></Prop13></COmzLayerBlack></Layers>"));
+    COmzLayer* fade = d->GetLayerByName("fade");
+    ASSERT_NE(fade, nullptr);
+    auto* level = static_cast<COmzProp<float>*>(fade->GetProperties()[2]);
+    bool dipped = false;
+    for (float beat = 4.0f; beat <= 64.0f; beat += 0.5f) {
+        COmzPropBase::SetFrame(beat);
+        dipped |= level->GetValue() <= -1.0f;
+        OMZ_Surface out(4, 1), back(4, 1);
+        const uint32_t before[4] = {0x00000000, 0x00010101, 0x00808080, 0x00FFFFFF};
+        std::copy(before, before + 4, out.pixels);
+        fade->Draw(&out, &back);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(out.pixels[i], before[i]) << "beat " << beat;
+    }
+    EXPECT_TRUE(dipped) << "the curve no longer dips below 0: the case tests nothing";
+}
+
 TEST(Demo, CutAndPaste)
 {
     DemoPtr d;

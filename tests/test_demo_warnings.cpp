@@ -71,6 +71,15 @@ TEST(DemoWarnings, EachMistakeGivesOneWarningWhereItIs)
         {"<music><Prop15><track><key frame=\"8\" value=\"-5\"/></track></Prop15></music>", "value=",
          "tempo \"-5\" is not above 0 (attribute \"value\" of a key of Prop15 \"Music BPM\" of the music): the demo "
          "stands still; give the music's beats per minute"},
+        {"<music><Prop15 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"1e9\"/></music>", "defaultValue",
+         "tempo \"1e9\" is outside 20 to 999 BPM (attribute \"defaultValue\" of Prop15 \"Music BPM\" of the music): "
+         "played at 138; give the music's beats per minute"},
+        {"<music><Prop15 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"19.99\"/></music>", "defaultValue",
+         "tempo \"19.99\" is outside 20 to 999 BPM (attribute \"defaultValue\" of Prop15 \"Music BPM\" of the "
+         "music): played at 138; give the music's beats per minute"},
+        {"<music><Prop15><track><key frame=\"8\" value=\"1000\"/></track></Prop15></music>", "value=",
+         "tempo \"1000\" is outside 20 to 999 BPM (attribute \"value\" of a key of Prop15 \"Music BPM\" of the "
+         "music): played at 138; give the music's beats per minute"},
         {"<music><Prop42 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"-2\"/></music>", "defaultValue",
          "music offset \"-2\" is not a time in the file (attribute \"defaultValue\" of Prop42 \"Music offset\" of the "
          "music): read as 0; give where the first beat lies, in seconds from the file's start"},
@@ -92,6 +101,24 @@ TEST(DemoWarnings, EachMistakeGivesOneWarningWhereItIs)
         EXPECT_EQ(demo->GetLoadWarnings(),
                   std::vector<std::string>{"doc.xml:3:" + std::to_string(column) + ": " + c.what})
             << c.line;
+    }
+}
+
+// The ends of the tempo range and the tempos between are taken silently.
+TEST(DemoWarnings, TemposInTheRangeGiveNoWarning)
+{
+    for (const char* bpm : {"20", "65.01", "138", "999"}) {
+        DemoPtr demo;
+        ASSERT_TRUE(demo->LoadFromText(Document(std::string("<music><Prop15 bAnimable=\"0\" defaultValue=\"") + bpm +
+                                                "\"/></music>"),
+                                       "doc.xml"));
+        EXPECT_TRUE(demo->GetLoadWarnings().empty()) << bpm << ": " << demo->GetLoadWarnings().front();
+        EXPECT_EQ(demo->GetMusic()->GetPlayingBpm(), std::stof(bpm));
+    }
+    for (float bpm : {0.0f, 19.99f, 999.5f, 1e9f, -138.0f}) {
+        DemoPtr demo;
+        demo->GetMusic()->GetBpmProp()->SetDefaultValue(bpm);
+        EXPECT_EQ(demo->GetMusic()->GetPlayingBpm(), 138.0f) << bpm;
     }
 }
 

@@ -1,7 +1,9 @@
 // The editor's Problems list follows every edit: a file named but missing,
-// a name that no object of the right kind bears; and undo takes them away.
+// a name that no object of the right kind bears, a layer that cannot draw;
+// and undo takes them away. A tempo the player would not play is refused.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -100,4 +102,86 @@ TEST(EditorProblems, ANameMustNameAnObjectOfTheKindTheLayerDrawsFrom)
                            "name: nothing is drawn from it");
     EXPECT_NE(problems[1].find("layer \"film\": \"Image name\" is \"logo\", but no video"), std::string::npos)
         << problems[1];
+}
+
+// Every layer that cannot draw says why, one line each, in layer order: a
+// name it draws from left empty, or naming a picture or mesh without a file.
+// Naming what is missing makes the line go, undo brings it back.
+TEST(EditorProblems, EveryLayerThatCannotDrawIsListedWithWhy)
+{
+    std::filesystem::copy_file(std::string(OMZ_SOURCE_DIR) + "/data/demo/torus.lwo", omztest::ScratchPath("torus.lwo"),
+                               std::filesystem::copy_options::overwrite_existing);
+    EditorDocument doc;
+    OpenDemo(doc, "<COmzLayer3DObject><Prop4 bAnimable=\"0\" defaultValue=\"ball\"/>"
+                  "<Prop28 bAnimable=\"0\" defaultValue=\"torus\"/></COmzLayer3DObject>"
+                  "<COmzLayer3DObject><Prop4 bAnimable=\"0\" defaultValue=\"hollow\"/>"
+                  "<Prop28 bAnimable=\"0\" defaultValue=\"nofile\"/><Prop29 bAnimable=\"0\" defaultValue=\"logo\"/>"
+                  "</COmzLayer3DObject>"
+                  "<COmzLayerSprite><Prop4 bAnimable=\"0\" defaultValue=\"bare\"/></COmzLayerSprite>"
+                  "<COmzLayerVideo><Prop4 bAnimable=\"0\" defaultValue=\"film\"/></COmzLayerVideo>"
+                  "<COmzLayerDispersion><Prop4 bAnimable=\"0\" defaultValue=\"haze\"/></COmzLayerDispersion>"
+                  "<COmzLayerBlack><Prop4 bAnimable=\"0\" defaultValue=\"fade\"/></COmzLayerBlack>");
+    const ObjectRef ball = ObjectRef::Layer(1);
+    ASSERT_EQ(doc.ObjectName(ball), "ball");
+    // The meshes as resources: one with its file, one without.
+    ObjectRef torus = doc.Add("AddResObject3D");
+    ASSERT_TRUE(doc.Rename(torus, "torus"));
+    ASSERT_TRUE(doc.SetString(torus, omztest::PropIndex(doc, torus, PROP_FILENAME), "torus.lwo"));
+    ASSERT_TRUE(doc.Rename(doc.Add("AddResObject3D"), "nofile"));
+    const std::vector<std::string> expected = {
+        "problems.xml: layer \"ball\": \"Texture Name\" is empty: nothing is drawn until it names a picture",
+        "problems.xml: layer \"hollow\": \"Object Name\" is \"nofile\", which names no file: nothing is drawn until "
+        "it does",
+        "problems.xml: layer \"bare\": \"Image name\" is empty: nothing is drawn until it names a picture or layer",
+        "problems.xml: layer \"film\": \"Image name\" is empty: nothing is drawn until it names a video",
+        "problems.xml: layer \"haze\": \"Image name\" is empty: nothing is drawn until it names a picture or layer",
+    };
+    EXPECT_EQ(doc.Problems(), expected);
+
+    const std::string before = doc.Text();
+    ASSERT_TRUE(doc.SetString(ball, omztest::PropIndex(doc, ball, PROP_TEXTURE_NAME), "logo"));
+    EXPECT_EQ(doc.Problems(), std::vector<std::string>(expected.begin() + 1, expected.end()));
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), before);
+    EXPECT_EQ(doc.Problems(), expected);
+}
+
+// A tempo outside the range the player plays is refused where it is typed,
+// with a line naming the range, and leaves the document as it was; the ends
+// of the range are taken. A document that has one lists it.
+TEST(EditorProblems, ATempoOutsideTheRangeIsRefusedAndADocumentWithOneListsIt)
+{
+    EditorDocument doc;
+    OpenDemo(doc);
+    const ObjectRef music = ObjectRef::Music();
+    const int bpm = PropIndex(doc, music, PROP_MUSIC_BPM);
+    ASSERT_GE(bpm, 0);
+    const std::string before = doc.Text();
+    for (double refused : {0.0, 19.99, 999.01, 1e9, -138.0}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(doc.SetNumber(music, bpm, refused));
+        EXPECT_NE(doc.Refusal().find("refused"), std::string::npos) << doc.Refusal();
+        EXPECT_NE(doc.Refusal().find("20 to 999 BPM"), std::string::npos) << doc.Refusal();
+        EXPECT_EQ(doc.Refusal().find('\n'), std::string::npos);
+        EXPECT_EQ(doc.Text(), before);
+        EXPECT_EQ(doc.GetNumber(music, bpm), 138.0);
+        EXPECT_FALSE(doc.CanUndo());
+    }
+    EXPECT_FALSE(doc.SetFloat(music, bpm, 1e9f));
+    EXPECT_EQ(doc.Refusal(), "tempo 1000000000 refused: give 20 to 999 BPM, the range music's beats lie in");
+    for (float taken : {20.0f, 999.0f, 65.01f}) {
+        EXPECT_TRUE(doc.SetFloat(music, bpm, taken));
+        EXPECT_EQ(doc.Refusal(), "");
+        EXPECT_EQ(doc.GetNumber(music, bpm), double(taken));
+    }
+
+    const std::string path = omztest::ScratchPath("fast.xml");
+    omztest::WriteText(path, "<OmzDemo version=\"1\"><music><Prop15 bAnimable=\"0\" defaultValue=\"1000000000\"/>"
+                             "</music></OmzDemo>");
+    EditorDocument fast;
+    std::string error;
+    ASSERT_TRUE(fast.Open(path, error)) << error;
+    ASSERT_EQ(fast.LoadWarnings().size(), 1u);
+    EXPECT_NE(fast.LoadWarnings()[0].find("tempo \"1000000000\" is outside 20 to 999 BPM"), std::string::npos)
+        << fast.LoadWarnings()[0];
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -455,6 +457,56 @@ TEST(LayerSprite, ImageMaskIsCopiedOncePerFileName)
     out = Frame(d.demo);
     EXPECT_EQ(out->pixels[50 * 512 + 100], Over(0xC08040, 255));
     (void)firstMask;
+}
+
+// A picture whose PNG file has an alpha channel is drawn by that alpha
+// when no mask is named, as if its alpha were a mask's; an opaque PNG draws
+// as a BMP of the same colours does, and a mask still takes precedence.
+TEST(LayerSprite, PngAlphaIsThePicturesOwnMask)
+{
+    auto writePng = [](const std::string& path, bool alpha, uint32_t argb) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = 64;
+        image.height = 32;
+        image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+        const int channels = alpha ? 4 : 3;
+        std::vector<png_byte> bytes;
+        for (int i = 0; i < 64 * 32; ++i) {
+            const png_byte pixel[4] = {png_byte(argb >> 16), png_byte(argb >> 8), png_byte(argb), png_byte(argb >> 24)};
+            bytes.insert(bytes.end(), pixel, pixel + channels);
+        }
+        return png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+    };
+    const std::string see = omztest::ScratchPath("see-through.png"), solid = omztest::ScratchPath("solid.png");
+    ASSERT_TRUE(writePng(see, true, 0xA0C08040));
+    ASSERT_TRUE(writePng(solid, false, 0x00C08040));
+    DemoPtr d;
+    COmzResPicture* image = AddPicture(d.demo, false, "pic", 64, 32, {0x00C08040});
+    COmzLayerSprite* s = AddSprite(d.demo, "pic", 100, 50, false);
+    OMZ_Surface* out = Frame(d.demo);
+    const uint32_t opaque = out->pixels[50 * 512 + 100];
+    EXPECT_EQ(opaque, Over(0xC08040, 255));
+    EXPECT_FALSE(image->HasAlpha());
+
+    image->GetFilenameProperty()->SetValue(see);
+    out = Frame(d.demo);
+    ASSERT_NE(image->GetSurface(), nullptr);
+    EXPECT_TRUE(image->HasAlpha());
+    EXPECT_EQ(image->GetSurface()->pixels[0], 0xA0C08040u);
+    EXPECT_EQ(out->pixels[50 * 512 + 100], Over(0xC08040, (0xA0 * 255) >> 8));
+
+    image->GetFilenameProperty()->SetValue(solid);
+    out = Frame(d.demo);
+    EXPECT_FALSE(image->HasAlpha());
+    EXPECT_EQ(image->GetSurface()->pixels[0], 0x00C08040u);
+    EXPECT_EQ(out->pixels[50 * 512 + 100], opaque);
+
+    image->GetFilenameProperty()->SetValue(see);
+    AddPicture(d.demo, false, "mask", 8, 4, {0x00000030});
+    Prop<COmzPropString>(s, kMask)->SetValue("mask");
+    out = Frame(d.demo);
+    EXPECT_EQ(out->pixels[50 * 512 + 100], Over(0xC08040, (0x30 * 255) >> 8));
 }
 
 TEST(LayerSprite, LayerMaskIsRenderedEveryFrame)

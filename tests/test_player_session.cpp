@@ -159,12 +159,17 @@ TEST(PlayerSession, MissingDocumentAndMediaAreReportedOneLineEach)
 
     const std::string path = omztest::ScratchPath("media.xml");
     omztest::WriteText(omztest::ScratchPath("broken.jpg"), "not a picture");
+    const std::string hand = omztest::ReadText(std::string(OMZ_SOURCE_DIR) + "/data/hand.jpg");
+    omztest::WriteFile(omztest::ScratchPath("monkey12.jpg"),
+                       omztest::MakeTwelveBitJpeg(std::vector<unsigned char>(hand.begin(), hand.end())));
     Rewrite(path, "<OmzDemo version=\"1\"><music><Prop5 bAnimable=\"0\" defaultValue=\"nothing.ogg\"/></music>"
                   "<Resources>"
                   "<COmzResImage><Prop4 bAnimable=\"0\" defaultValue=\"a\"/>"
                   "<Prop5 bAnimable=\"0\" defaultValue=\"pictures/none.jpg\"/></COmzResImage>"
                   "<COmzResImage><Prop4 bAnimable=\"0\" defaultValue=\"b\"/>"
                   "<Prop5 bAnimable=\"0\" defaultValue=\"broken.jpg\"/></COmzResImage>"
+                  "<COmzResImage><Prop4 bAnimable=\"0\" defaultValue=\"m\"/>"
+                  "<Prop5 bAnimable=\"0\" defaultValue=\"monkey12.jpg\"/></COmzResImage>"
                   "<COmzResObject3D><Prop4 bAnimable=\"0\" defaultValue=\"c\"/>"
                   "<Prop5 bAnimable=\"0\" defaultValue=\"none.lwo\"/></COmzResObject3D>"
                   "</Resources><Layers/></OmzDemo>");
@@ -174,6 +179,8 @@ TEST(PlayerSession, MissingDocumentAndMediaAreReportedOneLineEach)
     const std::vector<std::string> expected = {"media.xml: music \"Music\": nothing.ogg: file not found",
                                                "media.xml: picture \"a\": pictures/none.jpg: file not found",
                                                "media.xml: picture \"b\": broken.jpg: cannot be read as a picture",
+                                               "media.xml: picture \"m\": monkey12.jpg: 12-bit JPEG is not "
+                                               "supported: convert it to 8-bit",
                                                "media.xml: 3D object \"c\": none.lwo: file not found"};
     EXPECT_EQ(problems, expected);
 }
@@ -371,6 +378,46 @@ TEST(PlayerSession, ProblemsAreTheLoadWarningsThenTheMissingMedia)
     EXPECT_EQ(problems[0].rfind(path + ":3:", 0), 0u) << problems[0];
     EXPECT_NE(problems[0].find("COmzLayerFoo"), std::string::npos) << problems[0];
     EXPECT_EQ(problems[1], "problems.xml: picture \"sky\": sky.jpg: file not found");
+}
+
+// What `omzplay --check` lists (it fails on any line): a tempo the player
+// would not play, and each layer that cannot draw with why; a name of
+// nothing at all once, from the load, with its place.
+TEST(PlayerSession, ProblemsListABadTempoAndEveryLayerThatCannotDraw)
+{
+    DemoSession session;
+    std::string error;
+    const std::string path = omztest::ScratchPath("undrawn.xml");
+    Rewrite(path, "<OmzDemo version=\"1\">\n<music><Prop15 bAnimable=\"0\" defaultValue=\"1e9\"/></music>\n"
+                  "<Resources><COmzResImage><Prop4 bAnimable=\"0\" defaultValue=\"blank\"/></COmzResImage>"
+                  "</Resources>\n<Layers>"
+                  "<COmzLayer3DObject><Prop4 bAnimable=\"0\" defaultValue=\"ball\"/>"
+                  "<Prop29 bAnimable=\"0\" defaultValue=\"blank\"/></COmzLayer3DObject>"
+                  "<COmzLayerVideo><Prop4 bAnimable=\"0\" defaultValue=\"film\"/>"
+                  "<Prop6 bAnimable=\"0\" defaultValue=\"blank\"/></COmzLayerVideo>"
+                  "<COmzLayerSprite><Prop4 bAnimable=\"0\" defaultValue=\"logo\"/>"
+                  "<Prop6 bAnimable=\"0\" defaultValue=\"blank\"/></COmzLayerSprite>\n"
+                  "<COmzLayerSprite><Prop4 bAnimable=\"0\" defaultValue=\"lost\"/>"
+                  "<Prop6 bAnimable=\"0\" defaultValue=\"nobody\"/></COmzLayerSprite>"
+                  "</Layers></OmzDemo>");
+    ASSERT_TRUE(session.Open(path, error)) << error;
+    session.Demo().DrawFrame(0.0f);
+    EXPECT_EQ(session.Bpm(), 138.0f);
+    const std::vector<std::string> problems = session.Problems();
+    const std::vector<std::string> expected = {
+        path + ":2:30: tempo \"1e9\" is outside 20 to 999 BPM (attribute \"defaultValue\" of Prop15 \"Music BPM\" of "
+               "the music): played at 138; give the music's beats per minute",
+        path + ":5:81: no resource or layer is named \"nobody\" (attribute \"defaultValue\" of Prop6 \"Image name\" "
+               "of COmzLayerSprite \"lost\"): nothing is drawn from it",
+        "undrawn.xml: layer \"ball\": \"Object Name\" is empty: nothing is drawn until it names a 3D mesh",
+        "undrawn.xml: layer \"ball\": \"Texture Name\" is \"blank\", which names no file: nothing is drawn until it "
+        "does",
+        "undrawn.xml: layer \"film\": \"Image name\" is \"blank\", but no video has that name: nothing is drawn "
+        "from it",
+        "undrawn.xml: layer \"logo\": \"Image name\" is \"blank\", which names no file: nothing is drawn until it "
+        "does",
+    };
+    EXPECT_EQ(problems, expected);
 }
 
 // A reload that keeps the playing music loads the document without its

@@ -271,6 +271,49 @@ TEST_P(WebPage, SmallDocumentDrawsTheNativePicturesAndPlaysItsModule)
     EXPECT_GT(report.musicBytes, 0u) << "the module was not exported as sound";
 }
 
+// PNG pictures reach the page as the native decode gives them, alpha
+// included: a 16-bit picture with an alpha channel drawn by its alpha, a
+// palette one with a transparent colour drawn as the sprite's mask, an
+// interlaced grey one under a name that does not end as a PNG's.
+TEST_P(WebPage, PngPicturesDrawAsNative)
+{
+    if (std::system("convert -version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const fs::path folder = fs::path(omztest::ScratchPath("web_png_" + std::string(GetParam().name)));
+    fs::create_directories(folder);
+    const std::string make =
+        "cd '" + folder.string() + "' && "
+        "convert -size 200x150 -seed 3 plasma:red-blue \\( -size 200x150 gradient:white-black \\) -alpha off "
+        "-compose CopyOpacity -composite -define png:bit-depth=16 -define png:color-type=6 rgba16.png && "
+        "convert -size 160x120 -seed 8 plasma:green-yellow \\( -size 160x120 radial-gradient:white-black \\) "
+        "-alpha off -compose CopyOpacity -composite -colors 30 PNG8:palette.png && "
+        "convert -size 120x90 -seed 9 plasma: -colorspace Gray -interlace PNG -define png:color-type=0 "
+        "-define png:bit-depth=4 grey.png && mv grey.png grey.picture";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string document =
+        R"(<OmzDemo version="1"><Resources>)"
+        R"(<COmzResImage><Prop4 defaultValue="rgba"/><Prop5 defaultValue="rgba16.png"/></COmzResImage>)"
+        R"(<COmzResImage><Prop4 defaultValue="palette"/><Prop5 defaultValue="palette.png"/></COmzResImage>)"
+        R"(<COmzResImage><Prop4 defaultValue="grey"/><Prop5 defaultValue="grey.picture"/></COmzResImage>)"
+        R"(</Resources><Layers>)"
+        R"(<COmzLayerSprite><Prop4 defaultValue="back"/><Prop6 defaultValue="grey"/>)"
+        R"(<Prop2 defaultValue="256"/><Prop3 defaultValue="128"/><Prop9 defaultValue="4"/></COmzLayerSprite>)"
+        R"(<COmzLayerSprite><Prop4 defaultValue="a"/><Prop6 defaultValue="rgba"/>)"
+        R"(<Prop2 defaultValue="120"/><Prop3 defaultValue="100"/></COmzLayerSprite>)"
+        R"(<COmzLayerSprite><Prop4 defaultValue="b"/><Prop6 defaultValue="palette"/><Prop10 defaultValue="grey"/>)"
+        R"(<Prop2 defaultValue="380"/><Prop3 defaultValue="150"/></COmzLayerSprite>)"
+        R"(</Layers></OmzDemo>)";
+    omztest::WriteText((folder / "png.xml").string(), document);
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open((folder / "png.xml").string(), error)) << error;
+    session.Demo().DrawFrame(0.0f);
+    EXPECT_TRUE(session.Problems().empty()) << session.Problems().front();
+    WebExportReport report;
+    ExpectPageLikeNative(session, "web_png_demo", {0.0f, 1.0f}, false, report);
+    EXPECT_GT(report.pictureBytes, 0u) << "the PNG pictures were not decoded for the page";
+}
+
 // The music of the page against the native stream (WriteMusicWav's file
 // from the start of the stream): the decoded buffer has its rate and length
 // and its first and last frames exactly, and the page's context runs at that

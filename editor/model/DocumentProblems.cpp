@@ -1,10 +1,12 @@
 // EditorDocument::Problems: what in the document draws nothing, found live
-// after every edit rather than only when a document is loaded.
+// after every edit rather than only when a document is loaded: the session's
+// media lines, then the kernel's list of layers that cannot draw.
 #include <filesystem>
 
 #include "EditorDocument.h"
 #include "EditorDocumentState.h"
 #include "demo/OmzDemo.h"
+#include "demo/OmzDocumentCheck.h"
 #include "demo/OmzMusic.h"
 #include "object3d/OmzResObject3D.h"
 #include "resources/OmzResPicture.h"
@@ -48,18 +50,9 @@ const std::vector<std::string>& EditorDocument::Problems()
     for (std::string& problem : m->problems)
         if (problem.compare(0, opened.size(), opened) == 0)
             problem.replace(0, opened.size(), document);
-    // Names that lead nowhere, by the layers' own look-ups.
-    for (int i = 0; i < LayerCount(); ++i) {
-        const ObjectRef layer = ObjectRef::Layer(i);
-        for (int p = 0; p < PropertyCount(layer); ++p) {
-            const std::string name = m->NameTargets(layer, p) ? GetString(layer, p) : std::string();
-            PropInfo info;
-            if (name.empty() || !m->NameTarget(layer, p).IsNone() || !Property(layer, p, info))
-                continue;
-            m->problems.push_back(document + "layer \"" + ObjectName(layer) + "\": \"" + info.name + "\" is \"" +
-                                  name + "\", but no " + m->NameKinds(layer, p) +
-                                  " has that name: nothing is drawn from it");
-        }
-    }
+    // Layers that cannot draw: names empty or leading nowhere, by the
+    // layers' own look-ups; live, so names of nothing too.
+    for (const std::string& problem : OMZ_LayerDrawProblems(demo, true))
+        m->problems.push_back(document + problem);
     return m->problems;
 }

@@ -155,8 +155,9 @@ public:
     std::vector<std::string> MediaProblems();
     // Everything in the document as it stands that draws nothing: files
     // named but missing or unreadable (the resources and the music follow
-    // their file names first, as the next frame would), and names of
-    // objects that no object of the right kind bears ("demo.xml: layer
+    // their file names first, as the next frame would), and layers that
+    // cannot draw (OMZ_LayerDrawProblems): a name they draw from that is
+    // empty, or that no object of the right kind bears ("demo.xml: layer
     // \"title\": \"Image name\" is \"logo\", but no picture or layer has
     // that name"). Computed again only when the text or what loaded
     // changes: cheap enough for every frame.
@@ -310,6 +311,10 @@ public:
     // Sets a number into whatever numeric kind the property is (float, int
     // truncated toward zero, bool non-zero).
     bool SetNumber(ObjectRef ref, int prop, double value);
+    // Why the last SetFloat or SetNumber refused a value the property cannot
+    // take (a "Music BPM" outside COmzMusic's range), as one line for the
+    // status; empty when it took it or failed for another reason.
+    const std::string& Refusal() const;
     // Turning animable off deletes the property's keys in the same step
     // (documents store keys only while animated; PropInfo::keyCount says
     // how many go). False, changing nothing, for flags the document cannot

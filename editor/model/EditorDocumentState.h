@@ -69,6 +69,9 @@ struct EditorDocument::State {
     bool recoveryWritten = false;
     std::string recoveryText;
 
+    // Refusal(): why the last Set refused its value.
+    std::string refusal;
+
     // Problems(), and the text and load state they were found for.
     std::vector<std::string> problems;
     std::string problemsText;
@@ -87,12 +90,9 @@ struct EditorDocument::State {
     // Whether the document can hold these flags on the property: it stores
     // no interpolate flag for booleans and texts, so theirs stays.
     bool HoldsFlags(ObjectRef ref, int prop, bool animable, bool interpolate) const;
-    // What a name property may lead to (a set of kinds), 0 for any other;
-    // where its name leads now (None: nowhere); those kinds as users read
-    // them ("picture or layer").
+    // What a name property may lead to (a set of the kernel's
+    // OMZ_NAMES_* kinds), 0 for any other.
     unsigned NameTargets(ObjectRef ref, int prop) const;
-    ObjectRef NameTarget(ObjectRef ref, int prop) const;
-    const char* NameKinds(ObjectRef ref, int prop) const;
     // Gives the object a name no other layer or resource bears, when
     // another one bears its own; an unnamed one is then named as a new
     // object of its kind ("White 2").

@@ -14,54 +14,17 @@
 #include "anim/OmzPropString.h"
 #include "demo/OmzClassRegistry.h"
 #include "demo/OmzDemo.h"
+#include "demo/OmzDocumentCheck.h"
 #include "layers/OmzLayer.h"
 #include "resources/OmzResource.h"
 
 namespace {
 
-// What a name property may lead to.
-enum : unsigned { kPictures = 1, kVideos = 2, kMeshes = 4, kLayers = 8 };
-
-struct NameRule {
-    const char* ownerClass;
-    int propId;
-    unsigned targets;
-};
-
-// As the layers' own lookups go (a video layer's mask is never drawn but
-// named like a sprite's).
-const NameRule kRules[] = {
-    {"COmzLayerSprite", PROP_IMAGE_NAME, kPictures | kLayers},
-    {"COmzLayerSprite", PROP_MASK_NAME, kPictures | kLayers},
-    {"COmzLayerVideo", PROP_IMAGE_NAME, kVideos},
-    {"COmzLayerVideo", PROP_MASK_NAME, kPictures | kLayers},
-    {"COmzLayerDispersion", PROP_IMAGE_NAME, kPictures | kLayers},
-    {"COmzLayer3DObject", PROP_OBJECT_NAME, kMeshes},
-    {"COmzLayer3DObject", PROP_TEXTURE_NAME, kPictures},
-};
-
-unsigned ResourceKind(const COmzModifiable* resource)
-{
-    const std::string name = resource->GetClass();
-    if (name == "COmzResImage")
-        return kPictures;
-    if (name == "COmzResVideo")
-        return kVideos;
-    if (name == "COmzResObject3D")
-        return kMeshes;
-    return 0;
-}
-
-// What the property takes, 0 when it names nothing.
+// What a name property takes, 0 when it names nothing: the kernel's rules,
+// as the layers' own look-ups go.
 unsigned Targets(const COmzModifiable* owner, const COmzPropBase* property)
 {
-    if (!owner || !property || !dynamic_cast<const COmzPropString*>(property))
-        return 0;
-    const std::string ownerClass = owner->GetClass();
-    for (const NameRule& rule : kRules)
-        if (ownerClass == rule.ownerClass && property->GetPropId() == rule.propId)
-            return rule.targets;
-    return 0;
+    return owner && property ? OMZ_NameTargets(*owner, *property) : 0;
 }
 
 template <class List> int IndexOf(const List& list, const void* object)
@@ -76,15 +39,11 @@ template <class List> int IndexOf(const List& list, const void* object)
 // Where a name leads for a property taking targets.
 ObjectRef Resolve(const COmzDemo& demo, unsigned targets, const std::string& name)
 {
-    if (name.empty() || !targets)
+    const COmzModifiable* target = OMZ_NameTarget(demo, targets, name);
+    if (!target)
         return ObjectRef();
-    if (COmzResource* resource = demo.GetResourceByName(name))
-        if (ResourceKind(resource) & targets)
-            return ObjectRef::Resource(IndexOf(demo.GetResources(), resource));
-    if (targets & kLayers)
-        if (COmzLayer* layer = demo.GetLayerByName(name))
-            return ObjectRef::Layer(IndexOf(demo.GetLayers(), layer));
-    return ObjectRef();
+    const int resource = IndexOf(demo.GetResources(), target);
+    return resource >= 0 ? ObjectRef::Resource(resource) : ObjectRef::Layer(IndexOf(demo.GetLayers(), target));
 }
 
 // The name without the number after its last space, when it ends with one.
@@ -164,28 +123,6 @@ std::string EditorNameOfFile(const std::string& file) { return std::filesystem::
 
 unsigned EditorDocument::State::NameTargets(ObjectRef ref, int prop) const { return Targets(Object(ref), Prop(ref, prop)); }
 
-ObjectRef EditorDocument::State::NameTarget(ObjectRef ref, int prop) const
-{
-    auto* text = dynamic_cast<COmzPropString*>(Prop(ref, prop));
-    return text ? Resolve(session->Demo(), NameTargets(ref, prop), text->GetValue()) : ObjectRef();
-}
-
-const char* EditorDocument::State::NameKinds(ObjectRef ref, int prop) const
-{
-    switch (NameTargets(ref, prop)) {
-    case kPictures | kLayers:
-        return "picture or layer";
-    case kPictures:
-        return "picture";
-    case kVideos:
-        return "video";
-    case kMeshes:
-        return "3D mesh";
-    default:
-        return "resource or layer";
-    }
-}
-
 std::vector<std::string> EditorDocument::NameChoices(ObjectRef ref, int prop) const
 {
     std::vector<std::string> names;
@@ -198,7 +135,7 @@ std::vector<std::string> EditorDocument::NameChoices(ObjectRef ref, int prop) co
     };
     for (int i = 0; i < ResourceCount(); ++i)
         offer(ObjectRef::Resource(i));
-    if (targets & kLayers)
+    if (targets & OMZ_NAMES_LAYER)
         for (int i = 0; i < LayerCount(); ++i)
             offer(ObjectRef::Layer(i));
     return names;

@@ -223,9 +223,16 @@ std::string EditorDocument::ValueText(ObjectRef ref, int prop) const
 
 bool EditorDocument::SetFloat(ObjectRef ref, int prop, float value)
 {
+    m->refusal.clear();
     auto* property = dynamic_cast<COmzProp<float>*>(m->Prop(ref, prop));
     if (!property || m->Shadowed(ref, prop))
         return false;
+    // The player would play another tempo than the one shown.
+    if (property->GetPropId() == PROP_MUSIC_BPM && !COmzMusic::IsUsableBpm(value)) {
+        m->refusal = "tempo " + OMZ_XmlFormatFloat(value) + " refused: give " + COmzMusic::BpmRangeText() +
+                     ", the range music's beats lie in";
+        return false;
+    }
     m->BeginChange();
     // SetValue sets no key when the value equals the one it last read at
     // this frame: typing the value shown must key it all the same.
@@ -282,8 +289,11 @@ bool EditorDocument::SetString(ObjectRef ref, int prop, const std::string& value
     return true;
 }
 
+const std::string& EditorDocument::Refusal() const { return m->refusal; }
+
 bool EditorDocument::SetNumber(ObjectRef ref, int prop, double value)
 {
+    m->refusal.clear();
     PropKind kind;
     COmzPropBase* property = m->Prop(ref, prop);
     if (!property || !KindOf(property, kind))

@@ -60,7 +60,7 @@ static std::vector<std::string> FileEndings(EditorContext& ctx, ObjectRef ref)
     if (dynamic_cast<const COmzResObject3D*>(object))
         return {".lwo"};
     if (dynamic_cast<const COmzResPicture*>(object))
-        return {".jpg", ".jpeg", ".bmp"};
+        return {".jpg", ".jpeg", ".png", ".bmp"};
     return {};
 }
 
@@ -104,10 +104,13 @@ void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
         if (ImGui::IsItemActivated())
             ctx.Begin();
         double entered = 0.0;
+        bool refused = false;
         if (m_typed.Confirmed(changed, v, entered))
-            ctx.doc.SetFloat(ref, prop, static_cast<float>(entered));
+            refused = !ctx.doc.SetFloat(ref, prop, static_cast<float>(entered));
         else if (changed)
-            ctx.doc.SetFloat(ref, prop, v);
+            refused = !ctx.doc.SetFloat(ref, prop, v);
+        if (refused && !ctx.doc.Refusal().empty())
+            ctx.status = ctx.doc.Refusal();
         break;
     }
     case PropKind::Int: {

@@ -11,8 +11,12 @@
 #include "demo/OmzDemo.h"
 #include "demo/OmzDemoEnd.h"
 #include "demo/OmzMarkers.h"
+#include "demo/OmzMusic.h"
 #include "foundation/OmzSniffer.h"
 #include "layers/OmzLayer.h"
+#include "object3d/OmzResObject3D.h"
+#include "resources/OmzResPicture.h"
+#include "resources/OmzResource.h"
 #include "platform/XmlText.h"
 
 namespace {
@@ -37,7 +41,124 @@ std::string List(const std::vector<const char*>& names, const char* last)
     return text;
 }
 
+struct NameRule {
+    const char* ownerClass;
+    OMZ_PROP_ID propId;
+    unsigned targets;
+    bool needed; // the layer draws nothing without it
+};
+
+// A video layer's mask is never drawn but named like a sprite's.
+const NameRule kNameRules[] = {
+    {"COmzLayerSprite", PROP_IMAGE_NAME, OMZ_NAMES_PICTURE | OMZ_NAMES_LAYER, true},
+    {"COmzLayerSprite", PROP_MASK_NAME, OMZ_NAMES_PICTURE | OMZ_NAMES_LAYER, false},
+    {"COmzLayerVideo", PROP_IMAGE_NAME, OMZ_NAMES_VIDEO, true},
+    {"COmzLayerVideo", PROP_MASK_NAME, OMZ_NAMES_PICTURE | OMZ_NAMES_LAYER, false},
+    {"COmzLayerDispersion", PROP_IMAGE_NAME, OMZ_NAMES_PICTURE | OMZ_NAMES_LAYER, true},
+    {"COmzLayer3DObject", PROP_OBJECT_NAME, OMZ_NAMES_MESH, true},
+    {"COmzLayer3DObject", PROP_TEXTURE_NAME, OMZ_NAMES_PICTURE, true},
+};
+
+const NameRule* RuleFor(const COmzModifiable& owner, const COmzPropBase& property)
+{
+    if (!dynamic_cast<const COmzPropString*>(&property))
+        return nullptr;
+    const std::string ownerClass = owner.GetClass();
+    for (const NameRule& rule : kNameRules)
+        if (ownerClass == rule.ownerClass && property.GetPropId() == rule.propId)
+            return &rule;
+    return nullptr;
+}
+
+unsigned ResourceKind(const COmzResource& resource)
+{
+    if (dynamic_cast<const COmzResImage*>(&resource))
+        return OMZ_NAMES_PICTURE;
+    if (dynamic_cast<const COmzResVideo*>(&resource))
+        return OMZ_NAMES_VIDEO;
+    if (dynamic_cast<const COmzResObject3D*>(&resource))
+        return OMZ_NAMES_MESH;
+    return 0;
+}
+
+// The file name of a picture or mesh resource; null for anything else.
+const COmzPropString* FileNameOf(const COmzModifiable& object)
+{
+    if (auto* picture = dynamic_cast<const COmzResPicture*>(&object))
+        return picture->GetFilenameProperty();
+    if (auto* mesh = dynamic_cast<const COmzResObject3D*>(&object))
+        return mesh->GetFilenameProperty();
+    return nullptr;
+}
+
 } // namespace
+
+unsigned OMZ_NameTargets(const COmzModifiable& owner, const COmzPropBase& property)
+{
+    const NameRule* rule = RuleFor(owner, property);
+    return rule ? rule->targets : 0;
+}
+
+const char* OMZ_NameKinds(unsigned targets)
+{
+    switch (targets) {
+    case OMZ_NAMES_PICTURE | OMZ_NAMES_LAYER:
+        return "picture or layer";
+    case OMZ_NAMES_PICTURE:
+        return "picture";
+    case OMZ_NAMES_VIDEO:
+        return "video";
+    case OMZ_NAMES_MESH:
+        return "3D mesh";
+    default:
+        return "resource or layer";
+    }
+}
+
+const COmzModifiable* OMZ_NameTarget(const COmzDemo& demo, unsigned targets, const std::string& name)
+{
+    if (name.empty() || !targets)
+        return nullptr;
+    if (const COmzResource* resource = demo.GetResourceByName(name))
+        if (ResourceKind(*resource) & targets)
+            return resource;
+    if (targets & OMZ_NAMES_LAYER)
+        return demo.GetLayerByName(name);
+    return nullptr;
+}
+
+std::vector<std::string> OMZ_LayerDrawProblems(const COmzDemo& demo, bool namesOfNothing)
+{
+    std::vector<std::string> problems;
+    for (const COmzLayer* layer : demo.GetLayers()) {
+        const std::string who = "layer " + Quoted(layer->GetName()) + ": ";
+        for (const COmzPropBase* property : layer->GetProperties()) {
+            const NameRule* rule = RuleFor(*layer, *property);
+            if (!rule)
+                continue;
+            const std::string name = static_cast<const COmzPropString*>(property)->GetValue();
+            const std::string what = Quoted(property->GetPropIdString());
+            const char* kinds = OMZ_NameKinds(rule->targets);
+            if (name.empty()) {
+                if (rule->needed)
+                    problems.push_back(who + what + " is empty: nothing is drawn until it names a " + kinds);
+                continue;
+            }
+            const COmzModifiable* target = OMZ_NameTarget(demo, rule->targets, name);
+            if (!target) {
+                if (namesOfNothing || demo.GetResourceByName(name) || demo.GetLayerByName(name))
+                    problems.push_back(who + what + " is " + Quoted(name) + ", but no " + kinds +
+                                       " has that name: nothing is drawn from it");
+                continue;
+            }
+            const COmzPropString* file = FileNameOf(*target);
+            if (rule->needed && file && file->GetValue().empty())
+                problems.push_back(who + what + " is " + Quoted(name) + ", which names no file: nothing is drawn " +
+                                   "until it does");
+        }
+    }
+    return problems;
+}
 
 OMZ_DocumentCheck::OMZ_DocumentCheck(const OMZ_XmlDocument& doc, const std::string& name,
                                      std::vector<std::string>& warnings)
@@ -313,11 +434,18 @@ void OMZ_DocumentCheck::Tempo(const OMZ_XmlNode& element, const char* attribute,
     std::string text;
     if (!element.GetAttribute(attribute, text) || !OMZ_XmlIsNumber(text.c_str()))
         return;
-    if (OMZ_XmlAtof(text.c_str()) > 0.0)
+    const float bpm = OMZ_XmlToFloat(OMZ_XmlAtof(text.c_str()));
+    if (COmzMusic::IsUsableBpm(bpm))
         return;
-    Warn(element, attribute,
-         "tempo " + Quoted(text) + " is not above 0 (attribute " + Quoted(attribute) + " of " + what +
-             "): the demo stands still; give the music's beats per minute");
+    const std::string where = " (attribute " + Quoted(attribute) + " of " + what + "): ";
+    if (!(bpm > 0.0f))
+        Warn(element, attribute,
+             "tempo " + Quoted(text) + " is not above 0" + where +
+                 "the demo stands still; give the music's beats per minute");
+    else
+        Warn(element, attribute,
+             "tempo " + Quoted(text) + " is outside " + COmzMusic::BpmRangeText() + where + "played at " +
+                 OMZ_XmlFormatFloat(COmzMusic::kDefaultBpm) + "; give the music's beats per minute");
 }
 
 void OMZ_DocumentCheck::MusicOffset(const OMZ_XmlNode& element, const std::string& what)

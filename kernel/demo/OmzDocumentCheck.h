@@ -2,10 +2,13 @@
 // Finds what a user most likely mistyped in a demo document that still
 // loads: elements and attributes the reader skips, text where a number or a
 // flag belongs, keys it drops, names of resources or layers that do not
-// exist, a tempo of 0 or below. It only looks: the reader loads the same
-// objects and values with or without it. Each finding is one line
-// "<name>:<line>:<column>: <what is wrong> (<element or attribute>): <what
-// happens or what to do>", also written to the trace log.
+// exist, a tempo outside the range the demo plays at. It only looks: the
+// reader loads the same objects and values with or without it. Each finding
+// is one line "<name>:<line>:<column>: <what is wrong> (<element or
+// attribute>): <what happens or what to do>", also written to the trace log.
+//
+// Below it, what the loaded demo tells of its layers' names: what each name
+// property may lead to, and which layers cannot draw.
 #include <map>
 #include <string>
 #include <utility>
@@ -16,6 +19,25 @@
 class COmzDemo;
 class COmzModifiable;
 class COmzPropBase;
+
+// What a layer's name property may lead to, as the layers' own look-ups go.
+enum : unsigned { OMZ_NAMES_PICTURE = 1, OMZ_NAMES_VIDEO = 2, OMZ_NAMES_MESH = 4, OMZ_NAMES_LAYER = 8 };
+// What the property of owner may lead to; 0 when it is no name the owner
+// draws from.
+unsigned OMZ_NameTargets(const COmzModifiable& owner, const COmzPropBase& property);
+// The kinds as a maker reads them: "picture or layer", "3D mesh".
+const char* OMZ_NameKinds(unsigned targets);
+// The object a name leads to for a property taking targets, or null.
+const COmzModifiable* OMZ_NameTarget(const COmzDemo& demo, unsigned targets, const std::string& name);
+
+// The demo's layers that cannot draw, one line each, "layer \"<name>\":
+// <why>": a name the layer draws from that is empty, that leads to no object
+// of a kind the layer takes, or that leads to a picture or mesh naming no
+// file. Names leading to nothing at all are left out unless namesOfNothing
+// is set (the load's check gives those with their place in the text). A
+// file that is missing or does not load is the media's own problem, not
+// repeated here.
+std::vector<std::string> OMZ_LayerDrawProblems(const COmzDemo& demo, bool namesOfNothing);
 
 class OMZ_DocumentCheck {
 public:

@@ -3,6 +3,7 @@
 #include "foundation/OmzSniffer.h"
 #include "platform/AudioOutput.h"
 #include "platform/AudioStream.h"
+#include "platform/XmlText.h"
 
 #include <climits>
 #include <cmath>
@@ -14,7 +15,7 @@ COmzMusic::COmzMusic() : m_pStream(nullptr), m_bOpen(false)
     SetName("Music");
     m_pBpm = new COmzProp<float>(this, PROP_MUSIC_BPM);
     m_pBpm->AddRef();
-    m_pBpm->SetDefaultValue(138.0f);
+    m_pBpm->SetDefaultValue(kDefaultBpm);
     m_pBpm->SetAnimable(false);
     m_pBpm->SetInterpolate(false);
     m_pFilename = new COmzPropString(this, PROP_FILENAME);
@@ -137,8 +138,9 @@ void COmzMusic::BassSetTime(float beats)
     if (!m_bOpen || !m_pStream)
         return;
     const float bpm = m_pBpm->GetValue();
-    // A tempo of zero or less has no position in beats: leave playback alone.
-    if (!(bpm > 0.0f) || !std::isfinite(bpm))
+    // A tempo out of the range (0 or less among them) has no position in
+    // beats: leave playback alone.
+    if (!IsUsableBpm(bpm))
         return;
     const float seconds = static_cast<float>(beats / (bpm / 60.0) + GetOffsetSeconds());
     m_pStream->SetPosition(OMZ_AudioStream::SecondsToBytes(seconds));
@@ -146,9 +148,20 @@ void COmzMusic::BassSetTime(float beats)
 
 float COmzMusic::BassGetTime()
 {
-    if (!m_bOpen || !m_pStream)
+    if (!m_bOpen || !m_pStream || !IsUsableBpm(m_pBpm->GetValue()))
         return 0.0f;
     const float seconds =
         static_cast<float>(OMZ_AudioStream::BytesToSeconds(m_pStream->GetPosition()) - GetOffsetSeconds());
     return static_cast<float>(m_pBpm->GetValue() / 60.0 * seconds);
+}
+
+std::string COmzMusic::BpmRangeText()
+{
+    return OMZ_XmlFormatFloat(kMinBpm) + " to " + OMZ_XmlFormatFloat(kMaxBpm) + " BPM";
+}
+
+float COmzMusic::GetPlayingBpm() const
+{
+    const float bpm = m_pBpm->GetValue();
+    return IsUsableBpm(bpm) ? bpm : kDefaultBpm;
 }

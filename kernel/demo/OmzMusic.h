@@ -40,14 +40,33 @@ public:
 
     void BassPlay();
     void BassStop();
-    // Moves playback to a position in beats, exact to the sample frame.
+    // Moves playback to a position in beats, exact to the sample frame. A
+    // "Music BPM" that is not usable gives no position: playback is left
+    // where it is.
     void BassSetTime(float beats);
-    // The playing position in beats; 0.0 while nothing is open.
+    // The playing position in beats; 0.0 while nothing is open or the
+    // tempo is not usable.
     float BassGetTime();
 
     // Reads the music's element: what COmzModifiable::Load does, after
     // putting "Music offset" back to 0, which a document without it means.
     void Load(OMZ_XmlNode node);
+
+    // The tempos a demo plays at, beats per minute. Music counted in beats
+    // lies well within 20 (a slow pulse of half notes) to 999 (beyond the
+    // fastest rows of a tracker module counted as beats); a "Music BPM"
+    // outside it is a mistake, the demo plays at kDefaultBpm and the
+    // document check names it.
+    static constexpr float kMinBpm = 20.0f;
+    static constexpr float kMaxBpm = 999.0f;
+    static constexpr float kDefaultBpm = 138.0f;
+    // False for NaN too.
+    static bool IsUsableBpm(double bpm) { return bpm >= kMinBpm && bpm <= kMaxBpm; }
+    // "20 to 999 BPM", for messages.
+    static std::string BpmRangeText();
+    // The tempo the demo plays at: "Music BPM", or kDefaultBpm when that is
+    // not usable.
+    float GetPlayingBpm() const;
 
     COmzPropString* GetFilenameProp() const { return m_pFilename; }
     COmzProp<float>* GetBpmProp() const { return m_pBpm; }

@@ -1,5 +1,7 @@
 #include "layers/OmzLayerFade.h"
 
+#include <algorithm>
+
 #include "demo/OmzClassRegistry.h"
 #include "foundation/OmzTrunc.h"
 #include "surface/OmzSurface.h"
@@ -11,8 +13,10 @@ COmzLayerBlack::COmzLayerBlack(COmzDemo* demo) : COmzLayer(demo)
 
 bool COmzLayerBlack::Draw(OMZ_Surface* out, OMZ_Surface*)
 {
+    // The level's curve may swing below 0 between keys; a negative amount
+    // would make Sub brighten, and a black fade never does.
     if (out)
-        out->Sub(OMZ_TruncToInt(m_pLevel->GetValue()));
+        out->Sub(std::max(0, OMZ_TruncToInt(m_pLevel->GetValue())));
     return false;
 }
 
@@ -23,6 +27,8 @@ COmzLayerWhite::COmzLayerWhite(COmzDemo* demo) : COmzLayer(demo)
 
 bool COmzLayerWhite::Draw(OMZ_Surface* out, OMZ_Surface*)
 {
+    // Add leaves the frame as it is for amounts below 1, so a curve swinging
+    // below 0 never darkens.
     if (out)
         out->Add(OMZ_TruncToInt(m_pLevel->GetValue()));
     return false;

@@ -100,6 +100,10 @@ bool COmzLayerSprite::Draw(OMZ_Surface* out, OMZ_Surface*)
     bool useMask = false;
     // A layer whose picture or mask chain meets a cycle draws nothing.
     if (ApplyMask(source, useMask) && !CycleFound() && source->pixels) {
+        // Without a mask, a picture whose file has alpha is drawn by it.
+        if (!useMask)
+            if (auto* image = dynamic_cast<COmzResImage*>(m_pDemo->GetResourceByName(m_pImageName->GetValue())))
+                useMask = image->HasAlpha();
         // Opacities outside a byte would overflow the blend.
         const int level = std::min(255, std::max(0, m_pAlpha->GetValue()));
         if (m_pWave->GetValue())

@@ -3,7 +3,8 @@
 // red, alpha), row-major with no padding, and every drawing operation of the
 // kernel. The operations live in one source file per family:
 //   SurfaceCore.cpp     construction, whole-surface operations, Plot, Line
-//   SurfaceLoad.cpp     BMP/JPEG loading, Init, SetAlphaChannel
+//   SurfaceLoad.cpp     picture loading by kind, BMP, Init, SetAlphaChannel
+//   SurfaceLoadJpeg.cpp, SurfaceLoadPng.cpp  the JPEG and PNG decoders
 //   SurfaceBob*.cpp     the PutBob family
 //   SurfaceMapping*.cpp texture-mapped triangles, samplers, DrawSprite
 //   SurfaceFilter*.cpp  whole-frame filters and sub-pixel lines
@@ -42,9 +43,19 @@ public:
     void Line(int x1, int y1, int x2, int y2, uint32_t colour);
 
     // ---- Picture loading ----
-    int LoadFile(const char* path);
+    // Loaders return 0 on success; on failure the surface is left empty
+    // (LoadBMP keeps it) and the result is not 0.
+    // A PNG is known by its signature whatever its name; any other file is a
+    // BMP when its name ends in a lower-case 'p', else a JPEG. hasAlpha,
+    // when given, tells whether the file gave the pixels an alpha channel
+    // (only a PNG with one, or with a transparent colour, does).
+    int LoadFile(const char* path, bool* hasAlpha = nullptr);
     int LoadBMP(const char* path);
     int LoadJPEG(const char* path);
+    int LoadPNG(const char* path, bool* hasAlpha = nullptr);
+    // LoadJPEG's result for a JPEG of 12-bit samples, which the decoder
+    // cannot read.
+    static constexpr int kJpeg12Bit = 12;
     void Init(char* text);
     void SetAlphaChannel(OMZ_Surface* mask);
 

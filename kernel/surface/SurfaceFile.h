@@ -50,5 +50,9 @@ inline void RgbToPixels(const unsigned char* rgb, uint32_t* pixels, int count)
 
 constexpr int64_t kMaxPixels = int64_t(1) << 28;
 
+// Whether a file beginning with these bytes is one LoadPNG reads: the PNG
+// signature (in the web build, the pixels the export decoded a PNG into).
+bool HoldsPngPicture(const unsigned char* head, size_t size);
+
 
 } // namespace omz_surface_file

@@ -11,10 +11,30 @@
 
 using namespace omz_surface_file;
 
-int OMZ_Surface::LoadFile(const char* path)
+namespace {
+
+// Whether the file at path starts as a PNG does.
+bool IsPngFile(const char* path)
 {
+    FilePtr file(std::fopen(path, "rb"));
+    unsigned char head[16];
+    const size_t got = file ? std::fread(head, 1, sizeof head, file.get()) : 0;
+    return HoldsPngPicture(head, got);
+}
+
+} // namespace
+
+int OMZ_Surface::LoadFile(const char* path, bool* hasAlpha)
+{
+    if (hasAlpha)
+        *hasAlpha = false;
     if (!path)
         return LoadJPEG(path);
+    // The signature goes first, so that a PNG loads whatever its name; the
+    // rule by last letter is kept for every other file, so that each name
+    // loads as it always did.
+    if (IsPngFile(path))
+        return LoadPNG(path, hasAlpha);
     const size_t n = std::strlen(path);
     if (n > 0 && path[n - 1] == 'p')
         return LoadBMP(path);
@@ -111,11 +131,7 @@ void OMZ_Surface::Init(char* text)
         const char* name = text + 1;
         if (n < 2)
             name = text + n - 1; // a lone quote leaves an empty name
-        const size_t len = std::strlen(name);
-        if (len > 0 && name[len - 1] == 'p')
-            LoadBMP(name);
-        else
-            LoadJPEG(name);
+        LoadFile(name);
         return;
     }
     int w = width, h = height;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "surface/SurfaceFile.h"
 
@@ -73,10 +74,11 @@ void CmykToRgb(const unsigned char* cmyk, unsigned char* rgb, int w)
     }
 }
 
-// Decodes a JPEG file into red-green-blue triplets. Everything libjpeg
-// allocates is released on every path, including the fatal-error jump, which
-// is why no C++ object with a destructor lives between setjmp and longjmp.
-bool DecodeJpeg(FILE* file, long fileSize, unsigned char** outRgb, int* outW, int* outH)
+// Decodes a JPEG file into red-green-blue triplets; 0, 1 on failure, or
+// kJpeg12Bit. Everything libjpeg allocates is released on every path,
+// including the fatal-error jump, which is why no C++ object with a
+// destructor lives between setjmp and longjmp.
+int DecodeJpeg(FILE* file, long fileSize, unsigned char** outRgb, int* outW, int* outH)
 {
     jpeg_decompress_struct cinfo;
     JpegErrorManager jerr;
@@ -86,9 +88,12 @@ bool DecodeJpeg(FILE* file, long fileSize, unsigned char** outRgb, int* outW, in
     jerr.pub.error_exit = JpegFatalError;
     jerr.pub.emit_message = JpegSilentMessage;
     if (setjmp(jerr.escape)) {
+        // The 8-bit decoder stops at the header of a picture of 12-bit
+        // samples: worth telling apart from a broken file.
+        const bool twelveBits = jerr.pub.msg_code == JERR_BAD_PRECISION && jerr.pub.msg_parm.i[0] == 12;
         jpeg_destroy_decompress(&cinfo);
         std::free(rgb);
-        return false;
+        return twelveBits ? OMZ_Surface::kJpeg12Bit : 1;
     }
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, file);
@@ -100,7 +105,7 @@ bool DecodeJpeg(FILE* file, long fileSize, unsigned char** outRgb, int* outW, in
     const int64_t plausible = int64_t(fileSize) * 4096 + (int64_t(1) << 22);
     if (claimed <= 0 || claimed >= kMaxPixels || claimed > plausible) {
         jpeg_destroy_decompress(&cinfo);
-        return false;
+        return 1;
     }
 
     // Grey, red-green-blue and CMYK (YCCK files reach us as CMYK) become
@@ -110,7 +115,7 @@ bool DecodeJpeg(FILE* file, long fileSize, unsigned char** outRgb, int* outW, in
         cinfo.out_color_space != JCS_CMYK) {
         OMZ_Sniffer::Message("JPEG: colour space not supported (only grey, RGB, CMYK and YCCK)");
         jpeg_destroy_decompress(&cinfo);
-        return false;
+        return 1;
     }
 
     JpegScanBudget scans;
@@ -126,7 +131,7 @@ bool DecodeJpeg(FILE* file, long fileSize, unsigned char** outRgb, int* outW, in
     rgb = static_cast<unsigned char*>(std::calloc(size_t(w) * size_t(h), 3));
     if (!rgb) {
         jpeg_destroy_decompress(&cinfo);
-        return false;
+        return 1;
     }
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                 JDIMENSION(w * components), 1);
@@ -146,7 +151,7 @@ bool DecodeJpeg(FILE* file, long fileSize, unsigned char** outRgb, int* outW, in
     *outRgb = rgb;
     *outW = w;
     *outH = h;
-    return true;
+    return 0;
 }
 
 } // namespace
@@ -162,8 +167,11 @@ int OMZ_Surface::LoadJPEG(const char* path)
     const long fileSize = FileSize(file.get());
     unsigned char* rgb = nullptr;
     int w = 0, h = 0;
-    if (fileSize <= 0 || !DecodeJpeg(file.get(), fileSize, &rgb, &w, &h))
+    if (fileSize <= 0)
         return 1;
+    const int decoded = DecodeJpeg(file.get(), fileSize, &rgb, &w, &h);
+    if (decoded != 0)
+        return decoded;
     file.reset();
     Reallocate(w, h);
     RgbToPixels(rgb, pixels, PixelCount());

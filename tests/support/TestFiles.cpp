@@ -85,6 +85,18 @@ static void Put32(std::vector<unsigned char>& b, size_t at, uint32_t v)
         b[at + i] = uint8_t(v >> (8 * i));
 }
 
+std::vector<unsigned char> MakeTwelveBitJpeg(std::vector<unsigned char> bytes)
+{
+    for (size_t i = 0; i + 4 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+            bytes[i + 1] = 0xC1; // extended sequential
+            bytes[i + 4] = 12;   // sample precision
+            return bytes;
+        }
+    }
+    return {};
+}
+
 std::vector<unsigned char> MakeBmp(int w, int h, const std::vector<uint32_t>& colours, bool topDown,
                                    int bitsPerPixel, int compression)
 {

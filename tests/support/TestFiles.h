@@ -24,6 +24,11 @@ std::string Unindented(const std::string& text);
 std::vector<unsigned char> MakeBmp(int w, int h, const std::vector<uint32_t>& colours, bool topDown = false,
                                    int bitsPerPixel = 24, int compression = 0);
 
+// An 8-bit baseline JPEG's bytes with its frame header made to say 12-bit
+// samples in an extended sequential frame, as 12-bit files have it; empty
+// when the bytes hold no baseline frame header.
+std::vector<unsigned char> MakeTwelveBitJpeg(std::vector<unsigned char> eightBit);
+
 // A WAV file of that many seconds of silence, 16-bit stereo at 44100 Hz.
 std::vector<unsigned char> MakeSilentWav(double seconds);
 

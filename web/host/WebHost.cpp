@@ -54,7 +54,8 @@ EMSCRIPTEN_KEEPALIVE int OmzWebHeight()
     return out ? out->height : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE float OmzWebBpm() { return s_demo ? s_demo->GetMusic()->GetBpmProp()->GetValue() : 0.0f; }
+// The tempo the player plays at, also when the document's is not usable.
+EMSCRIPTEN_KEEPALIVE float OmzWebBpm() { return s_demo ? s_demo->GetMusic()->GetPlayingBpm() : 0.0f; }
 
 // Where a demo without music ends, as in the player.
 EMSCRIPTEN_KEEPALIVE double OmzWebLastKeyBeat() { return s_demo ? s_demo->GetLastKeyFrame() : 0.0; }

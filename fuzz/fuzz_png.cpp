@@ -1,0 +1,15 @@
+// The PNG reader on arbitrary files, through the loader that picks it by the
+// signature: a corrupt stream fails cleanly, a header never makes it
+// allocate far beyond what the file can encode.
+#include "FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    omzfuzz::SetUpProcess();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return omzfuzz::LoadPicture(data, size, [](OMZ_Surface& s, const char* path) { return s.LoadFile(path); });
+}
