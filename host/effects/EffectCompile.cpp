@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -105,7 +106,9 @@ EffectCompileResult CompileEffect(const std::string& compiler, const std::string
                                   const std::string& displayName)
 {
     EffectCompileResult result;
-    const std::string temporary = output + ".part" + std::to_string(getpid());
+    // Unique to this build: two entries of one content share the output.
+    static std::atomic<unsigned> serial{0};
+    const std::string temporary = output + ".part" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     std::vector<std::string> args{compiler};
     for (const char* const* f = kEffectFlags; *f; ++f)
         args.push_back(*f);

@@ -10,6 +10,7 @@
 
 #include "DocumentAssets.h"
 #include "Sha256.h"
+#include "UserFolder.h"
 #include "demo/OmzDemo.h"
 #include "layers/OmzLayerEffect.h"
 
@@ -35,6 +36,15 @@ bool ReadSource(const std::string& path, std::string& text)
     contents << file.rdbuf();
     text = contents.str();
     return bool(file) || file.eof();
+}
+
+// Names resolve against an absolute folder, so no path given to the
+// compiler can be taken for an option.
+std::string AbsoluteFolder(const std::string& folder)
+{
+    std::error_code failure;
+    const fs::path absolute = fs::absolute(folder.empty() ? "." : folder, failure);
+    return failure ? folder : absolute.lexically_normal().string();
 }
 
 // Code from a shared library, closed when the last layer lets it go.
@@ -72,17 +82,10 @@ struct EffectRoom::Entry {
     }
 };
 
-std::string EffectRoom::DefaultCacheDir()
-{
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && *cache == '/')
-        return std::string(cache) + "/omzkernel/effects";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.cache/omzkernel/effects";
-}
+std::string EffectRoom::DefaultCacheDir() { return UserFolder("XDG_CACHE_HOME", ".cache") + "/omzkernel/effects"; }
 
 EffectRoom::EffectRoom(const std::string& folder, EffectRoomOptions options)
-    : m_folder(folder), m_options(std::move(options)),
+    : m_folder(AbsoluteFolder(folder)), m_options(std::move(options)),
       m_cacheDir(m_options.cacheDir.empty() ? DefaultCacheDir() : m_options.cacheDir), m_trust(m_options.trustFile)
 {
     if (m_options.includeDir.empty())

@@ -1,10 +1,11 @@
 #include "EffectTrust.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "UserFolder.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ bool IsHash(const std::string& text)
 
 std::string EffectTrust::DefaultPath()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config == '/')
-        return std::string(config) + "/omzkernel/trusted-effects";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.config/omzkernel/trusted-effects";
+    return UserFolder("XDG_CONFIG_HOME", ".config") + "/omzkernel/trusted-effects";
 }
 
 EffectTrust::EffectTrust(const std::string& path) : m_path(path.empty() ? DefaultPath() : path) { Read(); }

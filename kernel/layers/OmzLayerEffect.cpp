@@ -34,6 +34,21 @@ int32_t KindOf(const std::string& text)
     return -1;
 }
 
+// Runs call, catching whatever an effect throws: false when it threw, with
+// the exception's text (if any) in message.
+template <class F> bool Guard(F&& call, std::string& message)
+{
+    try {
+        call();
+        return true;
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message.clear();
+    }
+    return false;
+}
+
 int ClampToInt(double v)
 {
     return v != v ? 0 : v <= double(INT_MIN) ? INT_MIN : v >= double(INT_MAX) ? INT_MAX : int(v);
@@ -236,15 +251,9 @@ void COmzLayerEffect::Fail(const std::string& what, const char* message)
 
 void COmzLayerEffect::DropState()
 {
-    if (m_pTable && m_pTable->destroy && m_pState) {
-        try {
-            m_pTable->destroy(m_pState);
-        } catch (const std::exception& e) {
-            Fail("destroy threw an exception", e.what());
-        } catch (...) {
-            Fail("destroy threw an exception", nullptr);
-        }
-    }
+    std::string why;
+    if (m_pTable && m_pTable->destroy && m_pState && !Guard([this] { m_pTable->destroy(m_pState); }, why))
+        Fail(m_pCode->GetSource() + ": destroy threw an exception", why.c_str());
     m_pState = nullptr;
 }
 
@@ -277,15 +286,8 @@ void COmzLayerEffect::Adopt(COmzEffectCode* code)
     m_pTable = table;
     ApplyDeclarations(*table);
     RebuildList();
-    if (table->create) {
-        try {
-            m_pState = table->create();
-        } catch (const std::exception& e) {
-            Fail(code->GetSource() + ": create threw an exception", e.what());
-        } catch (...) {
-            Fail(code->GetSource() + ": create threw an exception", nullptr);
-        }
-    }
+    if (table->create && !Guard([this, table] { m_pState = table->create(); }, problem))
+        Fail(code->GetSource() + ": create threw an exception", problem.c_str());
 }
 
 void COmzLayerEffect::UpdateCode()
@@ -340,16 +342,11 @@ bool COmzLayerEffect::Draw(OMZ_Surface* out, OMZ_Surface* back)
         return false;
 
     const float beat = COmzPropBase::m_siFrame;
-    if (m_pTable->reset && (!m_bStarted || beat < m_fLastBeat)) {
-        try {
-            m_pTable->reset(m_pState);
-        } catch (const std::exception& e) {
-            Fail(m_pCode->GetSource() + ": reset threw an exception", e.what());
-            return false;
-        } catch (...) {
-            Fail(m_pCode->GetSource() + ": reset threw an exception", nullptr);
-            return false;
-        }
+    std::string why;
+    if (m_pTable->reset && (!m_bStarted || beat < m_fLastBeat) &&
+        !Guard([this] { m_pTable->reset(m_pState); }, why)) {
+        Fail(m_pCode->GetSource() + ": reset threw an exception", why.c_str());
+        return false;
     }
     m_bStarted = true;
     m_fLastBeat = beat;
@@ -366,13 +363,8 @@ bool COmzLayerEffect::Draw(OMZ_Surface* out, OMZ_Surface* back)
     frame.beat = beat;
     frame.values = m_Values.empty() ? nullptr : m_Values.data();
     frame.valueCount = static_cast<int32_t>(m_Values.size());
-    try {
-        m_pTable->draw(m_pState, frame);
-    } catch (const std::exception& e) {
-        Fail(m_pCode->GetSource() + " threw an exception", e.what());
-        return false;
-    } catch (...) {
-        Fail(m_pCode->GetSource() + " threw an exception", nullptr);
+    if (!Guard([this, &frame] { m_pTable->draw(m_pState, frame); }, why)) {
+        Fail(m_pCode->GetSource() + " threw an exception", why.c_str());
         return false;
     }
     return filters;
