@@ -29,14 +29,14 @@ void RampDraw(void*, const OmzEffectFrame& f)
         for (int x = 0; x < f.width; ++x)
             f.out->pixels[y * f.width + x] = uint32_t(int(float(x) * f.values[0].f + float(y) * f.values[1].f + f.beat));
 }
-OmzEffectTable RampTable() { return {OMZ_EFFECT_VERSION, OMZ_EFFECT_DRAWS, kRampParams, 2, nullptr, nullptr, nullptr, RampDraw}; }
+const OmzEffectTable kRamp = {OMZ_EFFECT_VERSION, OMZ_EFFECT_DRAWS, kRampParams, 2, nullptr, nullptr, nullptr, RampDraw};
 
 // The same with "A" renamed "Alpha".
 const OmzEffectParam kRenamedParams[] = {
     OMZ_PARAM_FLOAT("Alpha", 1.0, 0.0, 4.0),
     OMZ_PARAM_FLOAT("B", 256.0, 0.0, 512.0),
 };
-OmzEffectTable RenamedTable() { return {OMZ_EFFECT_VERSION, OMZ_EFFECT_DRAWS, kRenamedParams, 2, nullptr, nullptr, nullptr, RampDraw}; }
+const OmzEffectTable kRenamed = {OMZ_EFFECT_VERSION, OMZ_EFFECT_DRAWS, kRenamedParams, 2, nullptr, nullptr, nullptr, RampDraw};
 
 // A filter: out = in with its channels inverted.
 void InvertDraw(void*, const OmzEffectFrame& f)
@@ -44,21 +44,21 @@ void InvertDraw(void*, const OmzEffectFrame& f)
     for (int i = 0; i < f.width * f.height; ++i)
         f.out->pixels[i] = ~f.in->pixels[i] & 0x00ffffffu;
 }
-OmzEffectTable InvertTable() { return {OMZ_EFFECT_VERSION, OMZ_EFFECT_FILTERS, nullptr, 0, nullptr, nullptr, nullptr, InvertDraw}; }
+const OmzEffectTable kInvert = {OMZ_EFFECT_VERSION, OMZ_EFFECT_FILTERS, nullptr, 0, nullptr, nullptr, nullptr, InvertDraw};
 
 void ThrowDraw(void*, const OmzEffectFrame& f)
 {
     f.out->pixels[0] = 0x123456;
     throw std::runtime_error("out of ideas");
 }
-OmzEffectTable ThrowTable() { return {OMZ_EFFECT_VERSION, OMZ_EFFECT_FILTERS, nullptr, 0, nullptr, nullptr, nullptr, ThrowDraw}; }
+const OmzEffectTable kThrow = {OMZ_EFFECT_VERSION, OMZ_EFFECT_FILTERS, nullptr, 0, nullptr, nullptr, nullptr, ThrowDraw};
 
 // State: counts frames since the last reset, drawn into pixel 0.
 void* CounterCreate() { return new int(0); }
 void CounterDestroy(void* s) { delete static_cast<int*>(s); }
 void CounterReset(void* s) { *static_cast<int*>(s) = 0; }
 void CounterDraw(void* s, const OmzEffectFrame& f) { f.out->pixels[0] = uint32_t(++*static_cast<int*>(s)); }
-OmzEffectTable CounterTable() { return {OMZ_EFFECT_VERSION, OMZ_EFFECT_DRAWS, nullptr, 0, CounterCreate, CounterDestroy, CounterReset, CounterDraw}; }
+const OmzEffectTable kCounter = {OMZ_EFFECT_VERSION, OMZ_EFFECT_DRAWS, nullptr, 0, CounterCreate, CounterDestroy, CounterReset, CounterDraw};
 
 // A loader serving fixed code objects by file name.
 struct TableLoader : OMZ_EffectLoader {
@@ -89,6 +89,18 @@ COmzLayerEffect* AddEffect(COmzDemo* demo, const std::string& file)
     layer->GetFileProperty()->SetValue(file);
     return layer;
 }
+
+// A demo whose loader serves the tables given to Add.
+struct EffectDemo {
+    DemoPtr d;
+    TableLoader loader;
+    EffectDemo() { d.demo->SetEffectLoader(&loader); }
+    COmzLayerEffect* Add(const std::string& file, const OmzEffectTable* table)
+    {
+        loader.Set(file, table);
+        return AddEffect(d.demo, file);
+    }
+};
 
 std::string SaveText(COmzDemo* demo)
 {
@@ -122,12 +134,9 @@ TEST(LayerEffect, WithoutLoaderDrawsNothing)
 
 TEST(LayerEffect, DrawsWithParametersAtTheBeat)
 {
-    DemoPtr d;
-    TableLoader loader;
-    const OmzEffectTable ramp = RampTable();
-    loader.Set("effects/ramp.cpp", &ramp);
-    d.demo->SetEffectLoader(&loader);
-    COmzLayerEffect* layer = AddEffect(d.demo, "effects/ramp.cpp");
+    EffectDemo e;
+    DemoPtr& d = e.d;
+    COmzLayerEffect* layer = e.Add("effects/ramp.cpp", &kRamp);
     layer->UpdateCode();
     ASSERT_EQ(layer->GetProperties().size(), 5u);
     EXPECT_EQ(layer->GetProperties()[3]->GetPropIdString(), "A");
@@ -151,14 +160,10 @@ TEST(LayerEffect, DrawsWithParametersAtTheBeat)
 
 TEST(LayerEffect, FilterReadsThePictureAndExchangesSurfaces)
 {
-    DemoPtr d;
-    TableLoader loader;
-    const OmzEffectTable ramp = RampTable(), invert = InvertTable();
-    loader.Set("ramp.cpp", &ramp);
-    loader.Set("invert.cpp", &invert);
-    d.demo->SetEffectLoader(&loader);
-    AddEffect(d.demo, "ramp.cpp");
-    AddEffect(d.demo, "invert.cpp");
+    EffectDemo e;
+    DemoPtr& d = e.d;
+    e.Add("ramp.cpp", &kRamp);
+    e.Add("invert.cpp", &kInvert);
     OMZ_Surface* before = d.demo->GetSurfaceOut();
     d.demo->DrawFrame(1.0f);
     OMZ_Surface* out = d.demo->GetSurfaceOut();
@@ -169,14 +174,10 @@ TEST(LayerEffect, FilterReadsThePictureAndExchangesSurfaces)
 
 TEST(LayerEffect, ThrowingEffectDrawsNothingAndIsNamed)
 {
-    DemoPtr d;
-    TableLoader loader;
-    const OmzEffectTable ramp = RampTable(), thrower = ThrowTable();
-    loader.Set("ramp.cpp", &ramp);
-    loader.Set("effects/boom.cpp", &thrower);
-    d.demo->SetEffectLoader(&loader);
-    AddEffect(d.demo, "ramp.cpp");
-    COmzLayerEffect* boom = AddEffect(d.demo, "effects/boom.cpp");
+    EffectDemo e;
+    DemoPtr& d = e.d;
+    e.Add("ramp.cpp", &kRamp);
+    COmzLayerEffect* boom = e.Add("effects/boom.cpp", &kThrow);
     OMZ_Surface* before = d.demo->GetSurfaceOut();
     d.demo->DrawFrame(0.0f);
     // The filter's result is dropped: the picture is the ramp's, unswapped.
@@ -189,19 +190,16 @@ TEST(LayerEffect, ThrowingEffectDrawsNothingAndIsNamed)
     // It stays off until its code changes.
     d.demo->DrawFrame(1.0f);
     EXPECT_EQ(d.demo->GetSurfaceOut(), before);
-    loader.Set("effects/boom.cpp", &ramp);
+    e.loader.Set("effects/boom.cpp", &kRamp);
     d.demo->DrawFrame(1.0f);
     EXPECT_TRUE(boom->GetProblems().empty());
 }
 
 TEST(LayerEffect, StateResetsWhenTheBeatJumpsBack)
 {
-    DemoPtr d;
-    TableLoader loader;
-    const OmzEffectTable counter = CounterTable();
-    loader.Set("c.cpp", &counter);
-    d.demo->SetEffectLoader(&loader);
-    AddEffect(d.demo, "c.cpp");
+    EffectDemo e;
+    DemoPtr& d = e.d;
+    e.Add("c.cpp", &kCounter);
     const float beats[] = {0.0f, 1.0f, 1.0f, 2.0f, 0.5f, 0.75f};
     const uint32_t counts[] = {1, 2, 3, 4, 1, 2};
     for (size_t i = 0; i < 6; ++i) {
@@ -212,18 +210,16 @@ TEST(LayerEffect, StateResetsWhenTheBeatJumpsBack)
 
 TEST(LayerEffect, RenamedParameterKeepsItsKeysAsUnused)
 {
-    DemoPtr d;
-    TableLoader loader;
-    const OmzEffectTable ramp = RampTable(), renamed = RenamedTable();
-    loader.Set("ramp.cpp", &ramp);
-    d.demo->SetEffectLoader(&loader);
-    COmzLayerEffect* layer = AddEffect(d.demo, "ramp.cpp");
+    EffectDemo e;
+    DemoPtr& d = e.d;
+    TableLoader& loader = e.loader;
+    COmzLayerEffect* layer = e.Add("ramp.cpp", &kRamp);
     layer->UpdateCode();
     layer->GetParameter("A")->AddKey(2.0, OMZ_FloatToWord(2.5f));
     const std::string original = SaveText(d.demo);
 
     // The source renames "A": its keys stay, unused, through save and load.
-    loader.Set("ramp.cpp", &renamed);
+    loader.Set("ramp.cpp", &kRenamed);
     layer->UpdateCode();
     EXPECT_EQ(layer->GetParameter("A"), nullptr);
     ASSERT_NE(layer->GetParameter("Alpha"), nullptr);
@@ -239,7 +235,7 @@ TEST(LayerEffect, RenamedParameterKeepsItsKeysAsUnused)
     EXPECT_EQ(SaveText(d.demo), saved);
 
     // Renamed back: the keys are its own again, and the document is as before.
-    loader.Set("ramp.cpp", &ramp);
+    loader.Set("ramp.cpp", &kRamp);
     layer->UpdateCode();
     ASSERT_NE(layer->GetParameter("A"), nullptr);
     uint32_t word = 0;
@@ -326,11 +322,9 @@ TEST(LayerEffect, MalformedTablesAreRefused)
         {{OMZ_EFFECT_VERSION, 0, nullptr, 3, nullptr, nullptr, nullptr, RampDraw}, "malformed"},
     };
     for (const Case& c : cases) {
-        DemoPtr d;
-        TableLoader loader;
-        loader.Set("x.cpp", &c.table);
-        d.demo->SetEffectLoader(&loader);
-        COmzLayerEffect* layer = AddEffect(d.demo, "x.cpp");
+        EffectDemo e;
+        DemoPtr& d = e.d;
+        COmzLayerEffect* layer = e.Add("x.cpp", &c.table);
         d.demo->DrawFrame(0.0f);
         EXPECT_EQ(d.demo->GetSurfaceOut()->pixels[513], 0u);
         ASSERT_EQ(layer->GetProblems().size(), 1u) << c.problem;
