@@ -64,7 +64,9 @@ void PlayExample(const std::string& dir, EffectRoom& room, DemoSession& session)
     room.Wait();
     EXPECT_TRUE(room.Problems(session.Demo()).empty());
     COmzDemo& demo = session.Demo();
-    static_cast<COmzLayer*>(demo.GetLayerByName("blur"))->GetVisibleProperty()->SetDefaultValue(false);
+    // The rings alone: the layers over them hidden.
+    for (const char* over : {"trails", "ripple", "blur"})
+        demo.GetLayerByName(over)->GetVisibleProperty()->SetDefaultValue(false);
     const struct {
         float beat, speed;
     } beats[] = {{0.0f, 1.0f}, {8.0f, 2.0f}, {12.0f, 2.5f}, {16.0f, 3.0f}};
@@ -89,7 +91,7 @@ TEST(HostEffects, ExampleCompilesRendersAndIsCached)
         EffectRoom room(dir, Options("example"));
         DemoSession session;
         PlayExample(dir, room, session);
-        EXPECT_EQ(EffectRoom::CompileCount(), compiles + 1);
+        EXPECT_EQ(EffectRoom::CompileCount(), compiles + 3);
     }
     const double cold = Seconds(start);
     start = std::chrono::steady_clock::now();
@@ -98,10 +100,10 @@ TEST(HostEffects, ExampleCompilesRendersAndIsCached)
         EffectRoom room(dir, Options("example"));
         DemoSession session;
         PlayExample(dir, room, session);
-        EXPECT_EQ(EffectRoom::CompileCount(), compiles + 1);
+        EXPECT_EQ(EffectRoom::CompileCount(), compiles + 3);
     }
     const double cached = Seconds(start);
-    std::printf("rings.cpp: cold %.3f s, cached %.3f s (load and four frames)\n", cold, cached);
+    std::printf("rings, trails and ripple: cold %.3f s, cached %.3f s (load and four frames)\n", cold, cached);
 }
 
 TEST(HostEffects, BrokenAndThrowingEffectsDrawNothingWhileTheRestDraws)
@@ -169,22 +171,23 @@ TEST(HostEffects, TrustIsKeptPerContent)
     std::string error;
     ASSERT_TRUE(session.Open(dir + "/demo.xml", error)) << error;
     const std::vector<std::string> rings{"effects/rings.cpp"};
+    const std::vector<std::string> all{"effects/rings.cpp", "effects/trails.cpp", "effects/ripple.cpp"};
     {
         EffectRoom room(dir, Options("trust"));
-        EXPECT_EQ(room.Untrusted(session.Demo()), rings);
+        EXPECT_EQ(room.Untrusted(session.Demo()), all);
         // Not allowed: not even looked at by the compiler.
         const int compiles = EffectRoom::CompileCount();
         EXPECT_EQ(room.GetEffect("effects/rings.cpp"), nullptr);
         EXPECT_EQ(EffectRoom::CompileCount(), compiles);
         ASSERT_EQ(room.Problems().size(), 1u);
         EXPECT_NE(room.Problems()[0].find("effects/rings.cpp: not allowed to run"), std::string::npos);
-        ASSERT_TRUE(room.Trust(rings, error)) << error;
+        ASSERT_TRUE(room.Trust(all, error)) << error;
     }
     {
         EffectRoom room(dir, Options("trust"));
         EXPECT_TRUE(room.Untrusted(session.Demo()).empty());
     }
-    // An edited file asks again.
+    // An edited file asks again, alone.
     omztest::WriteText(dir + "/effects/rings.cpp", omztest::ReadText(dir + "/effects/rings.cpp") + "// edited\n");
     EffectRoom room(dir, Options("trust"));
     EXPECT_EQ(room.Untrusted(session.Demo()), rings);

@@ -35,11 +35,11 @@ TEST(PlayerEffects, RefusedUntilAllowedAndAgainWhenEdited)
     };
     std::string error;
     EXPECT_FALSE(open({"omzplay", "--check"}, error));
-    EXPECT_EQ(error, dir + "/demo.xml: runs effects of its own not yet allowed on this machine (effects/rings.cpp); "
-                           "play it with --trust-effects to allow them");
+    EXPECT_EQ(error, dir + "/demo.xml: runs effects of its own not yet allowed on this machine (effects/rings.cpp, "
+                           "effects/trails.cpp, effects/ripple.cpp); play it with --trust-effects to allow them");
     EXPECT_TRUE(open({"omzplay", "--check", "--trust-effects"}, error)) << error;
     EXPECT_TRUE(open({"omzplay", "--check"}, error)) << error;
     omztest::WriteText(dir + "/effects/rings.cpp", omztest::ReadText(dir + "/effects/rings.cpp") + "// edited\n");
     EXPECT_FALSE(open({"omzplay", "--check"}, error));
-    EXPECT_NE(error.find("(effects/rings.cpp)"), std::string::npos) << error;
+    EXPECT_NE(error.find("(effects/rings.cpp);"), std::string::npos) << error;
 }
