@@ -164,6 +164,27 @@ TEST(HostEffects, BrokenAndThrowingEffectsDrawNothingWhileTheRestDraws)
     demo->Release();
 }
 
+TEST(HostEffects, CompilerMessagesAreReadAsPlaces)
+{
+    const std::string src = "/d/effects/a.cpp";
+    const std::string output = src + ": In function 'void Draw(void*, const OmzEffectFrame&)':\n" + src +
+                               ":4:24: error: 'undeclared' was not declared in this scope\n" +
+                               "/k/kernel/OmzEffect.h:10:1: note: declared here\n" + src +
+                               ":2:1: warning: unused\n" + std::string(100000, 'x') + ":1:1: error: long\n" + src +
+                               ":9:3: fatal error: stop\n";
+    const std::vector<std::string> expected{"effects/a.cpp:4:24: error: 'undeclared' was not declared in this scope",
+                                            "effects/a.cpp:9:3: fatal error: stop",
+                                            "/k/kernel/OmzEffect.h:10:1: note: declared here",
+                                            "effects/a.cpp:2:1: warning: unused"};
+    EXPECT_EQ(ParseCompilerMessages(output, src, "effects/a.cpp"), expected);
+    std::string many;
+    for (int i = 0; i < 50; ++i)
+        many += src + ":" + std::to_string(i + 1) + ":1: error: " + std::string(400, 'e') + "\n";
+    const std::vector<std::string> capped = ParseCompilerMessages(many, src, "effects/a.cpp");
+    ASSERT_EQ(capped.size(), 20u);
+    EXPECT_EQ(capped[0].size(), 300u);
+}
+
 TEST(HostEffects, TrustIsKeptPerContent)
 {
     const std::string dir = CopyExample("trust");

@@ -73,8 +73,14 @@ std::vector<std::string> ParseCompilerMessages(const std::string& output, const 
         size_t end = output.find('\n', at);
         if (end == std::string::npos)
             end = output.size();
-        const std::string text = output.substr(at, end - at);
+        const size_t length = end - at;
+        const size_t begin = at;
         at = end + 1;
+        // Diagnostics are short; the regular expression engine recurses on
+        // long lines, so those are not looked at.
+        if (length > 4096)
+            continue;
+        const std::string text = output.substr(begin, length);
         std::smatch m;
         if (!std::regex_match(text, m, line))
             continue;

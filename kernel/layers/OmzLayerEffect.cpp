@@ -1,5 +1,6 @@
 #include "layers/OmzLayerEffect.h"
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 
@@ -244,7 +245,10 @@ void COmzLayerEffect::SaveOwnElements(OMZ_XmlDocument& doc, OMZ_XmlElement eleme
 void COmzLayerEffect::Fail(const std::string& what, const char* message)
 {
     m_bFailed = true;
-    m_strFailure = what + (message && *message ? std::string(": ") + message : std::string());
+    // The text comes from the effect: one line of reasonable length.
+    std::string text = message ? std::string(message).substr(0, 200) : std::string();
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    m_strFailure = what + (text.empty() ? std::string() : ": " + text);
     const std::string line = "layer \"" + GetName() + "\": " + m_strFailure;
     OMZ_Sniffer::Message(line.c_str());
 }
