@@ -2,10 +2,11 @@
 # Drives the editor in a real window on a virtual X display with synthetic
 # input: opens a copy of the bundled demo at beat 80, selects the "logo"
 # layer, drags its centre on the preview, sets keys with K, undoes, saves,
-# redoes, saves again, exports the page for the browser and quits. Then
-# checks both saved files for the keys at beat 80, the page, and that the
-# rendered picture changed where the logo is. Keeps a picture of the whole
-# editor window in the build folder.
+# redoes, saves again, enters the value shown into a field, plays and pauses with Space after "|<" and Home,
+# exports the page for the browser and quits. Then checks both saved files
+# for the keys at beat 80, that Space played and paused, the glyphs the
+# interface can show, the page, and that the rendered picture changed where
+# the logo is. Keeps a picture of the whole editor window in the build folder.
 # Exits 77 (skipped) when Xvfb or xdotool is missing.
 #   window_check.sh <omzedit> <omzplay> <demo folder> <artefact folder>
 set -u
@@ -75,8 +76,34 @@ step key k
 step key ctrl+comma
 echo "marker $(rect marker:drop)" > "$WORK/jump.txt"
 echo "playhead $(rect playhead)" >> "$WORK/jump.txt"
+# One row on (no key there), the value Center X shows entered as it stands
+# (Ctrl+click turns the field into text holding it, Enter confirms it): a
+# key. A click on Center Y that moves nothing: none.
+step key Right
+set -- $(centre "$(rect "value:Center X")")
+step mousemove $1 $2
+step keydown ctrl
+step click 1
+step keyup ctrl
+step key Return
+clickon "value:Center Y"
 step key ctrl+s
 waitsave "$WORK/renamed.xml"
+# The editor's keys act the same whatever button was clicked last: after
+# the "|<" button and the Home key (which would also take the widgets'
+# keyboard focus to the panel's first button), Space plays (the frame rate
+# shows) and Space again pauses where playing got to, rather than pressing
+# "|<" again.
+clickon home
+step key Home
+echo "home $(rect playhead)" > "$WORK/space.txt"
+step key space
+sleep 1.5
+echo "fps $(rect fps)" >> "$WORK/space.txt"
+step key space
+step mousemove 5 5
+echo "paused $(rect playhead)" >> "$WORK/space.txt"
+echo "font $(rect font:glyphs)" >> "$WORK/space.txt"
 # File > Export for the browser...: the chooser offers demo.html beside the
 # document; the player writes it in the background.
 if [ "$WEB" = 1 ]; then
@@ -121,8 +148,29 @@ grep -q 'defaultValue="fast plasma"' "$WORK/demo/demo.xml" || { echo "FAIL: Ctrl
 grep -q "<Marker beat=\"$BEAT\" name=\"drop\"/>" "$DOC_SAVED" || { echo "FAIL: M did not save a marker \"drop\" at $BEAT"; exit 1; }
 grep -q "rowsPerBeat=\"4\"" "$DOC_SAVED" || { echo "FAIL: the grid of 4 rows a beat was not saved"; exit 1; }
 track "$DOC_SAVED" 2 | grep -q "<key frame=\"$BEAT.75\" " || { echo "FAIL: K three rows on did not key frame=\"$BEAT.75\""; exit 1; }
+for p in 2 3; do
+    track "$DEMO/demo.xml" $p | grep -q "<key frame=\"$BEAT.25\" " && { echo "FAIL: the original already has a key at $BEAT.25"; exit 1; }
+done
+track "$DOC_SAVED" 2 | grep -q "<key frame=\"$BEAT.25\" " ||
+    { echo "FAIL: the value shown, entered into Center X with Enter, made no key at $BEAT.25"; exit 1; }
+track "$DOC_SAVED" 3 | grep -q "<key frame=\"$BEAT.25\" " &&
+    { echo "FAIL: a click on Center Y that moved nothing keyed it at $BEAT.25"; exit 1; }
 MX=$(awk '/^marker/ { print int($2) }' "$WORK/jump.txt"); HX=$(awk '/^playhead/ { print int($2) }' "$WORK/jump.txt")
 [ "$MX" = "$HX" ] || { echo "FAIL: Ctrl+, left the playhead at x $HX, the marker is at x $MX"; exit 1; }
+# Space after "|<" and Home: played from beat 0 and paused on the way.
+H0=$(awk '/^home/ { print int($2) }' "$WORK/space.txt"); H1=$(awk '/^paused/ { print int($2) }' "$WORK/space.txt")
+grep -q '^fps [0-9]' "$WORK/space.txt" || { echo "FAIL: Space after |< and Home did not play (no frame rate shown)"; exit 1; }
+[ "$H1" -gt $((H0 + 10)) ] || { echo "FAIL: Space after |< and Home went back to x $H1 (beat 0 is at x $H0)"; exit 1; }
+echo "keys: Space after |< and Home played and paused at x $H1 (beat 0 at x $H0)"
+# Text outside ASCII: the glyphs of the fonts the system has.
+set -- $(awk '/^font/ { print $2, $3, $4, $5 }' "$WORK/space.txt")
+if [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] && { [ "$1" != 1 ] || [ "$2" != 1 ]; }; then
+    echo "FAIL: DejaVu Sans is installed, yet the em dash or Cyrillic cannot be shown ($*)"; exit 1
+fi
+if [ -n "$(fc-list ':charset=7d42 3042' file 2>/dev/null)" ] && { [ "$3" != 1 ] || [ "$4" != 1 ]; }; then
+    echo "FAIL: a CJK font is installed, yet kanji or kana cannot be shown ($*)"; exit 1
+fi
+echo "font: em dash, Cyrillic, kanji, kana shown: $*"
 if [ $WEB = 1 ]; then
     tail -c 8 "$WORK/demo/demo.html" 2>/dev/null | grep -q '</html>' ||
         { echo "FAIL: File > Export for the browser... wrote no whole page beside the document"; exit 1; }
@@ -131,6 +179,7 @@ else
     echo "web : no browser build (scripts/build-web): File > Export for the browser... not tried"
 fi
 echo "grid: marker \"drop\" at $BEAT, key at $BEAT.75 saved, Ctrl+, went back to the marker (x $MX)"
+echo "type: the value shown entered into Center X keyed it at $BEAT.25; a click on Center Y did not"
 echo "keys: Center X/Y keyed at beat $BEAT by the drag; K's keys undone and redone"
 echo "      Center X: $(track "$WORK/demo/demo.xml" 2 | grep -o "<key frame=\"$BEAT\" [^>]*>")"
 

@@ -22,6 +22,9 @@ setup() {
     # (memory errors and undefined behaviour are still caught).
     EDITOR_ASAN="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     export XDG_STATE_HOME="$WORK/state"
+    # The editor's own file dialog, the same on every machine, rather than
+    # whatever chooser the desktop has.
+    export OMZEDIT_FILE_CHOOSER=own
     unset SDL_VIDEODRIVER
 }
 

@@ -282,11 +282,26 @@ float DemoSession::MusicEndBeat(COmzDemo& demo)
     return seconds > 0.0 ? float(seconds * BpmOf(demo) / 60.0) : 0.0f;
 }
 
-float DemoSession::EndBeat()
+DemoSession::EndBy DemoSession::EndByOf(COmzDemo& demo)
 {
-    if (m_pDemo->GetMusic()->GetStream())
-        return MusicEndBeat(*m_pDemo);
-    return float(m_pDemo->GetLastKeyFrame());
+    // A document's end stops it before its music ends; an end after the
+    // music's changes nothing, there being nothing more to hear.
+    const bool music = demo.GetMusic()->GetStream() != nullptr;
+    if (demo.HasEnd() && (!music || demo.GetEndBeat() < MusicEndBeat(demo)))
+        return EndBy::Own;
+    return music ? EndBy::Music : EndBy::LastKey;
+}
+
+float DemoSession::EndBeatOf(COmzDemo& demo)
+{
+    switch (EndByOf(demo)) {
+    case EndBy::Own:
+        return float(demo.GetEndBeat());
+    case EndBy::Music:
+        return MusicEndBeat(demo);
+    default:
+        return float(demo.GetLastKeyFrame());
+    }
 }
 
 float DemoSession::BpmOf(COmzDemo& demo)

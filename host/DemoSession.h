@@ -49,9 +49,14 @@ public:
     // Everything a user should fix in the demo playing: the warnings of its
     // last load ("demo.xml:12:5: ..."), then its MediaProblems.
     std::vector<std::string> Problems();
-    // Where the demo ends, in beats: the length of its music when it has
-    // one, otherwise its last key; 0 when neither tells.
-    float EndBeat();
+    // Where the demo ends, in beats: its own end (the document's "end")
+    // when it comes before its music's, else the length of its music when
+    // it has one, otherwise its own end or its last key; 0 when none tells.
+    float EndBeat() { return EndBeatOf(*m_pDemo); }
+    static float EndBeatOf(COmzDemo& demo);
+    // What EndBeat stops at.
+    enum class EndBy { Own, Music, LastKey };
+    static EndBy EndByOf(COmzDemo& demo);
     // Where a demo's music ends in beats (counted from its offset); 0
     // without a stream.
     static float MusicEndBeat(COmzDemo& demo);

@@ -22,27 +22,31 @@ namespace {
 
 bool ResolveSpan(DemoSession& session, const RenderRequest& request, FrameSpan& span, std::string& error)
 {
-    // Past the end of the music there is nothing to show but black.
-    const float musicEnd = MusicEndBeat(session);
+    // Past the demo's end (its own, or its music's) there is nothing to show
+    // but black; a demo without either ends at its last key, or where told.
+    const bool bounded = session.Demo().HasEnd() || MusicEndBeat(session) > 0.0f;
+    const float end = session.EndBeat();
+    const char* endText = DemoSession::EndByOf(session.Demo()) == DemoSession::EndBy::Own ? "the end of the demo"
+                                                                                          : "the end of the music";
     float to = request.toBeat;
     if (to < 0.0f) {
-        to = musicEnd > 0.0f ? musicEnd : session.EndBeat();
+        to = end;
         if (to <= 0.0f) {
             error = "the demo has no music or keys to tell where it ends: give --to BEAT";
             return false;
         }
-    } else if (musicEnd > 0.0f && to > musicEnd) {
+    } else if (bounded && end > 0.0f && to > end) {
         char note[160];
-        std::snprintf(note, sizeof note, "--to %g is past the end of the music (beat %.2f): stopping there",
-                      double(to), double(musicEnd));
+        std::snprintf(note, sizeof note, "--to %g is past %s (beat %.2f): stopping there", double(to),
+                      endText, double(end));
         if (request.note)
             request.note(note);
-        to = musicEnd;
+        to = end;
     }
-    if (musicEnd > 0.0f && request.fromBeat >= musicEnd) {
+    if (bounded && end > 0.0f && request.fromBeat >= end) {
         char reason[160];
-        std::snprintf(reason, sizeof reason, "--from %g is past the end of the music (beat %.2f)",
-                      double(request.fromBeat), double(musicEnd));
+        std::snprintf(reason, sizeof reason, "--from %g is past %s (beat %.2f)", double(request.fromBeat),
+                      endText, double(end));
         error = reason;
         return false;
     }

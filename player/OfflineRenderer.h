@@ -28,7 +28,7 @@ std::string FrameFileName(int64_t frame);
 
 struct RenderRequest {
     float fromBeat = 0.0f;
-    float toBeat = -1.0f; // negative: the end of the music
+    float toBeat = -1.0f; // negative: the end of the demo (DemoSession::EndBeat)
     double fps = 60.0;
     ProgressStyle progress = ProgressStyle::None;
     int workers = 0; // threads compressing PNG files, 0: one per core
@@ -37,7 +37,7 @@ struct RenderRequest {
     int videoWidth = 0;
     int videoHeight = 0;
     // Told what the render changed of the request (a range cut at the end
-    // of the music), one line without a newline.
+    // of the demo), one line without a newline.
     std::function<void(const std::string&)> note;
 };
 
@@ -45,7 +45,7 @@ struct RenderRequest {
 float MusicEndBeat(DemoSession& session);
 
 // Writes DIR/frame_NNNNNN.png for the requested frames (creating DIR). A
-// range past the end of the music stops at its end.
+// range past the end of the demo (its own, or its music's) stops there.
 bool RenderPngFrames(DemoSession& session, const RenderRequest& request, const std::string& dir, std::string& error);
 // Writes a video with the matching part of the music as its sound.
 bool RenderVideo(DemoSession& session, const RenderRequest& request, const std::string& file, std::string& error);

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include "BundledDemo.h"
+#include "DemoLength.h"
 #include "DemoSession.h"
 #include "DisplayCheck.h"
 #include "EffectRoom.h"
@@ -127,7 +128,9 @@ int main(int argc, char** argv)
         }
         if (!ReportProblems(session, &effects))
             return 1;
-        std::fprintf(stderr, "omzplay: %s: no problems\n", session.Path().c_str());
+        const std::string length = DescribeLength(session);
+        std::fprintf(stderr, "omzplay: %s: no problems%s%s\n", session.Path().c_str(),
+                     length.empty() ? "" : "; it plays ", length.c_str());
         return 0;
     }
     // Opening the demo changes to its folder: output paths first.

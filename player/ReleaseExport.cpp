@@ -15,11 +15,13 @@
 #include <sstream>
 
 #include "ChildProgram.h"
+#include "DemoLength.h"
 #include "DemoSession.h"
 #include "DocumentAssets.h"
 #include "ElfDynamic.h"
 #include "OfflineRenderer.h"
 #include "PngWriter.h"
+#include "ReleaseShot.h"
 #include "demo/OmzDemo.h"
 
 namespace fs = std::filesystem;
@@ -190,9 +192,7 @@ exec "$player" $screen "$@" "$here/data/demo.xml"
 
 std::string Readme(const std::string& name, double seconds)
 {
-    char length[32];
-    const long whole = long(std::lround(seconds));
-    std::snprintf(length, sizeof length, "%ld:%02ld", whole / 60, whole % 60);
+    const std::string length = LengthText(seconds);
     std::ostringstream text;
     text << name << "\n" << std::string(name.size(), '=') << "\n\n"
          << "A real-time demo, " << length << " long, with music.\n\n"
@@ -327,8 +327,13 @@ bool ExportRelease(const ReleaseRequest& request, std::string& error)
     // The pictures come from the demo as its document stands, before its
     // names are rewritten for data/.
     const float end = session.EndBeat();
-    const float shotBeat = request.shotBeat >= 0.0f ? request.shotBeat : end / 2.0f;
-    session.Demo().DrawFrame(shotBeat);
+    if (request.shotBeat >= 0.0f)
+        session.Demo().DrawFrame(request.shotBeat);
+    else {
+        char beat[48];
+        std::snprintf(beat, sizeof beat, "screenshot.png at beat %g", double(ChooseShotBeat(session.Demo(), end)));
+        note(beat);
+    }
     if (!WriteSurfacePng(*session.Demo().GetSurfaceOut(), (dir / "screenshot.png").string(), error))
         return false;
     if (request.video) {

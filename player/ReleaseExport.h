@@ -27,7 +27,7 @@ struct ReleaseRequest {
     std::string demoPath;      // the document
     std::string player;        // the player program copied into the release
     std::string resolver;      // a program of the same libraries, whose loader finds them here
-    float shotBeat = -1.0f;    // negative: the middle of the demo
+    float shotBeat = -1.0f;    // negative: the middle of the demo, or near it (ReleaseShot.h)
     bool video = false;        // also DIR.mp4, 1920 x 1080 at 60 frames a second
     std::function<void(const std::string&)> note; // one line of progress
 };

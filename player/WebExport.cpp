@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -167,9 +169,10 @@ struct MemoryFile {
     static sf_count_t Tell(void* self) { return static_cast<MemoryFile*>(self)->at; }
 };
 
-// The whole music stream as the native decoder gives it (the page's kernel
-// applies "Music offset" itself, as the native one does), as 16-bit stereo
-// FLAC.
+// The music stream as the native decoder gives it (the page's kernel
+// applies "Music offset" itself, as the native one does), from its start to
+// the demo's own end when that comes first, else whole, as 16-bit stereo
+// FLAC. What follows a demo's end is never heard: the page leaves it out.
 bool MusicFlac(DemoSession& session, const std::string& name, Bytes& out, std::string& error)
 {
     OMZ_AudioStream* stream = session.Demo().GetMusic()->GetStream();
@@ -178,6 +181,11 @@ bool MusicFlac(DemoSession& session, const std::string& name, Bytes& out, std::s
         return false;
     }
     const OMZ_AudioPcm& pcm = stream->GetPcm();
+    int64_t frames = pcm.Frames();
+    if (DemoSession::EndByOf(session.Demo()) == DemoSession::EndBy::Own) {
+        const double seconds = session.Demo().GetMusic()->GetOffsetSeconds() + session.EndBeat() * 60.0 / session.Bpm();
+        frames = std::clamp<int64_t>(int64_t(std::llround(seconds * OMZ_AudioPcm::kRate)), 0, frames);
+    }
     SF_VIRTUAL_IO io = {MemoryFile::Length, MemoryFile::Seek, MemoryFile::Read, MemoryFile::Write, MemoryFile::Tell};
     MemoryFile file;
     SF_INFO info = {};
@@ -192,7 +200,7 @@ bool MusicFlac(DemoSession& session, const std::string& name, Bytes& out, std::s
     double level = 1.0; // the smallest file; it decodes as fast
     sf_command(flac, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     const int16_t* samples = pcm.samples.data();
-    const sf_count_t count = sf_count_t(pcm.samples.size());
+    const sf_count_t count = sf_count_t(frames) * OMZ_AudioPcm::kChannels;
     const bool wrote = sf_write_short(flac, samples, count) == count;
     const std::string why = sf_error(flac) != SF_ERR_NO_ERROR ? sf_strerror(flac) : "the encoder took only part of it";
     if (sf_close(flac) != 0 || !wrote) {
@@ -240,6 +248,18 @@ std::string Replace(std::string text, const std::string& key, const std::string&
 bool ExportWebPage(DemoSession& session, const std::string& htmlPath, WebExportReport& report, std::string& error)
 {
     report = WebExportReport();
+    // The page is written last, after the music is encoded: a place it
+    // cannot go is said before that work.
+    const fs::path pageFolder = fs::absolute(fs::path(htmlPath)).parent_path();
+    std::error_code missing;
+    if (!fs::is_directory(pageFolder, missing)) {
+        error = htmlPath + ": the folder " + pageFolder.string() + " does not exist: make it or write the page elsewhere";
+        return false;
+    }
+    if (access(pageFolder.c_str(), W_OK) != 0) {
+        error = htmlPath + ": the folder " + pageFolder.string() + " may not be written: write the page elsewhere";
+        return false;
+    }
     const fs::path runtime = WebRuntimeDir();
     if (runtime.empty()) {
         error = "this player has no browser build: export for the browser from a built project "

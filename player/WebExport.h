@@ -5,8 +5,9 @@
 // scripts/build-web into build/web), the document, its pictures as the
 // native decoder's pixels and its other files as they are, each
 // gzip-compressed (the page unpacks them with DecompressionStream), and the
-// music as the native decoder's whole 16-bit stereo stream in FLAC, not
-// compressed again.
+// music as the native decoder's 16-bit stereo stream in FLAC, not
+// compressed again: whole, or up to the demo's own end when it ends before
+// its music (nothing after it is heard).
 //
 // FLAC is lossless: the page decodes it at its own rate to exactly the
 // native stream's frames, same start and length, where Vorbis or Opus would

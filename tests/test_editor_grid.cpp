@@ -4,11 +4,14 @@
 // is what the saved text gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "EditorDocument.h"
+#include "anim/OmzKey.h"
 #include "anim/OmzPropBase.h"
 #include "demo/OmzDemo.h"
 #include "layers/OmzLayer.h"
@@ -166,6 +169,98 @@ TEST_F(EditorGrid, MarkerEditsAreUndoSteps)
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(doc.Redo());
     EXPECT_EQ(doc.Text(), edited);
+}
+
+// A marker holds its beat as the saved text gives it back, as keys do.
+TEST_F(EditorGrid, MarkerBeatsAreHeldAsTheTextGivesThemBack)
+{
+    const float thirds = 79.0f / 3.0f; // 26.333334, written "26.33333"
+    for (float beat : {thirds, 1.0f / 7.0f, 1e7f / 3.0f, 4.75f, -2.0f / 3.0f}) {
+        SCOPED_TRACE(beat);
+        const std::string before = doc.Text();
+        const int index = doc.AddMarker(beat, "m");
+        ASSERT_GE(index, 0);
+        COmzDemo reread;
+        ASSERT_TRUE(reread.LoadFromText(doc.Text(), "grid.xml", false));
+        ASSERT_EQ(reread.GetMarkers().size(), doc.Markers().size());
+        for (size_t i = 0; i < doc.Markers().size(); ++i)
+            EXPECT_EQ(OMZ_FloatToWord(doc.Markers()[i].beat), OMZ_FloatToWord(reread.GetMarkers()[i].beat));
+        const std::string added = doc.Text();
+        ASSERT_TRUE(doc.Undo());
+        EXPECT_EQ(doc.Text(), before);
+        ASSERT_TRUE(doc.Redo());
+        EXPECT_EQ(doc.Text(), added);
+    }
+    ASSERT_EQ(doc.Markers().size(), 5u);
+    EXPECT_EQ(doc.Markers()[3].beat, 26.33333f);
+    EXPECT_EQ(doc.AddMarker(std::nanf(""), "none"), -1);
+}
+
+// "," and "." go from key to key on every grid: a beat that is a key's frame
+// as a float (above the row for 4 1/3, below it for 4 1/6) is that key's.
+TEST_F(EditorGrid, KeyNavigationTakesTheFloatOfARowAsThatRow)
+{
+    for (int rows : {3, 6, 12, 24, 4, 32}) {
+        SCOPED_TRACE(rows);
+        ASSERT_TRUE(doc.SetRowsPerBeat(rows));
+        ASSERT_TRUE(doc.DeleteObjectKeys(kFade, T(-100), T(100)));
+        std::vector<int64_t> keys;
+        for (int64_t ticks = T(4); ticks <= T(6); ticks += doc.RowStep()) {
+            doc.SetBeat(static_cast<float>(OMZ_TicksToFrame(ticks)));
+            ASSERT_TRUE(doc.SetFloat(kFade, level, 1.0f));
+            keys.push_back(ticks);
+        }
+        ASSERT_EQ(doc.Keys(kFade, level).size(), keys.size());
+        // Forward with ".", then back with ",", from the first key.
+        for (int direction : {+1, -1}) {
+            std::vector<int64_t> visited{direction > 0 ? keys.front() : keys.back()};
+            int64_t at = visited.back();
+            doc.SetBeat(static_cast<float>(OMZ_TicksToFrame(at)));
+            while (direction > 0 ? doc.NextKey(kFade, level, doc.Beat(), at) : doc.PrevKey(kFade, -1, doc.Beat(), at)) {
+                visited.push_back(at);
+                doc.SetBeat(static_cast<float>(OMZ_TicksToFrame(at)));
+                ASSERT_LE(visited.size(), keys.size());
+            }
+            if (direction < 0)
+                std::reverse(visited.begin(), visited.end());
+            EXPECT_EQ(visited, keys);
+        }
+    }
+}
+
+// Two documents in one process, each on its own grid: values set on one
+// key on its grid, whichever document loaded or drew last.
+TEST_F(EditorGrid, EachDocumentKeysOnItsOwnGrid)
+{
+    const ObjectRef sprite = doc.Add("AddLayerSprite");
+    const int centreX = omztest::PropIndex(doc, sprite, PROP_CENTER_X);
+    const int alpha = omztest::PropIndex(doc, sprite, PROP_ALPHA);
+    for (int prop : {centreX, alpha})
+        ASSERT_TRUE(doc.SetFlags(sprite, prop, true, true));
+    EditorDocument other;
+    ASSERT_TRUE(other.SetRowsPerBeat(1));
+    other.Demo().DrawFrame(0.0f); // loads and frames set the kernel's grid
+    doc.SetBeat(20.6f);
+    ASSERT_TRUE(doc.SetFloat(kFade, level, 50.0f));
+    EXPECT_EQ(FrameTexts(), std::vector<std::string>{"20.5"});
+    other.Demo().DrawFrame(0.0f);
+    ASSERT_TRUE(doc.SetInt(sprite, alpha, 9));
+    EXPECT_TRUE(doc.HasKeyAt(sprite, alpha, T(20.5)));
+    // A drag keys the beat's row on its document's grid, even when the
+    // other document drew in the middle of it.
+    ASSERT_TRUE(doc.BeginDrag(sprite, 100, 100, EditorDocument::kButtonLeft));
+    other.Demo().DrawFrame(0.0f);
+    doc.Drag(140, 120, EditorDocument::kButtonLeft);
+    doc.EndDrag();
+    EXPECT_TRUE(doc.HasKeyAt(sprite, centreX, T(20.5)));
+    EXPECT_FALSE(doc.HasKeyAt(sprite, -1, T(20)));
+    ExpectShownIsSaved();
+    // And the other document keys on its own.
+    const ObjectRef fade = other.Add("AddLayerWhite");
+    ASSERT_TRUE(other.SetFlags(fade, level, true, true));
+    other.SetBeat(20.6f);
+    ASSERT_TRUE(other.SetFloat(fade, level, 5.0f));
+    EXPECT_TRUE(other.HasKeyAt(fade, level, T(20)));
 }
 
 // A run of taps sets "Music BPM" as one step.

@@ -13,14 +13,18 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "CountText.h"
 #include "EditorDocument.h"
+#include "anim/OmzKey.h"
 #include "anim/OmzModifiable.h"
 #include "anim/OmzProp.h"
 #include "anim/OmzPropBase.h"
 #include "anim/OmzPropBool.h"
+#include "anim/OmzPropString.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
 #include "layers/OmzLayer.h"
@@ -221,9 +225,38 @@ double DrawnValue(COmzPropBase* property)
     return 0.0;
 }
 
-// Every numeric property of every object, as the model shows it, as the demo
-// draws it at the beat and as its saved text gives it there, keys included
-// (in the middle of a drag too).
+// What a property holds, as text to compare: flags, default value and keys
+// (frames in ticks, values as words, eases), or a text's value.
+std::string Held(COmzPropBase* property)
+{
+    std::string held = std::string("animated ") + (property->GetAnimable() ? "1" : "0") + ", interpolated " +
+                       (property->GetInterpolate() ? "1" : "0") + ", default ";
+    if (auto* f = dynamic_cast<COmzProp<float>*>(property))
+        held += std::to_string(OMZ_FloatToWord(f->GetDefaultValue()));
+    else if (auto* i = dynamic_cast<COmzProp<int>*>(property))
+        held += std::to_string(i->GetDefaultValue());
+    else if (auto* b = dynamic_cast<COmzPropBool*>(property))
+        held += b->GetDefaultValue() ? "1" : "0";
+    else if (auto* t = dynamic_cast<COmzPropString*>(property))
+        held += "\"" + t->GetValue() + "\"";
+    held += ", keys";
+    for (const COmzKey& key : property->GetTrack())
+        held += " " + std::to_string(key.GetTicks()) + ":" + std::to_string(key.m_ulValue) + ":" +
+                OMZ_KeyEaseText(key.m_eEase);
+    return held;
+}
+
+std::string MarkersHeld(const OMZ_MarkerList& markers)
+{
+    std::string held;
+    for (const OMZ_Marker& marker : markers)
+        held += std::to_string(OMZ_FloatToWord(marker.beat)) + " \"" + marker.name + "\"\n";
+    return held;
+}
+
+// Every property of every object, as the model shows it, as the demo draws
+// it at the beat and as its saved text gives it there, flags and keys
+// included (in the middle of a drag too); and the grid and the markers.
 void ExpectShownIsSaved(EditorDocument& doc)
 {
     if (!doc.IsDragging()) {
@@ -236,14 +269,19 @@ void ExpectShownIsSaved(EditorDocument& doc)
         refs.push_back(ObjectRef::Layer(i));
     for (int i = 0; i < doc.ResourceCount(); ++i)
         refs.push_back(ObjectRef::Resource(i));
+    EXPECT_EQ(doc.RowsPerBeat(), saved.demo->GetRowsPerBeat());
+    EXPECT_EQ(MarkersHeld(doc.Markers()), MarkersHeld(saved.demo->GetMarkers()));
     for (const ObjectRef& ref : refs) {
         for (int p = 0; p < doc.PropertyCount(ref); ++p) {
             PropInfo info;
-            if (!doc.Property(ref, p, info) || info.kind == PropKind::String || info.shadowed)
+            if (!doc.Property(ref, p, info) || info.shadowed)
                 continue;
             SCOPED_TRACE(doc.ObjectName(ref) + " / " + info.name);
             COmzPropBase* mine = doc.Object(ref)->GetProperties()[static_cast<size_t>(p)];
             COmzPropBase* theirs = saved.Object(ref)->GetProperties()[static_cast<size_t>(p)];
+            EXPECT_EQ(Held(mine), Held(theirs));
+            if (info.kind == PropKind::String)
+                continue;
             const double expected = DrawnValue(theirs);
             EXPECT_EQ(doc.GetNumber(ref, p), expected);
             EXPECT_EQ(DrawnValue(mine), expected);
@@ -335,100 +373,233 @@ TEST_F(EditorModel, AnEditAfterUndoDropsTheRedoSteps)
     EXPECT_EQ(doc.ObjectName(kSprite), "one");
 }
 
-// Any sequence of edits, with arguments in range or not, keeps the model's
-// text equal to the demo's, and undoes to the start and redoes to the end.
-TEST_F(EditorModel, ARandomSessionUndoesToTheStartAndRedoesToTheEnd)
-{
-    EditorDocument doc;
-    MakeBase(doc, path);
-    const std::string start = doc.Text();
-    uint32_t seed = 12345;
-    auto next = [&seed](int n) {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
-    };
-    const char* texts[] = {"", "sky", "a <b> & \"c\"", "\xc3\xa9t\xc3\xa9", "pictures/x.jpg", "tab\tand\nline"};
-    const ObjectRef::Kind kinds[] = {ObjectRef::Kind::Layer, ObjectRef::Kind::Resource, ObjectRef::Kind::Music,
-                                     ObjectRef::Kind::None};
-    for (int step = 0; step < 400; ++step) {
-        const ObjectRef::Kind kind = kinds[next(4)];
+// Random editing sessions over one or more documents in one process. Each
+// step edits one document, with arguments in range or not; documents edit
+// after others were loaded, drawn or read back, which set the kernel's
+// process-wide frame clock and key grid. After every step the document
+// edited shows what its text gives when read back, a step undoes to the text
+// before it and redoes to the text after it byte for byte, a value set on an
+// animated property keys the row holding the beat on its own grid, and key
+// navigation never stays on a key.
+class RandomSession {
+public:
+    explicit RandomSession(uint32_t seed) : random(seed) {}
+
+    // A number below n: a generator whose successive numbers are
+    // independent in every bit, so that objects, properties and
+    // operations meet in every combination.
+    int Next(int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); }
+
+    void Step(EditorDocument& doc)
+    {
+        const std::string before = doc.Text();
+        bool undoing = false;
+        Edit(doc, undoing);
+        ASSERT_EQ(doc.Text(), DemoText(doc));
+        ExpectShownIsSaved(doc);
+        if (undoing || doc.Text() == before || !doc.CanUndo())
+            return;
+        const std::string after = doc.Text();
+        ASSERT_TRUE(doc.Undo());
+        EXPECT_EQ(doc.Text(), before);
+        EXPECT_EQ(DemoText(doc), before);
+        ASSERT_TRUE(doc.Redo());
+        EXPECT_EQ(doc.Text(), after);
+        EXPECT_EQ(DemoText(doc), after);
+    }
+
+private:
+    void Edit(EditorDocument& doc, bool& undoing)
+    {
+        const char* texts[] = {"", "sky", "a <b> & \"c\"", "\xc3\xa9t\xc3\xa9", "pictures/x.jpg", "tab\tand\nline"};
+        const ObjectRef::Kind kinds[] = {ObjectRef::Kind::Layer, ObjectRef::Kind::Resource, ObjectRef::Kind::Music,
+                                         ObjectRef::Kind::None};
+        const ObjectRef::Kind kind = kinds[Next(4)];
         const int count = kind == ObjectRef::Kind::Layer ? doc.LayerCount() : doc.ResourceCount();
-        const ObjectRef ref{kind, next(count + 2) - 1};
-        const int prop = next(doc.PropertyCount(ref) + 2) - 1;
+        // Mostly objects and properties that exist, sometimes others.
+        const ObjectRef ref{kind, count > 0 && Next(4) ? Next(count) : Next(count + 2) - 1};
+        const int props = doc.PropertyCount(ref);
+        const int prop = props > 0 && Next(4) ? Next(props) : Next(props + 2) - 1;
         // Keys on beats and on rows of the finer grids.
-        const int64_t frame = B(next(40) - 5) + next(4) * 24 + next(3) * 32 % 96;
+        const int64_t frame = B(Next(40) - 5) + Next(4) * 24 + Next(3) * 32 % 96;
         const int64_t row = doc.RowStep();
-        SCOPED_TRACE(step);
-        switch (next(24)) {
-        case 0: doc.Add(EditorDocument::Factories()[static_cast<size_t>(next(16))].factoryName, ref); break;
+        switch (Next(26)) {
+        case 0: doc.Add(EditorDocument::Factories()[static_cast<size_t>(Next(16))].factoryName, ref); break;
         case 1:
-            if (next(2)) {
-                doc.Rename(ref, texts[next(6)]);
+            if (Next(2)) {
+                doc.Rename(ref, texts[Next(6)]);
             } else {
                 // A name that leads somewhere, so that renames carry it.
                 const std::vector<std::string> choices = doc.NameChoices(ref, prop);
                 if (!choices.empty())
-                    doc.SetString(ref, prop, choices[static_cast<size_t>(next(static_cast<int>(choices.size())))]);
+                    doc.SetString(ref, prop, choices[static_cast<size_t>(Next(static_cast<int>(choices.size())))]);
             }
             break;
-        case 2: doc.SetVisible(ref, next(2) != 0); break;
+        case 2: doc.SetVisible(ref, Next(2) != 0); break;
         case 3: doc.Cut(ref); break;
         case 4: doc.Copy(ref); break;
         case 5: doc.PasteBefore(ref); break;
         case 6: doc.Duplicate(ref); break;
         case 7: doc.Delete(ref); break;
-        case 8: doc.Move(ref, next(7) - 3); break;
-        case 9: doc.SetNumber(ref, prop, next(1000) / 4.0 - 50.0); break;
-        case 10: doc.SetString(ref, prop, texts[next(6)]); break;
-        case 11: doc.SetFlags(ref, prop, next(2) != 0, next(2) != 0); break;
+        case 8: doc.Move(ref, Next(7) - 3); break;
+        case 9: SetNumber(doc, ref, prop, Next(1000) / 4.0 - 50.0); break;
+        case 10: doc.SetString(ref, prop, texts[Next(6)]); break;
+        case 11: doc.SetFlags(ref, prop, Next(2) != 0, Next(2) != 0); break;
         case 12: doc.AddKeyHere(ref, prop); break;
-        case 13: doc.SetKeyValue(KeyRef{ref, prop, frame}, next(100)); break;
-        case 14: doc.MoveKeys({KeyRef{ref, prop, frame}, KeyRef{ref, prop, frame + row}}, (next(9) - 4) * row); break;
+        case 13: doc.SetKeyValue(KeyRef{ref, prop, frame}, Next(100)); break;
+        case 14: doc.MoveKeys({KeyRef{ref, prop, frame}, KeyRef{ref, prop, frame + row}}, (Next(9) - 4) * row); break;
         case 15: doc.DeleteKeys({KeyRef{ref, prop, frame}}); break;
         case 16:
             doc.CopyKeys({KeyRef{ref, prop, frame}, KeyRef{ref, prop, frame + B(4)}});
-            doc.PasteKeys(B(next(40)) + next(8) * row, next(2) ? ref : ObjectRef());
+            doc.PasteKeys(B(Next(40)) + Next(8) * row, Next(2) ? ref : ObjectRef());
             break;
-        case 17: doc.CopyObjectKeys(ref, frame, frame + B(next(10)), B(next(60) - 10) + next(4) * row); break;
-        case 18: doc.DeleteObjectKeys(ref, frame, frame + B(next(10))); break;
+        case 17: doc.CopyObjectKeys(ref, frame, frame + B(Next(10)), B(Next(60) - 10) + Next(4) * row); break;
+        case 18: doc.DeleteObjectKeys(ref, frame, frame + B(Next(10))); break;
         case 19:
-            if (doc.BeginDrag(ref, static_cast<float>(next(512)), static_cast<float>(next(256)), 0x1u << next(5))) {
+            if (doc.BeginDrag(ref, static_cast<float>(Next(512)), static_cast<float>(Next(256)), 0x1u << Next(5))) {
                 for (int i = 0; i < 3; ++i)
-                    doc.Drag(static_cast<float>(next(512)), static_cast<float>(next(256)), 0x13u);
+                    doc.Drag(static_cast<float>(Next(512)), static_cast<float>(Next(256)), 0x13u);
                 doc.EndDrag();
             }
             break;
-        case 20: doc.SetBeat(next(600) / 12.0f - 5.0f); break;
-        case 21: doc.SetRowsPerBeat(next(2) ? 1 << next(6) : 3 << next(4)); break;
+        case 20: doc.SetBeat(Next(600) / 12.0f - 5.0f); break;
+        case 21: doc.SetRowsPerBeat(Next(2) ? 1 << Next(6) : 3 << Next(4)); break;
         case 22:
-            if (next(2))
-                doc.AddMarker(next(200) / 8.0f, texts[next(6)]);
-            else if (next(2))
-                doc.RenameMarker(next(4) - 1, texts[next(6)]);
+            if (Next(2))
+                doc.AddMarker(Next(2) ? Next(200) / 8.0f : Next(300) / 7.0f, texts[Next(6)]);
+            else if (Next(2))
+                doc.RenameMarker(Next(4) - 1, texts[Next(6)]);
             else
-                doc.RemoveMarker(next(4) - 1);
+                doc.RemoveMarker(Next(4) - 1);
             break;
+        case 23: Navigate(doc, Next(2) ? 1 : -1); break;
+        case 24: doc.SetBeat(static_cast<float>(OMZ_TicksToFrame(B(Next(40)) + Next(static_cast<int>(96 / row) + 1) * row))); break;
         default:
-            if (next(2))
+            undoing = true;
+            if (Next(2))
                 doc.Undo();
             else
                 doc.Redo();
             break;
         }
-        ASSERT_EQ(doc.Text(), DemoText(doc));
-        if (step % 25 == 0)
-            ExpectShownIsSaved(doc);
     }
-    const std::string end = doc.Text();
-    int steps = 0;
-    while (doc.Undo())
-        ++steps;
-    EXPECT_GT(steps, 50);
-    EXPECT_EQ(DemoText(doc), start);
-    while (doc.Redo())
-        --steps;
-    EXPECT_EQ(steps, 0);
-    EXPECT_EQ(DemoText(doc), end);
+
+    // Any value entered on an animated property is a key at the row
+    // holding the beat, on the document's own grid.
+    void SetNumber(EditorDocument& doc, ObjectRef ref, int prop, double value)
+    {
+        PropInfo info;
+        const bool keys = doc.Property(ref, prop, info) && info.animable && !info.shadowed &&
+                          info.kind != PropKind::String;
+        const bool set = doc.SetNumber(ref, prop, value);
+        if (keys) {
+            EXPECT_TRUE(set);
+            EXPECT_TRUE(doc.HasKeyAt(ref, prop, doc.RowTicks())) << OMZ_KeyFrameText(doc.RowTicks());
+        }
+    }
+
+    // "," and "." as the editor does them, on a layer with keys, from a key
+    // picked on the timeline (the beat at its frame as a float) or from
+    // where the beat is: they go to the key's frame as a float, and never
+    // stay on a key.
+    void Navigate(EditorDocument& doc, int direction)
+    {
+        std::vector<int64_t> keys;
+        ObjectRef ref;
+        const int first = Next(doc.LayerCount() + 1);
+        for (int i = 0; i < doc.LayerCount() && keys.empty(); ++i) {
+            ref = ObjectRef::Layer((first + i) % doc.LayerCount());
+            for (int p = 0; p < doc.PropertyCount(ref); ++p)
+                for (const KeyInfo& key : doc.Keys(ref, p))
+                    keys.push_back(key.ticks);
+        }
+        if (keys.empty())
+            return;
+        if (Next(2))
+            doc.SetBeat(static_cast<float>(OMZ_TicksToFrame(keys[static_cast<size_t>(Next(static_cast<int>(keys.size())))])));
+        for (int jump = 0; jump < 3; ++jump) {
+            const float from = doc.Beat();
+            int64_t key = 0;
+            if (!(direction > 0 ? doc.NextKey(ref, -1, from, key) : doc.PrevKey(ref, -1, from, key)))
+                return;
+            const float to = static_cast<float>(OMZ_TicksToFrame(key));
+            EXPECT_TRUE(direction > 0 ? to > from : to < from) << OMZ_KeyFrameText(key) << " from " << from;
+            doc.SetBeat(to);
+        }
+    }
+
+    std::mt19937 random;
+};
+
+// Runs a session over the documents and undoes each to its start and redoes
+// it to its end.
+void RunRandomSession(const std::vector<EditorDocument*>& docs, uint32_t seed, int steps)
+{
+    std::vector<std::string> starts;
+    for (EditorDocument* doc : docs)
+        starts.push_back(doc->Text());
+    RandomSession session(seed);
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(step));
+        EditorDocument& doc = *docs[static_cast<size_t>(session.Next(static_cast<int>(docs.size())))];
+        session.Step(doc);
+        if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure())
+            return;
+    }
+    for (size_t i = 0; i < docs.size(); ++i) {
+        EditorDocument& doc = *docs[i];
+        // The end is after every step undone last was redone.
+        while (doc.Redo()) {
+        }
+        const std::string end = doc.Text();
+        int undone = 0;
+        while (doc.Undo())
+            ++undone;
+        EXPECT_GT(undone, steps / (16 * static_cast<int>(docs.size())));
+        EXPECT_EQ(DemoText(doc), starts[i]);
+        while (doc.Redo())
+            --undone;
+        EXPECT_EQ(undone, 0);
+        EXPECT_EQ(DemoText(doc), end);
+    }
+}
+
+TEST_F(EditorModel, ARandomSessionUndoesToTheStartAndRedoesToTheEnd)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    RunRandomSession({&doc}, 12345, 400);
+}
+
+TEST_F(EditorModel, RandomSessionsWithOtherSeedsKeepWhatIsShownSaved)
+{
+    for (uint32_t seed : {1u, 77u, 2026u}) {
+        EditorDocument doc;
+        MakeBase(doc, path);
+        RunRandomSession({&doc}, seed, 300);
+        if (HasFailure())
+            return;
+    }
+}
+
+// Two documents on different grids, edited in turns.
+TEST_F(EditorModel, RandomSessionsOverTwoDocumentsKeepEachOnItsOwnGrid)
+{
+    for (uint32_t seed : {9u, 31337u}) {
+        EditorDocument first, second;
+        MakeBase(first, path);
+        MakeBase(second, folder + "/second.xml");
+        std::string error;
+        for (auto [doc, rows] : {std::make_pair(&first, 4), std::make_pair(&second, 3)}) {
+            ASSERT_TRUE(doc->SetRowsPerBeat(rows));
+            ASSERT_TRUE(doc->Save(error)) << error;
+            const std::string saved = doc->Path();
+            ASSERT_TRUE(doc->Open(saved, error)) << error; // no undo history
+        }
+        RunRandomSession({&first, &second}, seed, 300);
+        if (HasFailure())
+            return;
+    }
 }
 
 // ---- Objects ---------------------------------------------------------------------
@@ -866,6 +1037,132 @@ TEST_F(EditorModel, SettingTheValueShownStillSetsAKey)
     }
 }
 
+// Values typed on an animated property at a row without a key, equal to
+// the value shown there: each is a key, whatever the kind.
+TEST_F(EditorModel, AnyValueEnteredIsAKeyEvenTheOneShown)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    ASSERT_TRUE(doc.SetRowsPerBeat(4));
+    const int alpha = PropIndex(doc, kSprite, PROP_ALPHA);
+    const int wave = PropIndex(doc, kSprite, PROP_WAVE);
+    const int level = Level(doc);
+    // Steps, not curves: the value shown between keys is the earlier key's.
+    ASSERT_TRUE(doc.SetFlags(kWhite, level, true, false));
+    for (int prop : {alpha, wave}) {
+        PropInfo info;
+        ASSERT_TRUE(doc.Property(kSprite, prop, info));
+        ASSERT_TRUE(doc.SetFlags(kSprite, prop, true, info.interpolate));
+        doc.SetBeat(0.0f);
+        ASSERT_TRUE(doc.SetNumber(kSprite, prop, 1.0));
+    }
+    struct Case {
+        ObjectRef ref;
+        int prop;
+    } cases[] = {{kWhite, level}, {kSprite, alpha}, {kSprite, wave}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prop);
+        doc.SetBeat(2.6f); // row 2.5, no key there
+        doc.Demo().DrawFrame(2.6f);
+        const double shown = doc.GetNumber(c.ref, c.prop);
+        ASSERT_FALSE(doc.HasKeyAt(c.ref, c.prop, B(5) / 2));
+        const std::string before = doc.Text();
+        ASSERT_TRUE(doc.SetNumber(c.ref, c.prop, shown));
+        EXPECT_TRUE(doc.HasKeyAt(c.ref, c.prop, B(5) / 2));
+        EXPECT_EQ(doc.GetNumber(c.ref, c.prop), shown);
+        ExpectShownIsSaved(doc);
+        ASSERT_TRUE(doc.Undo());
+        EXPECT_EQ(doc.Text(), before);
+    }
+}
+
+// The music's offset is one number in the document: its reader drops any
+// flags and keys, so the model refuses them, and holds 0 as the text gives
+// it back (a document without the offset).
+TEST_F(EditorModel, TheMusicOffsetIsHeldAsOneNumber)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const ObjectRef music = ObjectRef::Music();
+    const int offset = PropIndex(doc, music, PROP_MUSIC_OFFSET);
+    const int bpm = PropIndex(doc, music, PROP_MUSIC_BPM);
+    ASSERT_GE(offset, 0);
+    PropInfo info;
+    ASSERT_TRUE(doc.Property(music, offset, info));
+    EXPECT_FALSE(info.keyable);
+    ASSERT_TRUE(doc.Property(music, bpm, info));
+    EXPECT_TRUE(info.keyable);
+
+    const std::string start = doc.Text();
+    EXPECT_FALSE(doc.SetFlags(music, offset, true, false));
+    EXPECT_FALSE(doc.SetFlags(music, offset, true, true));
+    EXPECT_FALSE(doc.SetFlags(music, offset, false, true));
+    doc.SetBeat(3.0f);
+    EXPECT_FALSE(doc.AddKeyHere(music, offset));
+    EXPECT_EQ(doc.Text(), start);
+    EXPECT_FALSE(doc.CanUndo());
+    ASSERT_TRUE(doc.Property(music, offset, info));
+    EXPECT_FALSE(info.animable);
+    EXPECT_FALSE(info.interpolate);
+    EXPECT_TRUE(doc.Keys(music, offset).empty());
+    ExpectShownIsSaved(doc);
+
+    // Its value is set, undone and redone exactly; -0 is 0.
+    ASSERT_TRUE(doc.SetFloat(music, offset, 1.25f));
+    const std::string set = doc.Text();
+    EXPECT_NE(set.find("<Prop42 "), std::string::npos);
+    ExpectShownIsSaved(doc);
+    ASSERT_TRUE(doc.SetFloat(music, offset, -0.0f));
+    EXPECT_EQ(doc.Text(), start);
+    ExpectShownIsSaved(doc);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), set);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), start);
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(doc.Text(), set);
+    ExpectShownIsSaved(doc);
+
+    // Edits of other objects leave the music element as it was.
+    const std::string music0 = set.substr(set.find("<music"), set.find("</music>") - set.find("<music"));
+    ASSERT_TRUE(doc.Delete(kSprite));
+    ASSERT_TRUE(doc.Move(ObjectRef::Layer(1), -1) == ObjectRef::Layer(0));
+    ASSERT_TRUE(doc.Copy(kSky));
+    EXPECT_NE(doc.Text().find(music0), std::string::npos);
+}
+
+// Flags a document does not store are refused rather than shown: booleans
+// and texts keep the interpolate flag they were made with.
+TEST_F(EditorModel, FlagsTheDocumentCannotHoldAreRefused)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    struct Case {
+        const char* name;
+        ObjectRef ref;
+        int id;
+    } cases[] = {{"boolean", kSprite, PROP_WAVE}, {"text", kSprite, PROP_IMAGE_NAME}, {"music text", ObjectRef::Music(), PROP_FILENAME}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int prop = PropIndex(doc, c.ref, c.id);
+        PropInfo info;
+        ASSERT_TRUE(doc.Property(c.ref, prop, info));
+        const std::string before = doc.Text();
+        EXPECT_FALSE(doc.SetFlags(c.ref, prop, info.animable, !info.interpolate));
+        EXPECT_FALSE(doc.SetFlags(c.ref, prop, !info.animable, !info.interpolate));
+        EXPECT_EQ(doc.Text(), before);
+        // The animated flag they store.
+        ASSERT_TRUE(doc.SetFlags(c.ref, prop, !info.animable, info.interpolate));
+        EXPECT_NE(doc.Text(), before);
+        ExpectShownIsSaved(doc);
+        ASSERT_TRUE(doc.Undo());
+        EXPECT_EQ(doc.Text(), before);
+        ASSERT_TRUE(doc.Redo());
+        ASSERT_TRUE(doc.Undo());
+        ExpectShownIsSaved(doc);
+    }
+}
+
 TEST_F(EditorModel, AnimableOffDropsTheKeysInOneStep)
 {
     EditorDocument doc;
@@ -979,6 +1276,147 @@ TEST_F(EditorModel, DuplicatePasteAndAddGiveUniqueNames)
     EXPECT_NE(doc.ObjectName(doc.Add("AddLayerWhite", kSprite)), name);
     EXPECT_EQ(doc.UniqueName("nobody"), "nobody");
     EXPECT_EQ(doc.UniqueName("sky"), "sky 2");
+}
+
+// A copy of an object without a name is named as a new object of its kind
+// ("White 1"), unique like every copy; a cut one pastes back unnamed.
+TEST_F(EditorModel, CopiesOfAnUnnamedObjectGetUniqueNames)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    auto bearers = [&doc](const std::string& name) {
+        int n = 0;
+        for (int i = 0; i < doc.LayerCount(); ++i)
+            n += doc.ObjectName(ObjectRef::Layer(i)) == name;
+        for (int i = 0; i < doc.ResourceCount(); ++i)
+            n += doc.ObjectName(ObjectRef::Resource(i)) == name;
+        return n;
+    };
+    ASSERT_TRUE(doc.Rename(kWhite, ""));
+    // The only unnamed object, cut and pasted, stays unnamed.
+    ASSERT_TRUE(doc.Cut(kWhite));
+    const ObjectRef white = doc.PasteBefore(kSprite);
+    ASSERT_EQ(white, ObjectRef::Layer(0));
+    EXPECT_EQ(doc.ObjectName(white), "");
+
+    const std::string duplicate = doc.ObjectName(doc.Duplicate(white));
+    ASSERT_TRUE(doc.Copy(white));
+    const std::string pasted = doc.ObjectName(doc.PasteBefore(white));
+    ASSERT_TRUE(doc.Rename(kLogo, ""));
+    const std::string picture = doc.ObjectName(doc.Duplicate(kLogo));
+    EXPECT_EQ(duplicate.rfind("White ", 0), 0u) << duplicate;
+    EXPECT_EQ(pasted.rfind("White ", 0), 0u) << pasted;
+    EXPECT_EQ(picture.rfind("image ", 0), 0u) << picture;
+    for (const std::string& name : {duplicate, pasted, picture})
+        EXPECT_EQ(bearers(name), 1) << name;
+    EXPECT_EQ(bearers(""), 2); // the originals
+    ExpectShownIsSaved(doc);
+}
+
+// New objects are named after their file when they are given one at once,
+// else as their kind; meshes and 3D object layers by names that tell them
+// apart.
+TEST_F(EditorModel, NewObjectsAreNamedAfterTheirFileOrTheirKind)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    const std::string before = doc.Text();
+    const ObjectRef beach = doc.Add("AddResImage", ObjectRef(), "photos/beach.jpg");
+    EXPECT_EQ(doc.ObjectName(beach), "beach");
+    EXPECT_EQ(doc.GetString(beach, PropIndex(doc, beach, PROP_FILENAME)), "photos/beach.jpg");
+    ExpectShownIsSaved(doc);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), before);
+    EXPECT_FALSE(doc.CanUndo());
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(doc.ObjectName(doc.Add("AddResImage", kSky, "other/beach.png")), "beach 2");
+    EXPECT_EQ(doc.ObjectName(doc.Add("AddResObject3D", ObjectRef(), "models/ship.lwo")), "ship");
+    EXPECT_EQ(doc.ObjectName(doc.Add("AddResVideo", ObjectRef(), "clips/run01.jpg")), "run01");
+
+    struct Case {
+        const char* factory;
+        const char* file;
+        const char* prefix;
+    } cases[] = {{"AddResImage", "", "image "}, {"AddResObject3D", "", "3D mesh "},
+                 {"AddLayerObject3D", "", "3D object "}, {"AddLayerWhite", "ignored.jpg", "White "},
+                 {"AddResImage", "pictures/", "image "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factory);
+        const std::string name = doc.ObjectName(doc.Add(c.factory, ObjectRef(), c.file));
+        EXPECT_EQ(name.rfind(c.prefix, 0), 0u) << name;
+    }
+    for (int i = 0; i < doc.ResourceCount(); ++i)
+        EXPECT_EQ(doc.ObjectName(ObjectRef::Resource(i)).find("3D Object"), std::string::npos);
+    ExpectShownIsSaved(doc);
+}
+
+TEST_F(EditorModel, ChoosingTheFirstFileNamesANewResourceAfterItInOneStep)
+{
+    EditorDocument doc;
+    MakeBase(doc, path);
+    // A picture added from the menu, drawn by the sprite under its first
+    // name, then given its file: the name and the sprite's follow.
+    const ObjectRef picture = doc.Add("AddResImage");
+    const int image = PropIndex(doc, kSprite, PROP_IMAGE_NAME);
+    ASSERT_TRUE(doc.SetString(kSprite, image, doc.ObjectName(picture)));
+    const std::string before = doc.Text();
+    ASSERT_TRUE(doc.ChooseFile(picture, PropIndex(doc, picture, PROP_FILENAME), "photos/beach.jpg"));
+    EXPECT_EQ(doc.ObjectName(picture), "beach");
+    EXPECT_EQ(doc.GetString(kSprite, image), "beach");
+    EXPECT_EQ(doc.GetString(picture, PropIndex(doc, picture, PROP_FILENAME)), "photos/beach.jpg");
+    ExpectShownIsSaved(doc);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), before);
+    ASSERT_TRUE(doc.Redo());
+
+    struct Case {
+        const char* factory;
+        const char* typedName; // renamed by the maker first, when given
+        const char* firstFile; // a file it had before, when given
+        const char* file;
+        const char* name;      // after the file is chosen; "" for the name it had
+    } cases[] = {
+        {"AddResImage", "", "", "other/beach.png", "beach 2"},
+        {"AddResObject3D", "", "", "models/ship.lwo", "ship"},
+        {"AddResImage", "sun", "", "photos/dune.jpg", ""},
+        {"AddResImage", "", "photos/dune.jpg", "photos/sea.jpg", "dune"},
+        {"AddResImage", "", "", "pictures/", ""},
+        {"AddLayerSprite", "", "", "photos/dune.jpg", ""}, // a text of a layer: no file of its own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.factory) + " " + c.file);
+        const ObjectRef added = doc.Add(c.factory);
+        if (*c.typedName) {
+            ASSERT_TRUE(doc.Rename(added, c.typedName));
+        }
+        const int file = added.kind == ObjectRef::Kind::Resource ? PropIndex(doc, added, PROP_FILENAME)
+                                                                 : PropIndex(doc, added, PROP_IMAGE_NAME);
+        if (*c.firstFile) {
+            ASSERT_TRUE(doc.ChooseFile(added, file, c.firstFile));
+        }
+        const std::string name = doc.ObjectName(added);
+        const std::string text = doc.Text();
+        ASSERT_TRUE(doc.ChooseFile(added, file, c.file));
+        EXPECT_EQ(doc.ObjectName(added), *c.name ? std::string(c.name) : name);
+        EXPECT_EQ(doc.GetString(added, file), c.file);
+        ExpectShownIsSaved(doc);
+        ASSERT_TRUE(doc.Undo());
+        EXPECT_EQ(doc.Text(), text);
+        ASSERT_TRUE(doc.Redo());
+    }
+}
+
+TEST(EditorCountText, OneIsSingularEveryOtherCountPlural)
+{
+    struct Case {
+        long long count;
+        const char* singular;
+        const char* plural;
+        const char* text;
+    } cases[] = {{1, "key", "", "1 key"},   {0, "key", "", "0 keys"},   {2, "key", "", "2 keys"},
+                 {-1, "row", "", "-1 rows"}, {1, "copy", "copies", "1 copy"}, {3, "copy", "copies", "3 copies"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CountText(c.count, c.singular, c.plural), c.text);
 }
 
 TEST_F(EditorModel, NameChoicesOfferOnlyWhatThePropertyTakes)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -275,11 +276,11 @@ TEST_P(WebPage, SmallDocumentDrawsTheNativePicturesAndPlaysItsModule)
 // and its first and last frames exactly, and the page's context runs at that
 // rate; the file the page gives its kernel is the same WAV byte for byte
 // where read.
-void ExpectNativeMusic(DemoSession& session, const std::string& json, int frames)
+void ExpectNativeMusic(DemoSession& session, const std::string& json, int frames, double toSeconds = 1e9)
 {
     const fs::path wav = kBuildDir / "web_music_native.wav";
     std::string error;
-    ASSERT_TRUE(WriteMusicWav(session, -1e9, 1e9, wav.string(), error)) << error;
+    ASSERT_TRUE(WriteMusicWav(session, -1e9, toSeconds, wav.string(), error)) << error;
     std::ifstream in(wav, std::ios::binary);
     const std::vector<unsigned char> native{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_GT(native.size(), 44 + size_t(frames) * 4);
@@ -338,6 +339,59 @@ TEST_P(WebPage, MusicDecodesToTheNativeSamples)
     }
 }
 
+// A demo that ends before its music: the page holds the music only up to
+// the end (so it is smaller), its samples are the native stream's up to
+// there, and beats on both sides of the end draw the native pictures.
+TEST_P(WebPage, ADemoThatEndsBeforeItsMusicHoldsTheMusicUpToItsEnd)
+{
+    const fs::path folder = kBuildDir / ("web_end_" + std::string(GetParam().name));
+    fs::create_directories(folder);
+    fs::copy_file(std::string(OMZ_SOURCE_DIR) + "/data/demo/music.ogg", folder / "music.ogg",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(std::string(OMZ_SOURCE_DIR) + "/data/hand.jpg", folder / "hand.jpg",
+                  fs::copy_options::overwrite_existing);
+    const auto document = [](const std::string& root) {
+        return "<OmzDemo version=\"1\"" + root +
+               "><music><Prop15 defaultValue=\"138\"/><Prop5 defaultValue=\"music.ogg\"/></music><Resources>"
+               "<COmzResImage><Prop4 defaultValue=\"hand\"/><Prop5 defaultValue=\"hand.jpg\"/></COmzResImage>"
+               "</Resources><Layers><COmzLayerSprite><Prop4 defaultValue=\"hand\"/><Prop6 defaultValue=\"hand\"/>"
+               "<Prop3 defaultValue=\"128\"/><Prop2 bAnimable=\"1\" bInterpolate=\"1\" defaultValue=\"0\"><track>"
+               "<key frame=\"0\" value=\"0\"/><key frame=\"64\" value=\"512\"/></track></Prop2>"
+               "</COmzLayerSprite></Layers></OmzDemo>";
+    };
+    std::ofstream(folder / "whole.xml") << document("");
+    std::ofstream(folder / "end.xml") << document(" end=\"34.5\"");
+    WebExportReport whole, cut;
+    std::string error;
+    {
+        DemoSession session;
+        ASSERT_TRUE(session.Open((folder / "whole.xml").string(), error)) << error;
+        ASSERT_TRUE(ExportWebPage(session, (kBuildDir / (PageName("web_end_whole") + ".html")).string(), whole, error))
+            << error;
+    }
+    DemoSession session;
+    ASSERT_TRUE(session.Open((folder / "end.xml").string(), error)) << error;
+    const std::string json = ExportAndCheck(session, PageName("web_end"), "--beats 10,34.25,40,100 --music 4096", cut);
+    ASSERT_EQ(json.find("\"error\""), std::string::npos) << json.substr(0, 300);
+    ExpectNativePictures(session, json, 4);
+    ExpectNativeMusic(session, json, 4096, session.EndBeat() * 60.0 / session.Bpm());
+    EXPECT_LT(cut.musicBytes, whole.musicBytes / 3);
+    EXPECT_LT(cut.totalBytes, whole.totalBytes);
+    std::printf("the page: %zu bytes (music %zu) without an end, %zu bytes (music %zu) ending at beat 34.5\n",
+                whole.totalBytes, whole.musicBytes, cut.totalBytes, cut.musicBytes);
+
+    // Played, a page whose demo ends at beat 2 (under a second) has stopped
+    // 2 s after the click: its clock reads 0 again.
+    std::ofstream(folder / "early.xml") << document(" end=\"2\"");
+    DemoSession early;
+    ASSERT_TRUE(early.Open((folder / "early.xml").string(), error)) << error;
+    WebExportReport ignored;
+    const std::string played = ExportAndCheck(early, PageName("web_end_early"), "--play", ignored);
+    ASSERT_EQ(played.find("\"error\""), std::string::npos) << played.substr(0, 300);
+    size_t at = 0;
+    EXPECT_EQ(Field(played, "musicSeconds", at), "0") << "the page played on past the end";
+}
+
 // No page and no half-written file where the page cannot be written.
 TEST(WebExport, AnUnwritablePlaceFailsInOneLineAndLeavesNothing)
 {
@@ -353,6 +407,27 @@ TEST(WebExport, AnUnwritablePlaceFailsInOneLineAndLeavesNothing)
     EXPECT_NE(error.find(page.string()), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(page.parent_path()));
+}
+
+// A page for a folder that is not there fails before any work: before the
+// browser build is even looked for.
+TEST(WebExport, AMissingFolderFailsBeforeAnyWork)
+{
+    OMZ_Audio::DisableDevice();
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(std::string(OMZ_SOURCE_DIR) + "/data/demo/demo.xml", error)) << error;
+    const char* before = std::getenv("OMZ_WEB_RUNTIME_DIR");
+    const std::string kept = before ? before : "";
+    setenv("OMZ_WEB_RUNTIME_DIR", (kBuildDir / "no_browser_build_here").c_str(), 1);
+    const fs::path page = kBuildDir / "web_not_made" / "deeper" / "demo.html";
+    WebExportReport report;
+    const bool written = ExportWebPage(session, page.string(), report, error);
+    before ? setenv("OMZ_WEB_RUNTIME_DIR", kept.c_str(), 1) : unsetenv("OMZ_WEB_RUNTIME_DIR");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, page.string() + ": the folder " + page.parent_path().string() +
+                         " does not exist: make it or write the page elsewhere");
+    EXPECT_FALSE(fs::exists(kBuildDir / "web_not_made"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPage, ::testing::ValuesIn(kBrowsers),

@@ -140,8 +140,12 @@ bool EditorDocument::State::Shadowed(ObjectRef ref, int prop) const
     return false;
 }
 
+void EditorDocument::State::UseOwnGrid() { COmzPropBase::SetRowsPerBeat(session->Demo().GetRowsPerBeat()); }
+
 void EditorDocument::State::BeginChange()
 {
+    // At every depth: another document may have loaded since the outermost.
+    UseOwnGrid();
     if (changeDepth++ == 0)
         before = text;
 }
@@ -187,10 +191,13 @@ void ReadValue(COmzPropBase* property)
         b->GetValue();
 }
 
+// A float as the document's text gives it back.
+float FloatAsWritten(float value) { return OMZ_XmlToFloat(OMZ_XmlAtof(OMZ_XmlFormatFloat(value).c_str())); }
+
 uint32_t AsWritten(const COmzPropBase* property, uint32_t word)
 {
     if (dynamic_cast<const COmzProp<float>*>(property))
-        return OMZ_FloatToWord(OMZ_XmlToFloat(OMZ_XmlAtof(OMZ_XmlFormatFloat(OMZ_WordToFloat(word)).c_str())));
+        return OMZ_FloatToWord(FloatAsWritten(OMZ_WordToFloat(word)));
     if (dynamic_cast<const COmzPropBool*>(property))
         return OMZ_WordToBool(word) ? 1u : 0u;
     return word;
@@ -201,6 +208,11 @@ uint32_t AsWritten(const COmzPropBase* property, uint32_t word)
 void EditorDocument::State::Settle(COmzModifiable* object)
 {
     MirrorShadowed(object);
+    // A document holds the music's offset only when it is not 0: -0 reads
+    // back as 0.
+    if (auto* music = dynamic_cast<COmzMusic*>(object))
+        if (music->GetOffsetProp()->GetDefaultValue() == 0.0f)
+            music->GetOffsetProp()->SetDefaultValue(0.0f);
     for (COmzPropBase* property : object->GetProperties()) {
         if (!dynamic_cast<COmzPropString*>(property) && !property->GetAnimable() && !property->GetTrack().empty())
             property->DeleteKeys(INT_MIN, INT_MAX);
@@ -478,7 +490,9 @@ const OMZ_MarkerList& EditorDocument::Markers() const { return m->session->Demo(
 int EditorDocument::AddMarker(float beat, const std::string& name)
 {
     m->BeginChange();
-    const int index = m->session->Demo().AddMarker(beat, name);
+    // Held as the text gives it back, as keys are; a beat that is not a
+    // number goes to the demo, which refuses it.
+    const int index = m->session->Demo().AddMarker(std::isfinite(beat) ? FloatAsWritten(beat) : beat, name);
     m->EndChange();
     return index;
 }
@@ -585,6 +599,7 @@ void EditorDocument::Drag(float x, float y, unsigned buttons)
         return;
     if (auto* target = dynamic_cast<COmzLayer*>(m->Object(m->dragRef))) {
         COmzPropBase::SetFrame(m->beat);
+        m->UseOwnGrid();
         target->Drag(x, y, buttons);
         m->dragTurned = m->dragTurned || (buttons & kButtonLeft) != 0;
         // The layer keys the whole beat below a fractional one and keeps

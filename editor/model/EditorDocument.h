@@ -17,7 +17,7 @@
 // of the document's key grid (rows per beat) and are addressed by their
 // frame in ticks of 1/96 beat (anim/OmzKeyFrame.h), exactly; values set at a
 // beat go to the key of the row holding it, as the kernel's SetValue puts
-// them.
+// them, on this document's grid whatever other document was loaded since.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,6 +79,9 @@ struct PropInfo {
     bool shadowed = false;
     // A text naming the object this one draws from (see NameChoices).
     bool namesObject = false;
+    // False for a property the document holds as one number only (the
+    // music's offset): it cannot be animated, interpolated or keyed.
+    bool keyable = true;
 };
 
 // A name property of an object.
@@ -191,11 +194,25 @@ public:
     // Ticks of one row of the grid.
     int64_t RowStep() const { return OMZ_TICKS_PER_BEAT / RowsPerBeat(); }
     // Ordered by beat. Each edit is one step; AddMarker returns the new
-    // marker's index (-1 for a beat that is not a number).
+    // marker's index (-1 for a beat that is not a number) and holds its beat
+    // as the saved text gives it back (79/3 as 26.33333).
     const OMZ_MarkerList& Markers() const;
     int AddMarker(float beat, const std::string& name);
     bool RenameMarker(int index, const std::string& name);
     bool RemoveMarker(int index);
+
+    // ---- The demo's end ------------------------------------------------------
+    // Where the demo stops when it ends before its music (the document's
+    // "end"), in ticks; 0 while it has none and ends with its music. Setting
+    // it is one step; false, changing nothing, for 0 or less or beyond the
+    // key frames. Clearing it is one step; false when there was none.
+    int64_t EndTicks() const;
+    bool SetEnd(int64_t ticks);
+    bool ClearEnd();
+    // Where the player stops this demo, in beats (DemoSession::EndBeat): its
+    // own end when before its music's, else its music's end, else its own
+    // end or its last key; 0 when nothing tells.
+    float PlayedEndBeat();
 
     // ---- Undo ------------------------------------------------------------
     void BeginChange();
@@ -218,8 +235,16 @@ public:
     // order), or on top of all (at the end) when after is not a layer; a
     // resource likewise after the resource after, else at the end. Its name
     // is made unique; layers drawn around a centre start at the middle of
-    // the picture.
-    ObjectRef Add(const std::string& factoryName, ObjectRef after = ObjectRef());
+    // the picture. A resource given its file at once reads that file and is
+    // named after it ("beach" for "photos/beach.jpg"), in the same step.
+    ObjectRef Add(const std::string& factoryName, ObjectRef after = ObjectRef(),
+                  const std::string& file = std::string());
+    // The maker chose the file of ref's property prop (with the file dialog
+    // or by typing its name): as SetString, and a resource that had no file
+    // yet and still bears the name it was added with ("image 1") is named
+    // after the file as Add names it, made unique, with the names leading
+    // to it, in the same step. A name the maker gave it stays.
+    bool ChooseFile(ObjectRef ref, int prop, const std::string& file);
     // Renames the object and, in the same step, every name property that
     // led to it, so that it keeps leading there.
     bool Rename(ObjectRef ref, const std::string& name);
@@ -287,16 +312,20 @@ public:
     bool SetNumber(ObjectRef ref, int prop, double value);
     // Turning animable off deletes the property's keys in the same step
     // (documents store keys only while animated; PropInfo::keyCount says
-    // how many go).
+    // how many go). False, changing nothing, for flags the document cannot
+    // hold: any on a property that is not keyable, and another interpolate
+    // flag on a boolean or a text (documents store none for them).
     bool SetFlags(ObjectRef ref, int prop, bool animable, bool interpolate);
-    // Adds a key at the row holding the value shown there now.
+    // Adds a key at the row holding the value shown there now (false for a
+    // property that is not keyable).
     bool AddKeyHere(ObjectRef ref, int prop);
 
     // ---- Keys --------------------------------------------------------------
     // prop -1 means any property of the object.
     bool HasKeyAt(ObjectRef ref, int prop, int64_t ticks) const;
     // The nearest key after (before) the beat, in ticks; false when there
-    // is none.
+    // is none. A key whose frame is the beat as a float (4 1/3 as 4.3333335)
+    // is at the beat, neither after nor before it.
     bool NextKey(ObjectRef ref, int prop, float beat, int64_t& next) const;
     bool PrevKey(ObjectRef ref, int prop, float beat, int64_t& previous) const;
     std::vector<KeyInfo> Keys(ObjectRef ref, int prop) const;

@@ -17,6 +17,16 @@ namespace pugi {
 class xml_node;
 }
 
+// The name the editor gives the number-th new object of the object's class:
+// the kernel factory's name ("White 2"), but "3D mesh 2" for a mesh.
+std::string EditorNewObjectName(const COmzModifiable& object, int number);
+// Whether the object still bears a name the editor gives new objects of its
+// class ("image 3"), whatever its number.
+bool EditorHasNewObjectName(const COmzModifiable& object);
+// The name an object takes after its file: the file's name without folder
+// and ending ("beach" for "photos/beach.jpg"); empty when it has none.
+std::string EditorNameOfFile(const std::string& file);
+
 struct EditorDocument::State {
     std::unique_ptr<DemoSession> session = std::make_unique<DemoSession>();
     std::string path;      // absolute; empty while untitled
@@ -71,6 +81,12 @@ struct EditorDocument::State {
     COmzPropBase* Prop(ObjectRef ref, int prop) const;
     // A property whose identifier an earlier one of its object carries.
     bool Shadowed(ObjectRef ref, int prop) const;
+    // False for a property the document holds as one number only (the
+    // music's offset: no flags, no keys).
+    bool Keyable(ObjectRef ref, int prop) const;
+    // Whether the document can hold these flags on the property: it stores
+    // no interpolate flag for booleans and texts, so theirs stays.
+    bool HoldsFlags(ObjectRef ref, int prop, bool animable, bool interpolate) const;
     // What a name property may lead to (a set of kinds), 0 for any other;
     // where its name leads now (None: nowhere); those kinds as users read
     // them ("picture or layer").
@@ -78,9 +94,13 @@ struct EditorDocument::State {
     ObjectRef NameTarget(ObjectRef ref, int prop) const;
     const char* NameKinds(ObjectRef ref, int prop) const;
     // Gives the object a name no other layer or resource bears, when
-    // another one bears its own.
+    // another one bears its own; an unnamed one is then named as a new
+    // object of its kind ("White 2").
     void MakeNameUnique(ObjectRef ref);
 
+    // The kernel's SetValue keys on a process-wide grid, which the demo
+    // loaded or drawn last set: every edit makes it this document's own.
+    void UseOwnGrid();
     void BeginChange();
     // Closes the outermost change: a step when the text changed.
     void EndChange();

@@ -3,13 +3,16 @@
 // so that renames carry the references along and choices offer only what a
 // property can draw from.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 
 #include "EditorDocument.h"
 #include "EditorDocumentState.h"
 #include "anim/OmzModifiable.h"
 #include "anim/OmzPropString.h"
+#include "demo/OmzClassRegistry.h"
 #include "demo/OmzDemo.h"
 #include "layers/OmzLayer.h"
 #include "resources/OmzResource.h"
@@ -109,7 +112,55 @@ std::string UniqueNameIn(const COmzDemo& demo, const std::string& name)
     }
 }
 
+// Whether an object other than this one bears the name.
+bool TakenByAnother(const COmzDemo& demo, const COmzModifiable* object, const std::string& name)
+{
+    for (const COmzLayer* layer : demo.GetLayers())
+        if (layer != object && layer->GetName() == name)
+            return true;
+    for (const COmzResource* resource : demo.GetResources())
+        if (resource != object && resource->GetName() == name)
+            return true;
+    return false;
+}
+
 } // namespace
+
+std::string EditorNewObjectName(const COmzModifiable& object, int number)
+{
+    const std::string className = object.GetClass();
+    // The kernel calls its meshes "3D Object N" and its 3D object layers
+    // "3D object N": two kinds a maker cannot tell apart by their names.
+    // The editor calls meshes as its Add menu does.
+    if (className == "COmzResObject3D")
+        return "3D mesh " + std::to_string(number);
+    const OMZ_ClassEntry* entry = OMZ_ClassRegistry::FindClass(className, OMZ_ClassKind::Layer);
+    if (!entry)
+        entry = OMZ_ClassRegistry::FindClass(className, OMZ_ClassKind::Resource);
+    if (!entry)
+        return className + " " + std::to_string(number);
+    char name[96];
+    std::snprintf(name, sizeof name, entry->nameFormat, number);
+    return name;
+}
+
+bool EditorHasNewObjectName(const COmzModifiable& object)
+{
+    // "image 1" without its number: the part every number shares.
+    const std::string first = EditorNewObjectName(object, 1);
+    if (first.empty() || first.back() != '1')
+        return false;
+    const std::string prefix = first.substr(0, first.size() - 1);
+    const std::string name = object.GetName();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+std::string EditorNameOfFile(const std::string& file) { return std::filesystem::path(file).stem().string(); }
 
 unsigned EditorDocument::State::NameTargets(ObjectRef ref, int prop) const { return Targets(Object(ref), Prop(ref, prop)); }
 
@@ -195,10 +246,12 @@ void EditorDocument::State::MakeNameUnique(ObjectRef ref)
     COmzModifiable* object = Object(ref);
     if (!object)
         return;
-    // Unique among the others: the object steps aside while looking.
     const std::string name = object->GetName();
-    if (name.empty())
+    if (!TakenByAnother(session->Demo(), object, name))
         return;
+    // Unique among the others: the object steps aside while looking (no
+    // name looked for is empty). An unnamed copy is named as a new object
+    // of its kind would be.
     object->SetName(std::string());
-    object->SetName(UniqueNameIn(session->Demo(), name));
+    object->SetName(UniqueNameIn(session->Demo(), name.empty() ? EditorNewObjectName(*object, 1) : name));
 }

@@ -12,6 +12,7 @@
 #include "EditorDocumentState.h"
 #include "anim/OmzModifiable.h"
 #include "anim/OmzProp.h"
+#include "anim/OmzPropString.h"
 #include "demo/OmzClassRegistry.h"
 #include "demo/OmzDemo.h"
 #include "layers/OmzLayer.h"
@@ -73,6 +74,27 @@ void CentreOnThePicture(COmzModifiable* object)
         else if (value && property->GetPropId() == PROP_CENTER_Y)
             value->SetDefaultValue(COmzDemo::kHeight / 2.0f);
     }
+}
+
+// Names a new object as the editor does (EditorNewObjectName), or after
+// its file when it is given one at once: its file name without folder and
+// ending.
+void NameNewObject(COmzModifiable* object, const char* factoryName, const std::string& file)
+{
+    COmzPropString* filename = nullptr;
+    for (COmzPropBase* property : object->GetProperties())
+        if (property->GetPropId() == PROP_FILENAME)
+            filename = dynamic_cast<COmzPropString*>(property);
+    const std::string stem = EditorNameOfFile(file);
+    if (filename && !file.empty()) {
+        filename->SetValue(file);
+        if (!stem.empty()) {
+            object->SetName(stem);
+            return;
+        }
+    }
+    if (const OMZ_ClassEntry* entry = OMZ_ClassRegistry::FindFactory(factoryName))
+        object->SetName(EditorNewObjectName(*object, entry->counter));
 }
 
 bool RemoveElement(pugi::xml_node& list, int index, int)
@@ -140,7 +162,7 @@ std::string EditorDocument::ObjectKindName(ObjectRef ref) const
     return className;
 }
 
-ObjectRef EditorDocument::Add(const std::string& factoryName, ObjectRef after)
+ObjectRef EditorDocument::Add(const std::string& factoryName, ObjectRef after, const std::string& file)
 {
     for (const Factory& factory : FactoryTable()) {
         if (factoryName != factory.info.factoryName)
@@ -154,6 +176,7 @@ ObjectRef EditorDocument::Add(const std::string& factoryName, ObjectRef after)
         if (object) {
             const int count = kind == ObjectRef::Kind::Layer ? LayerCount() : ResourceCount();
             added = ObjectRef{kind, count - 1};
+            NameNewObject(object, factory.info.factoryName, file);
             m->MakeNameUnique(added);
             CentreOnThePicture(object);
             // The factory appends; the list's own order is drawing order.
@@ -165,6 +188,24 @@ ObjectRef EditorDocument::Add(const std::string& factoryName, ObjectRef after)
         return added;
     }
     return ObjectRef();
+}
+
+bool EditorDocument::ChooseFile(ObjectRef ref, int prop, const std::string& file)
+{
+    COmzModifiable* object = ref.kind == ObjectRef::Kind::Resource ? m->Object(ref) : nullptr;
+    const COmzPropBase* property = m->Prop(ref, prop);
+    const std::string stem = EditorNameOfFile(file);
+    // Only the first file of a resource the maker has not named: a name
+    // typed, or one taken after an earlier file, stays.
+    const bool rename = object && property && property->GetPropId() == PROP_FILENAME &&
+                        GetString(ref, prop).empty() && EditorHasNewObjectName(*object) && !stem.empty() &&
+                        stem != object->GetName();
+    if (!rename)
+        return SetString(ref, prop, file);
+    m->BeginChange();
+    const bool done = SetString(ref, prop, file) && Rename(ref, UniqueName(stem));
+    m->EndChange();
+    return done;
 }
 
 bool EditorDocument::SetVisible(ObjectRef ref, bool visible)

@@ -12,6 +12,8 @@
 #include "anim/OmzProp.h"
 #include "anim/OmzPropBool.h"
 #include "anim/OmzPropString.h"
+#include "demo/OmzDemo.h"
+#include "demo/OmzMusic.h"
 #include "foundation/OmzTrunc.h"
 #include "platform/XmlText.h"
 
@@ -94,20 +96,30 @@ double FrameOf(int64_t ticks) { return OMZ_TicksToFrame(ticks); }
 // The beat in ticks, unrounded, for comparing with keys.
 double BeatTicksOf(float beat) { return static_cast<double>(beat) * OMZ_TICKS_PER_BEAT; }
 
+// Whether a key lies after (direction > 0) or before the beat. A beat
+// that is the key's frame as a float is the key's own row (the float of
+// 4 1/3 lies above it, that of 4 1/6 below), as the kernel's grid takes it.
+bool Beyond(int64_t ticks, float beat, int direction)
+{
+    if (static_cast<float>(FrameOf(ticks)) == beat)
+        return false;
+    const double at = BeatTicksOf(beat);
+    return direction > 0 ? static_cast<double>(ticks) > at : static_cast<double>(ticks) < at;
+}
+
 // Keys of one object (prop -1: every property) strictly after (direction
 // > 0) or before the beat: the nearest one's ticks.
 bool NearestKey(const COmzModifiable* object, int prop, float beat, int direction, int64_t& found)
 {
     if (!object)
         return false;
-    const double at = BeatTicksOf(beat);
     bool any = false;
     const OMZ_PropList& list = object->GetProperties();
     for (int i = 0; i < static_cast<int>(list.size()); ++i)
         if (prop < 0 || prop == i)
             for (const COmzKey& key : list[static_cast<size_t>(i)]->GetTrack()) {
                 const int64_t ticks = key.GetTicks();
-                const bool beyond = direction > 0 ? static_cast<double>(ticks) > at : static_cast<double>(ticks) < at;
+                const bool beyond = Beyond(ticks, beat, direction);
                 const bool nearer = direction > 0 ? ticks < found : ticks > found;
                 if (beyond && (!any || nearer)) {
                     found = ticks;
@@ -118,6 +130,27 @@ bool NearestKey(const COmzModifiable* object, int prop, float beat, int directio
 }
 
 } // namespace
+
+bool EditorDocument::State::Keyable(ObjectRef ref, int prop) const
+{
+    COmzPropBase* property = Prop(ref, prop);
+    // The music's clock has one origin: its reader drops flags and keys
+    // of the offset, and a document holds the offset only when not 0.
+    const COmzMusic* music = ref.kind == ObjectRef::Kind::Music ? session->Demo().GetMusic() : nullptr;
+    return property && !(music && property == music->GetOffsetProp());
+}
+
+bool EditorDocument::State::HoldsFlags(ObjectRef ref, int prop, bool animable, bool interpolate) const
+{
+    COmzPropBase* property = Prop(ref, prop);
+    if (!property)
+        return false;
+    if (!Keyable(ref, prop))
+        return !animable && !interpolate;
+    const bool storesInterpolate =
+        dynamic_cast<COmzProp<float>*>(property) != nullptr || dynamic_cast<COmzProp<int>*>(property) != nullptr;
+    return storesInterpolate || interpolate == property->GetInterpolate();
+}
 
 // ---- Properties ------------------------------------------------------------------
 
@@ -150,6 +183,7 @@ bool EditorDocument::Property(ObjectRef ref, int prop, PropInfo& info) const
     info.keyCount = static_cast<int>(property->GetTrack().size());
     info.shadowed = m->Shadowed(ref, prop);
     info.namesObject = m->NameTargets(ref, prop) != 0;
+    info.keyable = m->Keyable(ref, prop);
     return true;
 }
 
@@ -269,7 +303,7 @@ bool EditorDocument::SetNumber(ObjectRef ref, int prop, double value)
 bool EditorDocument::SetFlags(ObjectRef ref, int prop, bool animable, bool interpolate)
 {
     COmzPropBase* property = m->Prop(ref, prop);
-    if (!property || m->Shadowed(ref, prop))
+    if (!property || m->Shadowed(ref, prop) || !m->HoldsFlags(ref, prop, animable, interpolate))
         return false;
     m->BeginChange();
     property->SetAnimable(animable);
@@ -288,7 +322,7 @@ bool EditorDocument::AddKeyHere(ObjectRef ref, int prop)
     PropKind kind;
     double value = 0.0;
     if (!property || !KindOf(property, kind) || kind == PropKind::String || m->Shadowed(ref, prop) ||
-        !NumberAt(property, m->beat, value))
+        !m->Keyable(ref, prop) || !NumberAt(property, m->beat, value))
         return false;
     m->BeginChange();
     property->SetAnimable(true);
@@ -456,7 +490,7 @@ bool EditorDocument::PasteKeys(int64_t atTicks, ObjectRef target)
         const int64_t ticks = key.ticks + offset;
         // Only onto a property of the same identifier and kind.
         if (!property || !KindOf(property, kind) || kind != key.kind || property->GetPropId() != key.propId ||
-            m->Shadowed(obj, key.prop) || !InFrameRange(ticks))
+            m->Shadowed(obj, key.prop) || !m->Keyable(obj, key.prop) || !InFrameRange(ticks))
             continue;
         // Keys are kept only while animated.
         property->SetAnimable(true);

@@ -125,6 +125,43 @@ void MusicOverview::EndBlock()
     m_sum = m_lowSum = m_midSum = m_highSum = 0.0;
 }
 
+float MusicOverview::BandShade(float value, float usual, float strongest)
+{
+    const float top = std::max(strongest, 0.01f);
+    // A band that hardly moves (a held tone) is still shown lit at its top.
+    const float floor = std::min(usual, 0.5f * top);
+    const float whole = std::clamp(value / top, 0.0f, 1.0f);
+    const float above = std::clamp((value - floor) / (top - floor), 0.0f, 1.0f);
+    return 0.25f * whole + 0.75f * above;
+}
+
+void MusicOverview::FindBandRanges()
+{
+    // Spans quieter than 1% of the loudest block are the silence around
+    // the music.
+    const std::vector<Entry>& spans = m_levels[static_cast<size_t>(std::min(2, LevelCount() - 1))];
+    const uint16_t quiet = Fraction(m_loudest.rms * 0.01);
+    std::vector<uint16_t> values;
+    values.reserve(spans.size());
+    auto range = [&](uint16_t Entry::*band, float& usual, float& strongest) {
+        values.clear();
+        for (const Entry& e : spans)
+            if (e.rms > quiet)
+                values.push_back(e.*band);
+        usual = strongest = 0.0f;
+        if (values.empty())
+            return;
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        usual = Value(values[values.size() / 2]);
+        strongest = Value(*std::max_element(values.begin(), values.end()));
+    };
+    range(&Entry::peak, m_usual.peak, m_strongest.peak);
+    range(&Entry::rms, m_usual.rms, m_strongest.rms);
+    range(&Entry::low, m_usual.low, m_strongest.low);
+    range(&Entry::mid, m_usual.mid, m_strongest.mid);
+    range(&Entry::high, m_usual.high, m_strongest.high);
+}
+
 void MusicOverview::Finish()
 {
     if (!m_bPrimed)
@@ -139,6 +176,7 @@ void MusicOverview::Finish()
             coarse[i] = 2 * i + 1 < fine.size() ? Merge(fine[2 * i], fine[2 * i + 1]) : fine[2 * i];
         m_levels.push_back(std::move(coarse));
     }
+    FindBandRanges();
 }
 
 size_t MusicOverview::Bytes() const

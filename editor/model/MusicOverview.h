@@ -47,6 +47,19 @@ public:
     const std::vector<Entry>& Level(int level) const { return m_levels[static_cast<size_t>(level)]; }
     // The loudest block of each band, for scaling the bands to be seen.
     MusicSpan Loudest() const { return m_loudest; }
+    // Each band's usual level and its strongest, over spans of four blocks
+    // (23 ms: a block alone is shorter than a period of a low tone, and its
+    // RMS swings with the phase): the median of the spans that are not
+    // silent, and the loudest span. A bass line that never stops sits at the
+    // usual level; its kicks rise to the strongest.
+    MusicSpan Usual() const { return m_usual; }
+    MusicSpan Strongest() const { return m_strongest; }
+    // How brightly a band's value is shown, 0 to 1, scaled to that band's
+    // own range (Usual to Strongest): most of the brightness goes to what
+    // rises above the usual level, a little shows the level itself. A band
+    // that stays under 1% of full scale throughout is not raised (it would
+    // show the noise floor).
+    static float BandShade(float value, float usual, float strongest);
     // Memory held by the summary.
     size_t Bytes() const;
 
@@ -74,10 +87,12 @@ private:
         }
     };
     void EndBlock();
+    void FindBandRanges();
 
     std::vector<std::vector<Entry>> m_levels;
     int64_t m_frames = 0;
     MusicSpan m_loudest;
+    MusicSpan m_usual, m_strongest;
     Biquad m_low[2], m_mid[2], m_high[2];
     // The block being summed.
     int m_blockFill = 0;

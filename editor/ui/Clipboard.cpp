@@ -1,5 +1,6 @@
 #include "Clipboard.h"
 
+#include "CountText.h"
 #include "EditorContext.h"
 #include "ObjectsPanel.h"
 #include "TimelinePanel.h"
@@ -21,7 +22,7 @@ void Clipboard::Cut(EditorContext& ctx)
     if (OnKeys(ctx)) {
         TimelinePanel::CopySelectedKeys(ctx);
         TimelinePanel::DeleteSelectedKeys(ctx);
-        ctx.status = std::to_string(ctx.copiedKeyCount) + " keys cut";
+        ctx.status = CountText(ctx.copiedKeyCount, "key") + " cut";
     } else {
         ObjectsPanel::CutSelection(ctx);
     }

@@ -13,9 +13,12 @@
 #include <imgui.h>
 
 #include "Clipboard.h"
+#include "DemoEndTools.h"
 #include "MarkerTools.h"
+#include "RecentMenu.h"
 #include "FramePacer.h"
 #include "OmzKernel.h"
+#include "ProblemsPanel.h"
 #include "TimeFormat.h"
 #include "UiProbe.h"
 
@@ -93,6 +96,14 @@ void EditorApp::OpenDocument(const std::string& path)
     m_transport.SetDemo(&m_doc.Demo());
     RestoreView();
     m_ctx.status = "opened " + m_doc.DisplayName();
+    NoteRecent();
+}
+
+void EditorApp::NoteRecent()
+{
+    std::string error;
+    if (!m_recent.Note(m_doc.Path(), error))
+        m_ctx.status = error;
 }
 
 void EditorApp::KeepView()
@@ -169,6 +180,9 @@ void EditorApp::Continue(Pending action, bool& quit)
         m_fileDialog.purpose = kOpenDocument;
         break;
     }
+    case Pending::OpenRecent:
+        OpenDocument(m_pendingPath);
+        break;
     case Pending::Quit:
         quit = true;
         break;
@@ -191,6 +205,7 @@ bool EditorApp::SaveNow()
         return false;
     }
     m_ctx.status = "saved " + m_doc.Path();
+    NoteRecent();
     return true;
 }
 
@@ -240,10 +255,15 @@ void EditorApp::PollExport()
     switch (m_export.Poll(message)) {
     case PlayerExportJob::State::Done:
         m_ctx.status = message;
+        // An earlier export's failure is mended by this one.
+        if (!m_exportError.empty() && m_openError == m_exportError)
+            m_openError.clear();
+        m_exportError.clear();
         break;
     case PlayerExportJob::State::Failed:
         m_ctx.status = "export failed";
         m_openError = message;
+        m_exportError = message;
         m_bShowOpenError = true;
         break;
     default:
@@ -273,7 +293,7 @@ void EditorApp::Redo()
     AfterRebuild();
 }
 
-void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
+bool EditorApp::HandleKey(const SDL_Event& event, bool& quit)
 {
     const SDL_Keysym& key = event.key.keysym;
     bool ctrl = (key.mod & KMOD_CTRL) != 0;
@@ -286,23 +306,23 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
                 StartSaveAs();
             else
                 SaveNow();
-            return;
+            return true;
         case SDLK_o:
             Request(Pending::Open);
-            return;
+            return true;
         case SDLK_n:
             Request(Pending::New);
-            return;
+            return true;
         case SDLK_q:
             Request(Pending::Quit);
             quit = m_bQuitRequested;
-            return;
+            return true;
         default:
             break;
         }
     }
     if (ImGui::GetIO().WantTextInput)
-        return;
+        return false;
     if (ctrl) {
         switch (key.sym) {
         case SDLK_z:
@@ -338,9 +358,9 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
             ObjectsPanel::MoveSelection(m_ctx, 1);
             break;
         default:
-            break;
+            return false;
         }
-        return;
+        return true;
     }
     switch (key.sym) {
     case SDLK_SPACE:
@@ -363,6 +383,9 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
         break;
     case SDLK_k:
         PropertiesPanel::SetKeyHere(m_ctx);
+        break;
+    case SDLK_e:
+        shift ? DemoEndTools::Clear(m_ctx) : DemoEndTools::SetHere(m_ctx);
         break;
     case SDLK_F2:
         m_objects.RenameSelection(m_ctx);
@@ -408,12 +431,19 @@ void EditorApp::HandleKey(const SDL_Event& event, bool& quit)
         m_ctx.property = -1;
         break;
     default:
-        break;
+        return false;
     }
+    return true;
 }
 
 void EditorApp::HandleEvent(const SDL_Event& event, bool& quit)
 {
+    // The editor's keys go first, and a key taken here never reaches the
+    // widgets: Space plays whichever button was clicked last (it would
+    // press that button again). Typing into a field and the questions asked
+    // in a modal get every key.
+    if (event.type == SDL_KEYDOWN && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) && HandleKey(event, quit))
+        return;
     m_window.ProcessEvent(event);
     switch (event.type) {
     case SDL_QUIT:
@@ -425,10 +455,6 @@ void EditorApp::HandleEvent(const SDL_Event& event, bool& quit)
             Request(Pending::Quit);
             quit = m_bQuitRequested;
         }
-        break;
-    case SDL_KEYDOWN:
-        if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId))
-            HandleKey(event, quit);
         break;
     default:
         break;
@@ -442,16 +468,25 @@ void EditorApp::DrawMenu(bool& quit)
     const bool file = ImGui::BeginMenu("File");
     UiProbe::Item("menu:File");
     if (file) {
+        // Other editors may have noted documents meanwhile.
+        if (ImGui::IsWindowAppearing())
+            m_recent.Load();
         if (ImGui::MenuItem("New", "Ctrl+N"))
             Request(Pending::New);
         if (ImGui::MenuItem("Open...", "Ctrl+O"))
             Request(Pending::Open);
+        const std::string recent = DrawOpenRecentMenu(m_recent, m_ctx.status);
+        if (!recent.empty()) {
+            m_pendingPath = recent;
+            Request(Pending::OpenRecent);
+        }
         if (ImGui::MenuItem("Save", "Ctrl+S"))
             SaveNow();
         if (ImGui::MenuItem("Save As...", "Ctrl+Shift+S"))
             StartSaveAs();
         if (ImGui::MenuItem("Export release...", nullptr, false, !m_export.IsRunning()))
             StartExportRelease();
+        UiProbe::Item("menu:Export release");
         if (ImGui::MenuItem("Export for the browser...", nullptr, false, !m_export.IsRunning()))
             StartExportWebPage();
         UiProbe::Item("menu:Export for the browser");
@@ -483,6 +518,8 @@ void EditorApp::DrawMenu(bool& quit)
         ImGui::Separator();
         if (ImGui::MenuItem("Set key here", "K"))
             PropertiesPanel::SetKeyHere(m_ctx);
+        ImGui::Separator();
+        DemoEndTools::MenuItems(m_ctx);
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Add")) {
@@ -507,23 +544,22 @@ void EditorApp::DrawMenu(bool& quit)
         UiProbe::Item("menu:Reset layout");
         ImGui::EndMenu();
     }
+    if (m_transport.IsPlaying()) {
+        ImGui::SameLine(ImGui::GetWindowWidth() - 490.0f);
+        ImGui::TextDisabled("%.0f fps", m_frameRate.PerSecond());
+        UiProbe::Item("fps");
+    }
     ImGui::SameLine(ImGui::GetWindowWidth() - 420.0f);
-    ImGui::TextDisabled("%s", m_ctx.status.substr(0, 64).c_str());
+    m_statusLine.Shown(m_ctx.status, Seconds());
+    ImGui::TextDisabled("%s", StatusLine::Shortened(m_ctx.status, 64).c_str());
+    if (m_ctx.status.size() > 64 && ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", m_ctx.status.c_str());
     ImGui::EndMainMenuBar();
 }
 
 void EditorApp::DrawProblems()
 {
-    if (!m_openError.empty())
-        ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.35f, 1.0f), "%s", m_openError.c_str());
-    // Live: as the document stands after the last edit.
-    const std::vector<std::string>& problems = m_doc.Problems();
-    for (const std::string& p : problems)
-        ImGui::TextColored(ImVec4(1.0f, 0.75f, 0.3f, 1.0f), "%s", p.c_str());
-    for (const std::string& w : m_doc.LoadWarnings())
-        ImGui::TextColored(ImVec4(0.9f, 0.9f, 0.5f, 1.0f), "%s", w.c_str());
-    if (m_openError.empty() && problems.empty() && m_doc.LoadWarnings().empty())
-        ImGui::TextDisabled("No problems: every file and every object the document names is there.");
+    ProblemsPanel::Draw(m_openError, m_doc.Problems(), m_doc.LoadWarnings());
 }
 
 void EditorApp::DrawPanels()
@@ -594,6 +630,8 @@ void EditorApp::DrawModals(bool& quit)
             OpenDocument(path);
             break;
         case kExportRelease:
+            m_releaseShot.Open(path, m_ctx.Beat());
+            break;
         case kExportWebPage: {
             const bool web = m_fileDialog.purpose == kExportWebPage;
             const std::string ending = std::filesystem::path(path).extension().string();
@@ -610,6 +648,7 @@ void EditorApp::DrawModals(bool& quit)
         case kSaveDocument:
             if (m_doc.SaveAs(path, error, m_fileDialog.optionChecked)) {
                 m_ctx.status = "saved " + m_doc.Path();
+                NoteRecent();
                 if (m_pending != Pending::None) {
                     Pending action = m_pending;
                     m_pending = Pending::None;
@@ -621,9 +660,22 @@ void EditorApp::DrawModals(bool& quit)
             }
             break;
         default:
-            // A resource's file name, relative to the document's folder.
-            m_doc.SetString(m_fileDialog.target, m_fileDialog.targetProperty, path);
+            // A resource's file name, relative to the document's folder
+            // (a new picture or mesh takes the file's name too).
+            m_doc.ChooseFile(m_fileDialog.target, m_fileDialog.targetProperty, path);
             break;
+        }
+    }
+    std::vector<std::string> release;
+    if (m_releaseShot.Draw(release)) {
+        std::string error;
+        const std::string folder = release[1];
+        release.push_back(m_doc.Path());
+        if (m_export.Start(release, error)) {
+            m_ctx.status = "exporting a release into " + folder + "...";
+        } else {
+            m_openError = error;
+            m_bShowOpenError = true;
         }
     }
     if (m_bAskUnsaved) {
@@ -763,6 +815,10 @@ void EditorApp::DrawFrame(bool& quit)
         m_longestUi = std::max(m_longestUi, glStart - uiStart);
         m_longestUiCpu = std::max(m_longestUiCpu, uiCpu - glCpu);
     }
+    if (m_transport.IsPlaying())
+        m_frameRate.Frame(end);
+    else
+        m_frameRate.Reset();
     if (m_transport.IsPlaying()) {
         ++m_playFrames;
         m_demoSeconds += demoSeconds;
@@ -796,6 +852,8 @@ void EditorApp::Periodic()
         break;
     }
     m_doc.WriteRecoveryIfDue(Seconds());
+    if (m_statusLine.Stale(m_ctx.status, Seconds()))
+        m_ctx.status.clear(); // the loop paints the line again
     KeepView();
     m_problems = m_doc.Problems(); // a change on disk repaints
 }

@@ -13,13 +13,17 @@
 #include "EditorWindow.h"
 #include "EventBatch.h"
 #include "FileDialog.h"
+#include "FrameRate.h"
 #include "PropertiesPanel.h"
 #include "ObjectsPanel.h"
 #include "PanelLayout.h"
 #include "PreviewPanel.h"
+#include "StatusLine.h"
 #include "TimelinePanel.h"
 #include "PlaybackClock.h"
 #include "PlayerExportJob.h"
+#include "RecentDocuments.h"
+#include "ReleaseShotDialog.h"
 #include "TransportPanel.h"
 #include "ViewState.h"
 
@@ -37,12 +41,15 @@ public:
     int Run();
 
 private:
-    enum class Pending { None, New, Open, Quit };
+    enum class Pending { None, New, Open, OpenRecent, Quit };
     enum Purpose { kOpenDocument = 10, kSaveDocument = 11, kExportRelease = 12, kExportWebPage = 13 };
 
     void OpenDocument(const std::string& path);
+    // Puts the document first in File > Open recent.
+    void NoteRecent();
     void HandleEvent(const SDL_Event& event, bool& quit);
-    void HandleKey(const SDL_Event& event, bool& quit);
+    // True when the key was one of the editor's (taken from the widgets).
+    bool HandleKey(const SDL_Event& event, bool& quit);
     void DrawFrame(bool& quit);
     void DrawMenu(bool& quit);
     void DrawPanels();
@@ -73,6 +80,7 @@ private:
     PlaybackClock m_transport;
     FileDialog m_fileDialog;
     PlayerExportJob m_export;
+    ReleaseShotDialog m_releaseShot; // after the release's folder is chosen
     EditorContext m_ctx;
     EditorWindow m_window;
     EventBatch m_events; // input a frame at a time
@@ -85,6 +93,8 @@ private:
     std::string m_layoutFile; // empty: the layout is not kept
 
     Pending m_pending = Pending::None;
+    std::string m_pendingPath; // the document Pending::OpenRecent opens
+    RecentDocuments m_recent{RecentDocuments::DefaultFile()};
     bool m_bAskUnsaved = false;
     bool m_bQuitRequested = false;
     std::string m_openError;      // the last document that did not load
@@ -94,6 +104,9 @@ private:
     bool m_bAskDiskConflict = false;
     bool m_bConflictAsked = false;
     std::vector<std::string> m_problems;
+    std::string m_exportError; // the last export's failure, until one succeeds
+    StatusLine m_statusLine;   // when the status text goes stale
+    FrameRate m_frameRate;     // while playing
     std::string m_title;
     ViewState m_view;       // as last kept or restored
     std::string m_viewPath; // for this document

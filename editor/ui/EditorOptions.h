@@ -11,6 +11,8 @@
 //   --quit-after S    quit after S seconds
 //   --probe FILE      keep FILE listing where named controls are on screen
 //   --screenshot F    save the window as a BMP picture when quitting
+// The environment variable OMZEDIT_FILE_CHOOSER picks the file chooser: own,
+// portal, zenity, kdialog or auto (the default; see ChooserRules.h).
 #include <string>
 
 struct EditorOptions {

@@ -7,6 +7,8 @@
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include "EditorFonts.h"
+
 EditorWindow::~EditorWindow()
 {
     if (m_bImGui) {
@@ -47,6 +49,7 @@ bool EditorWindow::Open(int width, int height, std::string& error)
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    EditorFonts::Load();
     ImGui::StyleColorsDark();
     ImGui::GetStyle().WindowRounding = 0.0f;
     ImGui_ImplSDL2_InitForOpenGL(m_pWindow, m_context);
@@ -92,6 +95,7 @@ void EditorWindow::BeginFrame()
     if (m_bMouseKnown)
         ImGui::GetIO().MousePos = ImVec2(m_mouseX, m_mouseY);
     ImGui::NewFrame();
+    EditorFonts::Probe();
 }
 
 void EditorWindow::EndFrame(const std::string& screenshot)

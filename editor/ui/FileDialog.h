@@ -1,18 +1,29 @@
 #pragma once
-// The editor's own file chooser: a Dear ImGui modal listing one folder
-// (folders first, then files, optionally only those with given endings),
-// with a name field for saving. Opened with Open(); Draw() each frame
-// returns true once when the user has chosen, and Result() then holds the
-// chosen path: relative to the base folder when it lies under it (resource
-// file names are stored that way), else absolute.
+// The editor's file chooser. Opened with Open(); Draw() each frame returns
+// true once when the user has chosen, and Result() then holds the chosen
+// path: relative to the base folder when it lies under it (resource file
+// names are stored that way), else absolute.
+//
+// The desktop's own chooser is used where there is one (see ChooserRules.h
+// for which, and OMZEDIT_FILE_CHOOSER): it runs in the background while a
+// small modal here waits for it, and whenever it is missing or fails the
+// editor's own dialog opens in its place. That one is a Dear ImGui modal
+// listing one folder (folders first, then files, optionally only those
+// with given endings), with a name field, a New folder button, and, for
+// saving, the folders a typed path needs made on confirming.
 #include <string>
 #include <vector>
 
+#include "ChooserRules.h"
+#include "DesktopChooser.h"
 #include "EditorDocument.h"
+#include "FilePaths.h"
 
 class FileDialog {
 public:
     enum class Mode { Open, Save };
+
+    FileDialog();
 
     // title is the modal's title and identifier; endings such as ".xml"
     // (empty: every file). The listing starts in startFolder. With an empty
@@ -28,7 +39,8 @@ public:
     ObjectRef target;
     int targetProperty = -1;
     // A checkbox shown under the name field when not empty (Open clears it);
-    // optionChecked is its state, read back on completion.
+    // optionChecked is its state, read back on completion. While the
+    // desktop's chooser is open it is shown in the modal that waits for it.
     std::string option;
     bool optionChecked = false;
 
@@ -38,7 +50,16 @@ private:
         bool folder;
     };
     void List();
-    bool Choose(const std::string& name);
+    void Enter(const std::string& folder);
+    bool Choose(const std::string& selectedFolder);
+    bool Finish(const std::string& path);
+    void Close();
+    // Starts the next desktop chooser of the order; false when the editor's
+    // own dialog is next.
+    bool StartDesktopChooser();
+    bool DrawWaiting();
+    bool DrawOwn();
+    void DrawNewFolder();
 
     bool m_bOpen = false;
     bool m_bOpenRequested = false;
@@ -52,14 +73,16 @@ private:
     std::string m_result;
     std::string m_error;
     int m_selected = -1;
-};
+    std::string m_newFolder;
+    bool m_bNewFolderRequested = false;
 
-// Joins a folder and a relative path with '/'; an absolute path stays as is.
-std::string JoinPath(const std::string& folder, const std::string& path);
-// The folder part of a path ("." when it has none).
-std::string FolderOf(const std::string& path);
-// The path from the root (through the working folder when relative), with
-// "." and "name/.." parts taken out.
-std::string AbsolutePath(const std::string& path);
-// path relative to folder when it lies under it, else path unchanged.
-std::string RelativeTo(const std::string& folder, const std::string& path);
+    // The desktop's choosers still to try for this request, and the one
+    // running (none: the editor's own dialog shows).
+    ChooserEnvironment m_environment;
+    std::vector<ChooserKind> m_order;
+    size_t m_next = 0;
+    bool m_bDesktopPending = false;
+    int m_sizedFor = -1; // the modal's size is set for: 1 waiting, 0 the listing
+    ChooserKind m_running = ChooserKind::Own;
+    DesktopChooser m_desktop;
+};

@@ -64,9 +64,13 @@ void MusicStrip::Draw(EditorContext& ctx, ImDrawList* draw, float x0, float x1, 
                       float pixelsPerBeat)
 {
     m_overview = m_loader.Get(MusicPath(ctx));
-    const float bandsTop = top + kWaveHeight + 1.0f, bottom = top + kHeight;
-    UiProbe::Rect("music:wave", x0, top, x1 - x0, kWaveHeight);
-    UiProbe::Rect("music:bands", x0, bandsTop, x1 - x0, 3.0f * kBandHeight);
+    const int height = static_cast<int>(m_height);
+    int waveHeight = 0, bandHeight = 0;
+    Split(height, waveHeight, bandHeight);
+    const float bandsTop = top + float(waveHeight) + 1.0f, bottom = top + float(height);
+    UiProbe::Rect("music:wave", x0, top, x1 - x0, float(waveHeight));
+    UiProbe::Rect("music:bands", x0, bandsTop, x1 - x0, 3.0f * float(bandHeight));
+    FollowEdge(x0, x1, bottom);
     const int width = static_cast<int>(x1 - x0);
     if (!m_overview || width <= 0) {
         draw->AddRectFilled(ImVec2(x0, top), ImVec2(x1, bottom), kBackground);
@@ -84,7 +88,7 @@ void MusicStrip::Draw(EditorContext& ctx, ImDrawList* draw, float x0, float x1, 
                   static_cast<float>(std::round(beatZero * 1e6)), static_cast<float>(std::round(secondsPerBeat * 1e6)));
     UiProbe::Rect("music:ready", static_cast<float>(m_overview->Frames()), 0.0f, 0.0f, 0.0f);
     // Painted again only when the view or the music changed.
-    const View view{m_overview.get(), firstBeat, pixelsPerBeat, beatZero, beatZero + secondsPerBeat, width};
+    const View view{m_overview.get(), firstBeat, pixelsPerBeat, beatZero, beatZero + secondsPerBeat, width, height};
     if (!(view == m_painted)) {
         Paint(view);
         m_texture.Upload(*m_pixels);
@@ -93,21 +97,46 @@ void MusicStrip::Draw(EditorContext& ctx, ImDrawList* draw, float x0, float x1, 
     draw->AddImage(m_texture.Id(), ImVec2(x0, top), ImVec2(x0 + static_cast<float>(width), bottom));
 }
 
+void MusicStrip::Split(int height, int& wave, int& band)
+{
+    // Below the waveform a pixel's gap, three bands, a pixel's gap.
+    band = std::max(4, (height - 2) / 7);
+    wave = height - 2 - 3 * band;
+}
+
+void MusicStrip::FollowEdge(float x0, float x1, float bottom)
+{
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const bool overEdge = ImGui::IsWindowHovered() && mouse.x >= x0 && mouse.x < x1 &&
+                          std::fabs(mouse.y - bottom) <= 3.0f;
+    UiProbe::Rect("music:edge", x0, bottom - 3.0f, x1 - x0, 6.0f);
+    if (overEdge && !m_bResizing && ImGui::IsMouseClicked(0)) {
+        m_bResizing = true;
+        m_pressY = mouse.y;
+        m_pressHeight = m_height;
+    }
+    if (m_bResizing) {
+        if (ImGui::IsMouseDown(0))
+            m_height = std::clamp(m_pressHeight + (mouse.y - m_pressY), kMinHeight, kMaxHeight);
+        else
+            m_bResizing = false;
+    }
+    if (overEdge || m_bResizing)
+        ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+}
+
 void MusicStrip::Paint(const View& view)
 {
-    const int height = static_cast<int>(kHeight);
-    if (!m_pixels || m_pixels->width != view.width)
+    const int height = view.height;
+    if (!m_pixels || m_pixels->width != view.width || m_pixels->height != height)
         m_pixels.reset(new OMZ_Surface(view.width, height));
     const MusicOverview& overview = *view.overview;
-    // Bands are scaled each to its loudest block, and shown on a square
-    // root, so that quiet hats show beside loud kicks.
-    const MusicSpan loudest = overview.Loudest();
+    // Bands are scaled each to its own range, so that quiet hats show
+    // beside loud kicks, and kicks above a bass line.
+    const MusicSpan loudest = overview.Loudest(), usual = overview.Usual(), strongest = overview.Strongest();
     // The waveform fills the strip at the track's loudest peak, however
     // quietly it was mastered.
     const float gain = loudest.peak > 0.0f ? 1.0f / loudest.peak : 1.0f;
-    // A band that stays below 1% of full scale throughout is not raised
-    // (it would show the noise floor).
-    auto shade = [](float v, float most) { return std::sqrt(std::min(1.0f, v / std::max(most, 0.01f))); };
     auto mix = [](uint32_t over, float alpha) {
         uint32_t out = 0xFF000000u;
         for (int shift : {16, 8, 0}) {
@@ -119,8 +148,9 @@ void MusicStrip::Paint(const View& view)
     const double framesPerSecond = OMZ_AudioPcm::kRate;
     const double framesPerColumn = (view.beatOne - view.beatZero) * framesPerSecond / view.pixelsPerBeat;
     const double startFrame = (view.beatZero + (view.beatOne - view.beatZero) * view.firstBeat) * framesPerSecond;
-    const int waveHeight = static_cast<int>(kWaveHeight), band = static_cast<int>(kBandHeight);
-    const float mid = kWaveHeight * 0.5f, half = kWaveHeight * 0.5f - 1.0f;
+    int waveHeight = 0, band = 0;
+    Split(height, waveHeight, band);
+    const float mid = float(waveHeight) * 0.5f, half = float(waveHeight) * 0.5f - 1.0f;
     const uint32_t bandColours[3] = {0xFF4632u, 0x5AFF5Au, 0x5096FFu};
     uint32_t* pixels = m_pixels->pixels;
     for (int c = 0; c < view.width; ++c) {
@@ -132,7 +162,9 @@ void MusicStrip::Paint(const View& view)
             pixels[y * view.width + c] = d < r ? kRms : d < p ? kPeak : 0xFF000000u | kBackgroundRgb;
         }
         pixels[waveHeight * view.width + c] = 0xFF000000u | kBackgroundRgb;
-        const float bands[3] = {shade(s.low, loudest.low), shade(s.mid, loudest.mid), shade(s.high, loudest.high)};
+        const float bands[3] = {MusicOverview::BandShade(s.low, usual.low, strongest.low),
+                                MusicOverview::BandShade(s.mid, usual.mid, strongest.mid),
+                                MusicOverview::BandShade(s.high, usual.high, strongest.high)};
         for (int b = 0; b < 3; ++b) {
             const uint32_t colour = mix(bandColours[b], bands[b]);
             for (int y = 0; y < band; ++y)

@@ -8,10 +8,13 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "CountText.h"
 #include "EditorContext.h"
 #include "FileDialog.h"
+#include "NumberText.h"
 #include "ObjectFraming.h"
 #include "OmzKernel.h"
+#include "PropertiesWithoutEffect.h"
 #include "RotationAngles.h"
 #include "UiProbe.h"
 
@@ -36,7 +39,7 @@ void PropertiesPanel::SetKeyHere(EditorContext& ctx)
         if (ctx.doc.Property(ref, i, info) && info.animable && info.kind != PropKind::String && !info.shadowed)
             set += ctx.doc.AddKeyHere(ref, i) ? 1 : 0;
     ctx.End();
-    ctx.status = std::to_string(set) + " keys set at beat " + ctx.FrameText();
+    ctx.status = CountText(set, "key") + " set at beat " + ctx.FrameText();
 }
 
 void PropertiesPanel::JumpKey(EditorContext& ctx, int direction)
@@ -67,6 +70,20 @@ static bool FileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A flag's tooltip; on a property that cannot be keyed, why its flags are
+// greyed.
+static void FlagTooltip(const PropInfo& info, const char* what)
+{
+    if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        return;
+    if (info.keyable)
+        ImGui::SetTooltip("%s", what);
+    else
+        ImGui::SetTooltip("\"%s\" is held as one number in the document: it cannot be animated,\n"
+                          "interpolated or keyed.",
+                          info.name.c_str());
+}
+
 void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
 {
     ObjectRef ref = ctx.selection;
@@ -77,15 +94,19 @@ void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
     bool changed = false;
     switch (info.kind) {
     case PropKind::Float: {
-        float v = static_cast<float>(ctx.doc.GetNumber(ref, prop));
+        float v = static_cast<float>(ShownValue(ctx.doc.GetNumber(ref, prop), 3));
         if (info.hasRange)
             changed = ImGui::SliderFloat("##v", &v, static_cast<float>(info.minimum),
                                          static_cast<float>(info.maximum), "%.3f");
         else
             changed = ImGui::DragFloat("##v", &v, 0.5f, 0.0f, 0.0f, "%.3f");
+        UiProbe::Item("value:" + info.name);
         if (ImGui::IsItemActivated())
             ctx.Begin();
-        if (changed)
+        double entered = 0.0;
+        if (m_typed.Confirmed(changed, v, entered))
+            ctx.doc.SetFloat(ref, prop, static_cast<float>(entered));
+        else if (changed)
             ctx.doc.SetFloat(ref, prop, v);
         break;
     }
@@ -95,9 +116,13 @@ void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
             changed = ImGui::SliderInt("##v", &v, static_cast<int>(info.minimum), static_cast<int>(info.maximum));
         else
             changed = ImGui::DragInt("##v", &v, 0.5f);
+        UiProbe::Item("value:" + info.name);
         if (ImGui::IsItemActivated())
             ctx.Begin();
-        if (changed)
+        double entered = 0.0;
+        if (m_typed.Confirmed(changed, v, entered))
+            ctx.doc.SetInt(ref, prop, static_cast<int>(entered));
+        else if (changed)
             ctx.doc.SetInt(ref, prop, v);
         break;
     }
@@ -133,7 +158,7 @@ void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
             bool missing = !text.empty() && !FileExists(text);
             ImGui::SetNextItemWidth(missing ? -90 : -28);
             if (ImGui::InputText("##v", &text, ImGuiInputTextFlags_EnterReturnsTrue))
-                ctx.doc.SetString(ref, prop, text);
+                ctx.doc.ChooseFile(ref, prop, text);
             ImGui::SameLine();
             if (ImGui::Button("...")) {
                 std::string folder = ctx.doc.Path().empty() ? "." : FolderOf(ctx.doc.Path());
@@ -180,8 +205,9 @@ void PropertiesPanel::DrawTurn(EditorContext& ctx)
     const TurnView view = m_typedTurns.View(layer, matrix);
     if (!m_bTurning || m_turnObject != ref) {
         m_bTurning = false;
-        m_turn[0] = static_cast<float>(view.shown.x), m_turn[1] = static_cast<float>(view.shown.y),
-        m_turn[2] = static_cast<float>(view.shown.z);
+        m_turn[0] = static_cast<float>(ShownValue(view.shown.x, 2));
+        m_turn[1] = static_cast<float>(ShownValue(view.shown.y, 2));
+        m_turn[2] = static_cast<float>(ShownValue(view.shown.z, 2));
     }
     ImGui::SetNextItemWidth(-110.0f);
     bool changed = ImGui::DragFloat3("Turn x y z", m_turn, 0.5f, -180.0f, 180.0f, "%.2f deg");
@@ -273,11 +299,14 @@ void PropertiesPanel::Draw(EditorContext& ctx)
     ImGui::TableSetupColumn("Intp", ImGuiTableColumnFlags_WidthFixed, 34.0f);
     ImGui::TableHeadersRow();
     const int64_t frame = ctx.RowTicks();
+    const std::string className = ctx.doc.Object(ref)->GetClass();
     for (int i = 0, n = ctx.doc.PropertyCount(ref); i < n; ++i) {
         PropInfo info;
         if (!ctx.doc.Property(ref, i, info))
             continue;
         ImGui::PushID(i);
+        // Kept and editable, but greyed: the layer draws the same whatever it holds.
+        const bool noEffect = HasNoEffect(className, info.name);
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
         if (info.animable && info.kind != PropKind::String) {
@@ -307,15 +336,32 @@ void PropertiesPanel::Draw(EditorContext& ctx)
         }
         ImGui::TableNextColumn();
         bool selected = ctx.property == i;
+        if (noEffect)
+            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         if (ImGui::Selectable(info.name.c_str(), selected, ImGuiSelectableFlags_None))
             ctx.property = selected ? -1 : i;
+        if (noEffect)
+            ImGui::PopStyleColor();
+        if (noEffect && ImGui::IsItemHovered())
+            ImGui::SetTooltip("\"%s\" has no effect on this layer (%s): it draws the same whatever the value.\n"
+                              "The value is kept in the document as it is.",
+                              info.name.c_str(), ctx.doc.ObjectKindName(ref).c_str());
         UiProbe::Item("prop:" + info.name);
+        if (noEffect)
+            UiProbe::Item("noeffect:" + info.name);
         ImGui::TableNextColumn();
         ImGui::BeginDisabled(info.shadowed);
+        if (noEffect)
+            ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
         DrawValue(ctx, i);
+        if (noEffect)
+            ImGui::PopStyleColor();
         ImGui::EndDisabled();
         ImGui::TableNextColumn();
         if (info.kind != PropKind::String) {
+            // The document holds some properties as one number (the
+            // music's offset): no flag of theirs can be set.
+            ImGui::BeginDisabled(!info.keyable);
             bool animable = info.animable;
             if (ImGui::Checkbox("##a", &animable)) {
                 // Documents keep keys only while animated: ask before they go.
@@ -324,17 +370,16 @@ void PropertiesPanel::Draw(EditorContext& ctx)
                 else
                     ctx.doc.SetFlags(ref, i, animable, info.interpolate);
             }
-            if (ImGui::IsItemHovered())
-                ImGui::SetTooltip(info.keyCount > 0 ? "animated: follows its keys (unticking deletes them)"
-                                                    : "animated: follows its keys");
+            FlagTooltip(info, info.keyCount > 0 ? "animated: follows its keys (unticking deletes them)"
+                                                : "animated: follows its keys");
             ImGui::TableNextColumn();
             if (info.kind != PropKind::Bool) {
                 bool interpolate = info.interpolate;
                 if (ImGui::Checkbox("##i", &interpolate))
                     ctx.doc.SetFlags(ref, i, info.animable, interpolate);
-                if (ImGui::IsItemHovered())
-                    ImGui::SetTooltip("interpolated between keys");
+                FlagTooltip(info, "interpolated between keys");
             }
+            ImGui::EndDisabled();
         }
         ImGui::PopID();
     }
@@ -362,7 +407,7 @@ void PropertiesPanel::DrawUnanimatePopup(EditorContext& ctx)
             ctx.doc.SetFlags(m_unanimate.ref, m_unanimate.prop, false, info.interpolate);
             ctx.doc.SetNumber(m_unanimate.ref, m_unanimate.prop, value);
             ctx.End();
-            ctx.status = std::to_string(m_unanimate.keys) + " keys of " + m_unanimate.name + " deleted";
+            ctx.status = CountText(m_unanimate.keys, "key") + " of " + m_unanimate.name + " deleted";
         }
         ImGui::CloseCurrentPopup();
     }

@@ -3,14 +3,18 @@
 // string: numbers as sliders (bounded by the property's range when it has
 // one; typed values may go beyond it), booleans as checkboxes, texts as
 // fields (names of layers and resources offered as choices, file names
-// chosen with the file dialog). Per property: the key marker (a key at the
+// chosen with the file dialog). A number typed and confirmed is set even
+// when it equals the one shown: on an animated property, a key there. Per property: the key marker (a key at the
 // current beat or not; click to add one), jumps to the previous and next
 // key, and the animable and interpolate flags (turning animable off on a
-// keyed property says how many keys go and asks first).
+// keyed property says how many keys go and asks first; greyed on a property
+// the document holds as one number only). A property the
+// layer does not draw with (PropertiesWithoutEffect) is greyed and says so.
 #include <string>
 
 #include "EditorDocument.h"
 #include "RotationAngles.h"
+#include "TypedEntry.h"
 
 struct EditorContext;
 
@@ -34,6 +38,7 @@ private:
     bool m_bTurning = false;              // held while the field is active
     ObjectRef m_turnObject;               // the layer they belong to
     TypedTurns m_typedTurns;              // the angles typed, shown while they hold
+    TypedEntry m_typed;                   // numbers typed into the value fields
     // A 3D object's place before the eye: "Fit to view", and a hint when
     // the eye is inside the object or the object behind the eye.
     void DrawFraming(EditorContext& ctx);

@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "CountText.h"
 #include "EditorContext.h"
 #include "UiProbe.h"
 #include "demo/OmzMusic.h"
@@ -32,7 +33,7 @@ void TempoTools::Tap(EditorContext& ctx, double now)
     m_lastTap = now;
     double bpm = 0.0;
     if (!m_taps.Tap(now, bpm)) {
-        ctx.status = "tap tempo: " + std::to_string(m_taps.Count()) + " taps, keep tapping";
+        ctx.status = "tap tempo: " + CountText(m_taps.Count(), "tap") + ", keep tapping";
         return;
     }
     // Tenths of a beat per minute: more than taps can tell.

@@ -7,8 +7,11 @@
 
 #include <imgui.h>
 
+#include "CountText.h"
+#include "CurveExcursions.h"
 #include "EditorContext.h"
 #include "TimeFormat.h"
+#include "TimelineZoom.h"
 #include "UiProbe.h"
 
 namespace {
@@ -32,7 +35,7 @@ bool Contains(const std::vector<KeyRef>& keys, const KeyRef& k)
 void TimelinePanel::DeleteSelectedKeys(EditorContext& ctx)
 {
     if (!ctx.keys.empty() && ctx.doc.DeleteKeys(ctx.keys))
-        ctx.status = std::to_string(ctx.keys.size()) + " keys deleted";
+        ctx.status = CountText(static_cast<long long>(ctx.keys.size()), "key") + " deleted";
     ctx.keys.clear();
 }
 
@@ -50,13 +53,13 @@ void TimelinePanel::CopySelectedKeys(EditorContext& ctx)
             ctx.copiedKeysFrom += (ctx.copiedKeysFrom.empty() ? "" : ", ") + ctx.doc.ObjectName(o);
         ctx.copiedKeyCount = n;
     }
-    ctx.status = std::to_string(n) + " keys copied";
+    ctx.status = CountText(n, "key") + " copied";
 }
 
 void TimelinePanel::PasteKeysHere(EditorContext& ctx)
 {
     if (ctx.doc.HasCopiedKeys() && ctx.doc.PasteKeys(ctx.RowTicks()))
-        ctx.status = "pasted " + std::to_string(ctx.copiedKeyCount) + " keys at beat " + ctx.FrameText() + " onto " +
+        ctx.status = "pasted " + CountText(ctx.copiedKeyCount, "key") + " at beat " + ctx.FrameText() + " onto " +
                      ctx.copiedKeysFrom;
     else
         ctx.status = "no key pasted at beat " + ctx.FrameText();
@@ -81,7 +84,7 @@ void TimelinePanel::RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyR
 
 void TimelinePanel::SetZoom(float pixelsPerBeat)
 {
-    m_pixelsPerBeat = pixelsPerBeat >= 2.0f ? std::min(pixelsPerBeat, 80.0f) : 14.0f;
+    m_pixelsPerBeat = pixelsPerBeat >= TimelineZoom::kMinimum ? TimelineZoom::Clamp(pixelsPerBeat) : TimelineZoom::kDefault;
 }
 
 void TimelinePanel::SetFirstBeat(float beat)
@@ -93,7 +96,9 @@ void TimelinePanel::SetFirstBeat(float beat)
 void TimelinePanel::DrawToolbar(EditorContext& ctx)
 {
     ImGui::SetNextItemWidth(110);
-    ImGui::SliderFloat("zoom", &m_pixelsPerBeat, 2.0f, 80.0f, "%.0f px/beat", ImGuiSliderFlags_Logarithmic);
+    // Typed values (Ctrl+click) keep to the range the wheel reaches.
+    ImGui::SliderFloat("zoom", &m_pixelsPerBeat, TimelineZoom::kMinimum, TimelineZoom::kMaximum, "%.0f px/beat",
+                       ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
     ImGui::SameLine();
     // The key grid: scrubbing, key moves and new keys follow its rows.
     const int grids[] = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
@@ -104,7 +109,7 @@ void TimelinePanel::DrawToolbar(EditorContext& ctx)
         for (int rows : grids) {
             if (ImGui::Selectable(std::to_string(rows).c_str(), rows == ctx.doc.RowsPerBeat()) &&
                 ctx.doc.SetRowsPerBeat(rows))
-                ctx.status = std::to_string(rows) + " rows a beat";
+                ctx.status = CountText(rows, "row") + " a beat";
             UiProbe::Item("rows:" + std::to_string(rows));
         }
         ImGui::EndCombo();
@@ -170,7 +175,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     if (hovered && io.MouseWheel != 0.0f) {
         if (io.KeyCtrl) {
             float beatAtMouse = XToBeat(io.MousePos.x);
-            m_pixelsPerBeat = std::clamp(m_pixelsPerBeat * (io.MouseWheel > 0 ? 1.25f : 0.8f), 2.0f, 80.0f);
+            m_pixelsPerBeat = TimelineZoom::Wheel(m_pixelsPerBeat, io.MouseWheel);
             m_firstBeat = beatAtMouse - (io.MousePos.x - m_x0) / m_pixelsPerBeat;
         } else if (io.KeyShift) {
             ImGui::SetScrollY(ImGui::GetScrollY() - io.MouseWheel * rowHeight * 3.0f);
@@ -194,7 +199,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
 
     // The rows.
     m_rows.clear();
-    float y = origin.y + kRulerHeight + MusicStrip::kHeight;
+    float y = origin.y + kRulerHeight + m_music.Height();
     for (int i = 0; i < ctx.doc.LayerCount(); ++i) {
         ObjectRef ref = ObjectRef::Layer(i);
         m_rows.push_back(Row{ref, -1, y});
@@ -319,9 +324,11 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     const float ex = BeatToX(endBeat);
     if (endBeat > 0.0f && ex >= m_x0 && ex <= x1) {
         draw->AddLine(ImVec2(ex, rulerTop), ImVec2(ex, clipBottom), IM_COL32(120, 220, 120, 200), 2.0f);
-        draw->AddText(ImVec2(ex + 3.0f, rulerTop + 1.0f), IM_COL32(120, 220, 120, 255), "end");
+        draw->AddText(ImVec2(ex + 3.0f, rulerTop + 1.0f), IM_COL32(120, 220, 120, 255), "music end");
         UiProbe::Rect("ruler:end", ex, rulerTop, 0, kRulerHeight);
     }
+    const bool endTaken =
+        m_end.Draw(ctx, draw, {m_x0, x1, m_firstBeat, m_pixelsPerBeat, rulerTop, kRulerHeight, clipBottom});
     // The current beat.
     float bx = BeatToX(beat);
     if (bx >= m_x0 && bx <= x1)
@@ -332,13 +339,13 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     // Mouse.
     ImVec2 mouse = io.MousePos;
     bool inside = hovered && mouse.x >= origin.x && mouse.x < x1 && mouse.y >= clipTop && mouse.y < clipBottom;
-    if (ImGui::IsMouseClicked(0) && inside && m_mouse == Mouse::None) {
+    if (ImGui::IsMouseClicked(0) && inside && m_mouse == Mouse::None && !m_music.Resizing() && !endTaken) {
         m_pressX = mouse.x;
         m_pressY = mouse.y;
         if (markerHit >= 0) {
             // A marker taken on the ruler: go there.
             ctx.Seek(ctx.doc.Markers()[static_cast<size_t>(markerHit)].beat);
-        } else if (mouse.y < rulerTop + kRulerHeight + MusicStrip::kHeight && mouse.x >= m_x0) {
+        } else if (mouse.y < rulerTop + kRulerHeight + m_music.Height() && mouse.x >= m_x0) {
             m_mouse = Mouse::Scrub;
             if (ctx.transport.IsPlaying())
                 ctx.transport.Pause();
@@ -419,11 +426,48 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
             if (delta != 0 && ctx.doc.MoveKeys(ctx.keys, ticks)) {
                 for (KeyRef& k : ctx.keys)
                     k.ticks += ticks;
-                ctx.status = std::to_string(ctx.keys.size()) + " keys moved by " + std::to_string(delta) + " rows";
+                ctx.status = CountText(static_cast<long long>(ctx.keys.size()), "key") + " moved by " + CountText(delta, "row");
             }
         }
         m_mouse = Mouse::None;
     }
+}
+
+void TimelinePanel::DrawExcursions(const PropInfo& info, float x0, float x1, float y0, float y1, float textY,
+                                   const std::function<float(double)>& toY)
+{
+    // The range's bounds, and the curve's parts beyond them shaded down (or
+    // up) to the bound they cross.
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImU32 bound = IM_COL32(255, 120, 90, 110), shade = IM_COL32(255, 70, 50, 110);
+    for (double limit : {info.minimum, info.maximum}) {
+        const float y = toY(limit);
+        if (y >= y0 - 4.0f && y <= y1 + 4.0f)
+            draw->AddLine(ImVec2(x0, y), ImVec2(x1, y), bound);
+    }
+    const std::vector<CurveExcursion> runs =
+        FindCurveExcursions(m_sampleBeats, m_sampleValues, info.minimum, info.maximum);
+    for (size_t i = 0; i < m_sampleValues.size(); ++i) {
+        const double v = m_sampleValues[i];
+        if (v >= info.minimum && v <= info.maximum)
+            continue;
+        const float x = x0 + 2.0f * static_cast<float>(i);
+        const float a = std::clamp(toY(v > info.maximum ? info.maximum : info.minimum), y0 - 4.0f, y1 + 4.0f);
+        const float b = toY(v);
+        draw->AddRectFilled(ImVec2(x - 1.0f, std::min(a, b)), ImVec2(x + 1.0f, std::max(a, b)), shade);
+    }
+    // For the scripted checks: runs in view, the first one's beats in thousandths.
+    UiProbe::Rect("curve:outside", static_cast<float>(runs.size()),
+                  runs.empty() ? 0.0f : std::round(runs[0].firstBeat * 1e3f),
+                  runs.empty() ? 0.0f : std::round(runs[0].lastBeat * 1e3f), 0.0f);
+    if (runs.empty())
+        return;
+    const CurveExcursion& r = runs[0];
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %g in view: beats %.2f to %.2f (to %.3g)%s", r.above ? "above" : "below",
+                  r.above ? info.maximum : info.minimum, r.firstBeat, r.lastBeat, r.extreme,
+                  runs.size() > 1 ? ", and more" : "");
+    draw->AddText(ImVec2(x0 + 4.0f, textY), IM_COL32(255, 130, 100, 255), text);
 }
 
 int TimelinePanel::DragRows(EditorContext& ctx, float mouseX) const
@@ -513,6 +557,8 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
     UiProbe::Rect("curve", x0, y0, x1 - x0, y1 - y0);
     // The values at the bottom and the top of the curve's rectangle.
     UiProbe::Rect("curverange", static_cast<float>(m_curveLow), static_cast<float>(m_curveHigh), 0.0f, 0.0f);
+    if (info.hasRange && info.maximum > info.minimum)
+        DrawExcursions(info, x0, x1, y0, y1, origin.y + 2.0f, toY);
     for (size_t i = 1; i < m_sampleValues.size(); ++i)
         draw->AddLine(ImVec2(x0 + 2.0f * (i - 1), toY(m_sampleValues[i - 1])), ImVec2(x0 + 2.0f * i, toY(m_sampleValues[i])),
                       IM_COL32(120, 200, 255, 255), 1.5f);

@@ -4,12 +4,17 @@
 // on; the loop range and the current beat. Keys are selected by click,
 // shift-click or a box, moved by dragging (by rows of the key grid, which
 // the toolbar sets), deleted, copied and pasted at the current row. The
-// ruler shows the markers. Below, the
+// ruler shows the markers, the music's end and the demo's own end, which
+// drags. Below, the
 // curve of the selected numeric property as the kernel evaluates it, whose
-// keys can be dragged up and down to change their values.
+// keys can be dragged up and down to change their values; where it leaves
+// the property's range (an interpolated curve overshooting its keys) it is
+// shaded.
+#include <functional>
 #include <set>
 #include <vector>
 
+#include "DemoEndTools.h"
 #include "EditorDocument.h"
 #include "MusicStrip.h"
 #include "ScrubPreview.h"
@@ -24,7 +29,7 @@ public:
     static void CopySelectedKeys(EditorContext& ctx);
     static void PasteKeysHere(EditorContext& ctx);
 
-    // The view, kept per document: pixels per beat (2 to 80) and the first
+    // The view, kept per document: pixels per beat (TimelineZoom) and the first
     // beat shown. A first beat set here stays until the beat moves.
     float Zoom() const { return m_pixelsPerBeat; }
     float FirstBeat() const { return m_firstBeat; }
@@ -43,6 +48,10 @@ private:
     void DrawToolbar(EditorContext& ctx);
     void DrawTracks(EditorContext& ctx);
     void DrawCurve(EditorContext& ctx);
+    // Where the sampled curve leaves the property's range: the bounds, the
+    // parts beyond them shaded, and a line of text at textY saying where.
+    void DrawExcursions(const PropInfo& info, float x0, float x1, float y0, float y1, float textY,
+                        const std::function<float(double)>& toY);
     void RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyRef>& keys);
     float BeatToX(float beat) const { return m_x0 + (beat - m_firstBeat) * m_pixelsPerBeat; }
     float XToBeat(float x) const { return m_firstBeat + (x - m_x0) / m_pixelsPerBeat; }
@@ -60,6 +69,7 @@ private:
     std::set<int> m_expanded; // layer indices shown with their property rows
     std::vector<Row> m_rows;
     MusicStrip m_music;  // under the ruler
+    DemoEndLine m_end;   // the demo's own end, on the ruler
     ScrubPreview m_scrub;
 
     enum class Mouse { None, Scrub, Box, MoveKeys, CurveKey };

@@ -22,6 +22,7 @@ void TransportPanel::Draw(EditorContext& ctx)
     PlaybackClock& t = ctx.transport;
     if (ImGui::Button("|<"))
         ctx.Seek(0.0f);
+    UiProbe::Item("home");
     ImGui::SameLine();
     if (ImGui::Button("<< bar"))
         Step(ctx, BarTicks(), -1);
@@ -41,8 +42,8 @@ void TransportPanel::Draw(EditorContext& ctx)
 
     float beat = ctx.Beat();
     float bpm = t.Bpm();
-    // Where playing is, and how long the music lasts.
-    const float end = t.MusicEndBeat();
+    // Where playing is, and how long the demo lasts as the player plays it.
+    const float end = ctx.doc.PlayedEndBeat();
     ImGui::Text("beat %.2f   %s   %s / %s   %.1f BPM", beat, FormatBarBeatRow(beat, ctx.doc.RowsPerBeat()).c_str(),
                 FormatMinutes(beat, bpm).c_str(), FormatMinutes(end > 0.0f ? end : -1.0f, bpm).c_str(), bpm);
     ImGui::SetNextItemWidth(120);

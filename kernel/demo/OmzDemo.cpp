@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "anim/OmzKeyFrame.h"
 #include "demo/OmzClassRegistry.h"
 #include "demo/OmzMusic.h"
 #include "layers/OmzLayer.h"
@@ -13,7 +14,7 @@
 COmzDemo::COmzDemo()
     : m_pSurfaceOut(nullptr), m_pSurfaceBack(nullptr), m_pZBuffer(nullptr), m_pMusic(nullptr),
       m_pLayerClipboard(nullptr), m_pResourceClipboard(nullptr), m_iRowsPerBeat(1),
-      m_pEffectLoader(nullptr)
+      m_iEndTicks(0), m_pEffectLoader(nullptr)
 {
     m_pMusic = new COmzMusic();
     m_pMusic->AddRef();
@@ -127,6 +128,16 @@ double COmzDemo::GetLastKeyFrame() const
     for (const COmzResource* resource : m_Resources)
         lastKeyOf(resource);
     return last;
+}
+
+double COmzDemo::GetEndBeat() const { return HasEnd() ? OMZ_TicksToFrame(m_iEndTicks) : 0.0; }
+
+bool COmzDemo::SetEndTicks(int64_t ticks)
+{
+    if (ticks <= 0 || ticks > OMZ_MAX_KEY_TICKS)
+        return false;
+    m_iEndTicks = ticks;
+    return true;
 }
 
 COmzModifiable* COmzDemo::AddFromFactory(const char* factoryName)

@@ -4,6 +4,7 @@
 // z-buffer into which frames are composed. A host fills it through the
 // factories or Load, then calls DrawFrame once per displayed frame and shows
 // GetSurfaceOut.
+#include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
@@ -118,6 +119,19 @@ public:
     int GetRowsPerBeat() const { return m_iRowsPerBeat; }
     bool SetRowsPerBeat(int rows);
 
+    // Where the demo ends, in ticks of 1/96 beat (anim/OmzKeyFrame.h), for
+    // a demo that ends before its music: the root's "end", written as a key
+    // frame is ("76", "76.5") and only when set; 0 when there is none, and
+    // the demo ends with its music. A reader that does not know it plays to
+    // the music's end. Setting it to 0 or less, or beyond the key frames,
+    // returns false and changes nothing.
+    int64_t GetEndTicks() const { return m_iEndTicks; }
+    bool HasEnd() const { return m_iEndTicks > 0; }
+    // The end in beats; 0 without one.
+    double GetEndBeat() const;
+    bool SetEndTicks(int64_t ticks);
+    void ClearEnd() { m_iEndTicks = 0; }
+
     // Named markers at beats, ordered by beat (demo/OmzMarkers.h). Loading
     // replaces them with the document's; saving writes them.
     const OMZ_MarkerList& GetMarkers() const { return m_Markers; }
@@ -171,6 +185,7 @@ private:
     std::vector<std::string> m_LoadWarnings;
     OMZ_MarkerList m_Markers;
     int m_iRowsPerBeat;
+    int64_t m_iEndTicks;
     std::vector<KeptElement> m_Kept;
     OMZ_EffectLoader* m_pEffectLoader;
 };

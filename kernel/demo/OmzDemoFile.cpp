@@ -1,5 +1,6 @@
 // Saving and loading a demo as an XML document: the root "OmzDemo" (version
-// "1", "rowsPerBeat" when the key grid is not 1) holds "music", "Resources",
+// "1", "rowsPerBeat" when the key grid is not 1, "end" when the demo ends
+// before its music) holds "music", "Resources",
 // "Layers" and, when there are any, "Markers"; each object is an element
 // named by its class holding one "Prop<id>" element per property.
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "anim/OmzKeyFrame.h"
 #include "demo/OmzClassRegistry.h"
 #include "demo/OmzDemo.h"
+#include "demo/OmzDemoEnd.h"
 #include "demo/OmzDocumentCheck.h"
 #include "demo/OmzMarkers.h"
 #include "demo/OmzMusic.h"
@@ -54,6 +56,8 @@ bool COmzDemo::Save(std::string& text)
     root.SetAttribute("version", "1");
     if (m_iRowsPerBeat != 1)
         root.SetAttributeInt("rowsPerBeat", m_iRowsPerBeat);
+    if (HasEnd())
+        root.SetAttribute("end", OMZ_KeyFrameText(m_iEndTicks));
     WriteKeptAfter(doc, root, "");
 
     OMZ_XmlElement music = doc.CreateElement("music");
@@ -128,6 +132,15 @@ bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name, bool 
     OMZ_ReadRowsPerBeat(root.GetAttribute("rowsPerBeat"), m_iRowsPerBeat);
     COmzPropBase::SetRowsPerBeat(m_iRowsPerBeat);
     check.RowsPerBeat(root);
+    m_iEndTicks = 0;
+    std::string endText;
+    if (root.GetAttribute("end", endText)) {
+        int64_t ticks = 0;
+        const OMZ_DemoEndRead read = OMZ_ReadDemoEnd(endText, ticks);
+        if (read == OMZ_DemoEndRead::Exact || read == OMZ_DemoEndRead::Snapped)
+            SetEndTicks(ticks);
+    }
+    check.End(root);
     std::string lastSection;
     for (const OMZ_XmlNode& section : root.GetChildElements()) {
         const std::string sectionName = section.GetName();

@@ -9,6 +9,7 @@
 #include "anim/OmzPropBool.h"
 #include "anim/OmzPropString.h"
 #include "demo/OmzDemo.h"
+#include "demo/OmzDemoEnd.h"
 #include "demo/OmzMarkers.h"
 #include "foundation/OmzSniffer.h"
 #include "layers/OmzLayer.h"
@@ -107,6 +108,31 @@ void OMZ_DocumentCheck::RowsPerBeat(const OMZ_XmlNode& root)
     Warn(root, "rowsPerBeat",
          Quoted(text) + " is not a key grid (attribute \"rowsPerBeat\" of \"OmzDemo\"): read as 1 row a beat; give 1, "
                         "2, 3, 4, 6, 8, 12, 16, 24 or 32");
+}
+
+void OMZ_DocumentCheck::End(const OMZ_XmlNode& root)
+{
+    std::string text;
+    if (!root.GetAttribute("end", text))
+        return;
+    int64_t ticks = 0;
+    const std::string where = " (attribute \"end\" of \"OmzDemo\"): ";
+    switch (OMZ_ReadDemoEnd(text, ticks)) {
+    case OMZ_DemoEndRead::Exact:
+        break;
+    case OMZ_DemoEndRead::Snapped:
+        Warn(root, "end",
+             Quoted(text) + " lies between 96ths of a beat" + where + "read as " + OMZ_KeyFrameText(ticks) +
+                 ", the nearest");
+        break;
+    case OMZ_DemoEndRead::NotAFrame:
+        Warn(root, "end", Quoted(text) + " is not a number" + where + "the demo ends with its music; give a beat");
+        break;
+    case OMZ_DemoEndRead::NotAfterZero:
+        Warn(root, "end",
+             Quoted(text) + " is not after beat 0" + where + "the demo ends with its music; give a later beat");
+        break;
+    }
 }
 
 void OMZ_DocumentCheck::UnknownSection(const OMZ_XmlNode& element)

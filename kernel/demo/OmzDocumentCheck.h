@@ -23,6 +23,8 @@ public:
 
     // The root's "rowsPerBeat", when it is not a key grid.
     void RowsPerBeat(const OMZ_XmlNode& root);
+    // The root's "end", when it is no beat after 0 or lies between 96ths.
+    void End(const OMZ_XmlNode& root);
     // An element under the root that is not "music", "Resources", "Layers"
     // or "Markers".
     void UnknownSection(const OMZ_XmlNode& element);

@@ -59,5 +59,9 @@ EMSCRIPTEN_KEEPALIVE float OmzWebBpm() { return s_demo ? s_demo->GetMusic()->Get
 // Where a demo without music ends, as in the player.
 EMSCRIPTEN_KEEPALIVE double OmzWebLastKeyBeat() { return s_demo ? s_demo->GetLastKeyFrame() : 0.0; }
 
+// The document's own end in beats (0 without one): the page stops there,
+// as the player does, whatever music it holds.
+EMSCRIPTEN_KEEPALIVE double OmzWebEndBeat() { return s_demo ? s_demo->GetEndBeat() : 0.0; }
+
 EMSCRIPTEN_KEEPALIVE double OmzWebOffsetSeconds() { return s_demo ? s_demo->GetMusic()->GetOffsetSeconds() : 0.0; }
 }

@@ -78,6 +78,7 @@
   const bpm = kernel._OmzWebBpm();
   const offset = kernel._OmzWebOffsetSeconds();
   const lastKeyBeat = kernel._OmzWebLastKeyBeat();
+  const endBeat = kernel._OmzWebEndBeat();
 
   let image = null;
   const draw = (beat) => {
@@ -161,10 +162,12 @@
   const frame = () => {
     if (!playing) return;
     const seconds = musicSeconds();
+    // The demo's own end ends it (the music it carries stops there too).
     // Silent, the music's end still ends the demo; without music, its last
     // key does, as in the player.
+    if (endBeat > 0 && beatOf(seconds) >= endBeat) { stop(); return; }
     if (!audio && buffer && seconds >= buffer.duration) { stop(); return; }
-    if (!buffer && lastKeyBeat > 0 && beatOf(seconds) > lastKeyBeat) { stop(); return; }
+    if (!buffer && endBeat <= 0 && lastKeyBeat > 0 && beatOf(seconds) > lastKeyBeat) { stop(); return; }
     draw(beatOf(seconds));
     if (!window.omzFirstFrame) window.omzFirstFrame = performance.now();
     requestAnimationFrame(frame);

@@ -1,0 +1,23 @@
+#pragma once
+// The one-line message under the menu: a message is shown for a while and
+// then goes, so that an old one is not read as news. The panels set the text
+// freely; the line notes when it changed and says when it is stale.
+#include <string>
+
+class StatusLine {
+public:
+    static constexpr double kShowSeconds = 8.0;
+
+    // The text shown at now (any steady clock, in seconds).
+    void Shown(const std::string& text, double now);
+    // True when text has been shown unchanged for kShowSeconds by now: the
+    // caller clears it (an empty line is never stale).
+    bool Stale(const std::string& text, double now) const;
+    // The text cut to at most maxBytes, at a character's start (UTF-8), with
+    // "..." where it was cut.
+    static std::string Shortened(const std::string& text, size_t maxBytes);
+
+private:
+    std::string m_text;
+    double m_since = 0.0;
+};
