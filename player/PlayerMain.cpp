@@ -12,8 +12,10 @@
 #include "DemoLength.h"
 #include "DemoSession.h"
 #include "DisplayCheck.h"
+#include "EffectRoom.h"
 #include "ElfDynamic.h"
 #include "OfflineRenderer.h"
+#include "PlayerEffects.h"
 #include "PlayerOptions.h"
 #include "ReleaseExport.h"
 #include "WebExport.h"
@@ -30,12 +32,15 @@ std::string Absolute(const std::string& path)
     return failure ? path : absolute.string();
 }
 
-// Prints the demo's problems; false when it has any.
-bool ReportProblems(DemoSession& session)
+// Prints the demo's problems, its effects' included; false when it has any.
+bool ReportProblems(DemoSession& session, const EffectRoom* effects = nullptr)
 {
     // Resources load on the first frame.
     session.Demo().DrawFrame(0.0f);
-    const std::vector<std::string> problems = session.Problems();
+    std::vector<std::string> problems = session.Problems();
+    if (effects)
+        for (const std::string& problem : effects->Problems(session.Demo()))
+            problems.push_back(problem);
     for (const std::string& problem : problems)
         std::fprintf(stderr, "omzplay: %s\n", problem.c_str());
     return problems.empty();
@@ -116,7 +121,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "omzplay: %s\n", error.c_str());
             return 1;
         }
-        if (!ReportProblems(session))
+        EffectRoom effects(session.Folder());
+        if (!OpenPlayerEffects(session, effects, options, error)) {
+            std::fprintf(stderr, "omzplay: %s\n", error.c_str());
+            return 1;
+        }
+        if (!ReportProblems(session, &effects))
             return 1;
         const std::string length = DescribeLength(session);
         std::fprintf(stderr, "omzplay: %s: no problems%s%s\n", session.Path().c_str(),
@@ -145,7 +155,13 @@ int main(int argc, char** argv)
 
     DemoSession session;
     std::string openError;
-    if (!session.Open(demo, error)) {
+    const bool opened = session.Open(demo, error);
+    EffectRoom effects(session.Folder());
+    if (opened && !OpenPlayerEffects(session, effects, options, error)) {
+        std::fprintf(stderr, "omzplay: %s\n", error.c_str());
+        return 1;
+    }
+    if (!opened) {
         openError = error;
         std::fprintf(stderr, "omzplay: %s\n", error.c_str());
         // A window still opens on an empty demo, so a fixed file loads by
@@ -153,7 +169,7 @@ int main(int argc, char** argv)
         if (offline)
             return 1;
     } else if (offline) {
-        ReportProblems(session);
+        ReportProblems(session, &effects);
     }
 
     if (!webPage.empty()) {

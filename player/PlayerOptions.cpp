@@ -40,6 +40,8 @@ const char* PlayerUsage()
            "--check loads the demo and lists its problems (exit status 1 if any), or\n"
            "says how long it plays.\n"
            "--export-web writes one page that plays the demo in a browser, offline.\n"
+           "--trust-effects allows the demo's own effect files (C++ it compiles and\n"
+           "runs) the first time; an edited file asks again.\n"
            "Keys: Space pause, Left/Right one beat (Shift: sixteen), Home restart,\n"
            "      PageUp/PageDown previous/next marker, F full screen,\n"
            "      S status line (section, bar, beat, time, tempo, rate), Escape quit.\n";
@@ -61,6 +63,7 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
                      : arg == "--stats"        ? &options.stats
                      : arg == "--check"        ? &options.check
                      : arg == "--export-video" ? &options.exportVideo
+                     : arg == "--trust-effects" ? &options.trustEffects
                                                : nullptr;
         if (flag) {
             *flag = true;

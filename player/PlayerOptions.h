@@ -5,6 +5,8 @@
 //   omzplay --video FILE.mp4 [--from A] [--to B] [--fps N] [DEMO.xml]
 //   omzplay --export DIR [--shot-beat B] [--export-video] [DEMO.xml]
 //   omzplay --check [DEMO.xml]          lists the demo's problems
+// With any of them, --trust-effects allows the demo's own effect files to
+// run (kept per file content for this user).
 // In a window: --fullscreen (cursor hidden, no status line), --window,
 // --stats (when the first frame is shown).
 //   omzplay --export-web FILE.html [DEMO.xml]
@@ -29,6 +31,7 @@ struct PlayerOptions {
     std::string exportDir;   // --export
     float shotBeat = -1.0f;  // the release's screenshot; negative: mid-demo
     bool exportVideo = false;
+    bool trustEffects = false; // --trust-effects: allow the demo's own effect files to run
 };
 
 // False with a one-line reason on a malformed command line (options that

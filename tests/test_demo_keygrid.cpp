@@ -199,6 +199,10 @@ TEST_F(DemoKeyGrid, DocumentsWithoutAGridSaveAsBefore)
     // text is compared with what the kernel wrote for it before.
     DemoPtr e;
     ASSERT_TRUE(e->Load(std::string(OMZ_SOURCE_DIR) + "/docs/example.xml"));
+    // The example gained an "Effect" layer after that: without it, the
+    // text is the same as before.
+    ASSERT_NE(e->GetLayerByName("rings"), nullptr);
+    e->CutModifiable(e->GetLayerByName("rings"));
     ASSERT_TRUE(e->Save(saved));
     EXPECT_EQ(saved.find("rowsPerBeat"), std::string::npos);
     EXPECT_EQ(Fnv(Compact(saved)), 0x8b83a5b2869d6313ull) << "now 0x" << std::hex << Fnv(Compact(saved));

@@ -74,6 +74,7 @@ void COmzModifiable::Save(OMZ_XmlDocument& doc, OMZ_XmlElement element) const
         p->Save(doc, child);
         element.AppendChild(child);
     }
+    SaveOwnElements(doc, element);
     for (const std::string& xml : m_Unknown)
         element.AppendChild(doc.CreateElementFromXml(xml));
 }
@@ -84,7 +85,12 @@ void COmzModifiable::Load(OMZ_XmlNode node)
     m_Unknown.clear();
     for (COmzPropBase* p : GetProperties())
         p->ForgetUnknown();
+    BeginOwnElements();
     for (const OMZ_XmlNode& child : node.GetChildElements()) {
+        if (ReadsOwnElement(child)) {
+            LoadOwnElement(child);
+            continue;
+        }
         const std::string name = child.GetName();
         const int32_t id = OMZ_XmlAtoi(name.size() > 4 ? name.c_str() + 4 : "");
         bool known = false;

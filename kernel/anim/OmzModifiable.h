@@ -46,6 +46,16 @@ public:
     // Those kept elements as document text, in document order.
     const std::vector<std::string>& GetUnknownElements() const { return m_Unknown; }
 
+    // Child elements other than "Prop<id>" that a class reads itself (an
+    // effect layer's parameters, stored by name): Load hands them to
+    // LoadOwnElement, Save calls SaveOwnElements after the property
+    // elements, and a document check leaves them to the class.
+    virtual bool ReadsOwnElement(const OMZ_XmlNode& child) const
+    {
+        (void)child;
+        return false;
+    }
+
 protected:
     // Appends a property created by a derived class (which keeps its own
     // reference on it). A null pointer is ignored.
@@ -56,6 +66,15 @@ protected:
     {
         (void)property;
         return true;
+    }
+    // Called by Load before the children (so a class can drop what a
+    // previous load gave it), then once per element ReadsOwnElement claims.
+    virtual void BeginOwnElements() {}
+    virtual void LoadOwnElement(OMZ_XmlNode child) { (void)child; }
+    virtual void SaveOwnElements(OMZ_XmlDocument& doc, OMZ_XmlElement element) const
+    {
+        (void)doc;
+        (void)element;
     }
 
 private:

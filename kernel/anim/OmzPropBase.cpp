@@ -30,7 +30,7 @@ COmzPropBase::COmzPropBase(const COmzPropBase& other)
     : COmzObject(), m_eId(other.m_eId), m_pOwner(other.m_pOwner), m_Track(other.m_Track),
       m_bAnimable(other.m_bAnimable), m_bInterpolate(other.m_bInterpolate), m_fCacheFrame(other.m_fCacheFrame),
       m_bOrdered(other.m_bOrdered), m_UnknownAttributes(other.m_UnknownAttributes),
-      m_UnknownElements(other.m_UnknownElements)
+      m_UnknownElements(other.m_UnknownElements), m_strLabel(other.m_strLabel)
 {
 }
 
@@ -46,6 +46,7 @@ COmzPropBase& COmzPropBase::operator=(const COmzPropBase& other)
         m_bOrdered = other.m_bOrdered;
         m_UnknownAttributes = other.m_UnknownAttributes;
         m_UnknownElements = other.m_UnknownElements;
+        m_strLabel = other.m_strLabel;
     }
     return *this;
 }
@@ -54,7 +55,7 @@ COmzPropBase::~COmzPropBase() = default;
 
 std::string COmzPropBase::GetPropIdString() const
 {
-    return OMZ_GetPropIdText(m_eId);
+    return m_strLabel.empty() ? std::string(OMZ_GetPropIdText(m_eId)) : m_strLabel;
 }
 
 // ---- Track editing ---------------------------------------------------------
@@ -293,6 +294,12 @@ void COmzPropBase::ForgetUnknown()
 {
     m_UnknownAttributes.clear();
     m_UnknownElements.clear();
+}
+
+void COmzPropBase::ForgetUnknownAttribute(const char* name)
+{
+    for (auto it = m_UnknownAttributes.begin(); it != m_UnknownAttributes.end();)
+        it = it->first == name ? m_UnknownAttributes.erase(it) : it + 1;
 }
 
 void COmzPropBase::KeepUnknown(OMZ_XmlNode node, std::initializer_list<const char*> known, bool readsTrack)

@@ -49,7 +49,12 @@ public:
     const OMZ_Track& GetTrack() const { return m_Track; }
     OMZ_PROP_ID GetPropId() const { return m_eId; }
     COmzModifiable* GetModifiable() const { return m_pOwner; }
+    // The identifier's display string, or the label when one is set.
     std::string GetPropIdString() const;
+    // A display name of the property's own, for properties an object
+    // creates by name (an effect's parameters); empty for the others.
+    void SetLabel(const std::string& label) { m_strLabel = label; }
+    const std::string& GetLabel() const { return m_strLabel; }
 
     // Frames are in beats and may lie between them; each is taken at its
     // nearest 96th of a beat (anim/OmzKeyFrame.h). Whole frames, given as
@@ -93,6 +98,9 @@ public:
     // properties' elements).
     bool HasUnknown() const { return !m_UnknownAttributes.empty() || !m_UnknownElements.empty(); }
     void ForgetUnknown();
+    // Drops the kept attributes of that name (ones an object reads itself
+    // from the property's element).
+    void ForgetUnknownAttribute(const char* name);
 
 protected:
     // Locates the keys around frame x: end is the first key whose frame
@@ -145,6 +153,7 @@ private:
     bool m_bOrdered;
     std::vector<std::pair<std::string, std::string>> m_UnknownAttributes;
     std::vector<std::string> m_UnknownElements;
+    std::string m_strLabel;
     void AppendKey(const COmzKey& key);
     void UpdateOrdered();
 

@@ -14,7 +14,7 @@
 COmzDemo::COmzDemo()
     : m_pSurfaceOut(nullptr), m_pSurfaceBack(nullptr), m_pZBuffer(nullptr), m_pMusic(nullptr),
       m_pLayerClipboard(nullptr), m_pResourceClipboard(nullptr), m_iRowsPerBeat(1),
-      m_iEndTicks(0)
+      m_iEndTicks(0), m_pEffectLoader(nullptr)
 {
     m_pMusic = new COmzMusic();
     m_pMusic->AddRef();
@@ -45,6 +45,7 @@ void COmzDemo::CopyFrom(const COmzDemo& other)
     // Copies go through the document format: every layer and resource is
     // recreated with this demo as its owner, nothing is shared.
     std::string text;
+    m_pEffectLoader = other.m_pEffectLoader;
     const_cast<COmzDemo&>(other).Save(text);
     LoadFromText(text, "copy");
 }
@@ -170,6 +171,7 @@ COmzModifiable* COmzDemo::AddLayerBlurX() { return AddFromFactory("AddLayerBlurX
 COmzModifiable* COmzDemo::AddLayerBlurY() { return AddFromFactory("AddLayerBlurY"); }
 COmzModifiable* COmzDemo::AddLayerDispersion() { return AddFromFactory("AddLayerDispersion"); }
 COmzModifiable* COmzDemo::AddLayerParticles() { return AddFromFactory("AddLayerParticles"); }
+COmzModifiable* COmzDemo::AddLayerEffect() { return AddFromFactory("AddLayerEffect"); }
 COmzModifiable* COmzDemo::AddResImage() { return AddFromFactory("AddResImage"); }
 COmzModifiable* COmzDemo::AddResVideo() { return AddFromFactory("AddResVideo"); }
 COmzModifiable* COmzDemo::AddResObject3D() { return AddFromFactory("AddResObject3D"); }

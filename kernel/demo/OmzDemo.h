@@ -15,6 +15,7 @@
 class COmzLayer;
 class COmzModifiable;
 class COmzMusic;
+class OMZ_EffectLoader;
 class COmzResource;
 class OMZ_Surface;
 class OMZ_XmlDocument;
@@ -68,6 +69,8 @@ public:
     COmzModifiable* AddLayerBlurY();
     COmzModifiable* AddLayerDispersion();
     COmzModifiable* AddLayerParticles();
+    // An "Effect" layer running an effect file of the demo (layers/OmzLayerEffect.h).
+    COmzModifiable* AddLayerEffect();
     COmzModifiable* AddResImage();
     COmzModifiable* AddResVideo();
     COmzModifiable* AddResObject3D();
@@ -139,6 +142,13 @@ public:
     bool RemoveMarker(size_t index);
     bool RenameMarker(size_t index, const std::string& name);
 
+    // Where "Effect" layers get the code of their effect file: a host
+    // service (it compiles and loads effects) that outlives the demo's use
+    // of it, or null (the default: effect layers draw nothing). A copy of
+    // the demo uses the same loader.
+    void SetEffectLoader(OMZ_EffectLoader* loader) { m_pEffectLoader = loader; }
+    OMZ_EffectLoader* GetEffectLoader() const { return m_pEffectLoader; }
+
     void BassPlay();
     void BassStop();
     void BassSetTime(float beats);
@@ -177,4 +187,5 @@ private:
     int m_iRowsPerBeat;
     int64_t m_iEndTicks;
     std::vector<KeptElement> m_Kept;
+    OMZ_EffectLoader* m_pEffectLoader;
 };

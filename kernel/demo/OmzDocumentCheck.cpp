@@ -303,6 +303,7 @@ void OMZ_DocumentCheck::Object(const OMZ_XmlNode& element, const COmzModifiable&
     // The reader's own rule: the number after the name's first four
     // characters picks the first property with that identifier.
     for (const OMZ_XmlNode& child : element.GetChildElements()) {
+        if (object.ReadsOwnElement(child)) continue; // the class's own elements (an effect's parameters)
         const std::string name = child.GetName();
         const int32_t id = OMZ_XmlAtoi(name.size() > 4 ? name.c_str() + 4 : "");
         const COmzPropBase* property = nullptr;

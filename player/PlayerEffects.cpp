@@ -1,0 +1,15 @@
+#include "PlayerEffects.h"
+
+#include "DemoSession.h"
+#include "EffectRoom.h"
+#include "PlayerOptions.h"
+
+bool OpenPlayerEffects(DemoSession& session, EffectRoom& room, const PlayerOptions& options, std::string& error)
+{
+    if (!AdmitEffects(session.Demo(), room, options.trustEffects, session.Path(), "--trust-effects", error))
+        return false;
+    // The player shows whole frames from the first one: it waits for the
+    // builds here rather than drawing without the effects.
+    room.Wait();
+    return true;
+}
