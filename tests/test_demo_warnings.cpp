@@ -66,11 +66,11 @@ TEST(DemoWarnings, EachMistakeGivesOneWarningWhereItIs)
          "no resource or layer is named \"glow\" (attribute \"defaultValue\" of Prop10 \"Mask name\" of "
          "COmzLayerSprite \"Mon nom\"): nothing is drawn from it"},
         {"<music><Prop15 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"0\"/></music>", "defaultValue",
-         "tempo \"0\" is not above 0 (attribute \"defaultValue\" of Prop15 \"Music BPM\" of the music): the demo "
-         "stands still; give the music's beats per minute"},
+         "tempo \"0\" is not above 0 (attribute \"defaultValue\" of Prop15 \"Music BPM\" of the music): played "
+         "at 138; give the music's beats per minute"},
         {"<music><Prop15><track><key frame=\"8\" value=\"-5\"/></track></Prop15></music>", "value=",
-         "tempo \"-5\" is not above 0 (attribute \"value\" of a key of Prop15 \"Music BPM\" of the music): the demo "
-         "stands still; give the music's beats per minute"},
+         "tempo \"-5\" is not above 0 (attribute \"value\" of a key of Prop15 \"Music BPM\" of the music): played "
+         "at 138; give the music's beats per minute"},
         {"<music><Prop15 bAnimable=\"0\" bInterpolate=\"0\" defaultValue=\"1e9\"/></music>", "defaultValue",
          "tempo \"1e9\" is outside 20 to 999 BPM (attribute \"defaultValue\" of Prop15 \"Music BPM\" of the music): "
          "played at 138; give the music's beats per minute"},

@@ -16,10 +16,6 @@
 
 namespace fs = std::filesystem;
 
-#ifndef OMZ_EFFECT_INCLUDE_DIR
-#define OMZ_EFFECT_INCLUDE_DIR ""
-#endif
-
 namespace {
 
 std::atomic<int> g_compiles{0};
@@ -89,7 +85,7 @@ EffectRoom::EffectRoom(const std::string& folder, EffectRoomOptions options)
       m_cacheDir(m_options.cacheDir.empty() ? DefaultCacheDir() : m_options.cacheDir), m_trust(m_options.trustFile)
 {
     if (m_options.includeDir.empty())
-        m_options.includeDir = OMZ_EFFECT_INCLUDE_DIR;
+        m_options.includeDir = EffectKernelIncludeDir();
 }
 
 EffectRoom::~EffectRoom() = default;

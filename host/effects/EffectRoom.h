@@ -26,6 +26,10 @@
 
 class COmzDemo;
 
+// The kernel's headers this program was built with ("" in a release's
+// player, which names no folder of the building machine).
+std::string EffectKernelIncludeDir();
+
 struct EffectRoomOptions {
     std::string compiler = "g++";
     std::string includeDir; // the kernel's headers; "" for those of this build

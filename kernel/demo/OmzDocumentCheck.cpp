@@ -442,7 +442,7 @@ void OMZ_DocumentCheck::Tempo(const OMZ_XmlNode& element, const char* attribute,
     if (!(bpm > 0.0f))
         Warn(element, attribute,
              "tempo " + Quoted(text) + " is not above 0" + where +
-                 "the demo stands still; give the music's beats per minute");
+                 "played at " + OMZ_XmlFormatFloat(COmzMusic::kDefaultBpm) + "; give the music's beats per minute");
     else
         Warn(element, attribute,
              "tempo " + Quoted(text) + " is outside " + COmzMusic::BpmRangeText() + where + "played at " +
