@@ -327,9 +327,19 @@ bool ExportRelease(const ReleaseRequest& request, std::string& error)
     // The pictures come from the demo as its document stands, before its
     // names are rewritten for data/.
     const float end = session.EndBeat();
-    if (request.shotBeat >= 0.0f)
+    if (request.shotBeat >= 0.0f) {
+        // The beat asked for is kept, but a picture of one colour (after the
+        // demo's end, say) is worth a word.
         session.Demo().DrawFrame(request.shotBeat);
-    else {
+        if (IsOneColour(*session.Demo().GetSurfaceOut())) {
+            char warning[160];
+            std::snprintf(warning, sizeof warning,
+                          "screenshot.png at beat %g is all one colour: give another --shot-beat, or none to let "
+                          "the player choose",
+                          double(request.shotBeat));
+            note(warning);
+        }
+    } else {
         char beat[48];
         std::snprintf(beat, sizeof beat, "screenshot.png at beat %g", double(ChooseShotBeat(session.Demo(), end)));
         note(beat);

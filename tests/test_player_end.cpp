@@ -198,6 +198,18 @@ TEST(PlayerEnd, TheReleaseSaysTheDemosLengthAndShowsAPicture)
     ASSERT_FALSE(shot.empty());
     EXPECT_NE(std::count(shot.begin(), shot.end(), shot.front()), std::ptrdiff_t(shot.size()))
         << "the screenshot is all one colour";
+
+    // A beat asked for after the end is kept, and its black picture said.
+    std::vector<std::string> notes;
+    request.note = [&](const std::string& note) { notes.push_back(note); };
+    request.dir = dir + "_late";
+    request.shotBeat = 50.0f;
+    ASSERT_TRUE(ExportRelease(request, error)) << error;
+    fs::current_path(here);
+    EXPECT_NE(std::find(notes.begin(), notes.end(),
+                        "screenshot.png at beat 50 is all one colour: give another --shot-beat, or none to let the "
+                        "player choose"),
+              notes.end());
 }
 
 // ---- The screenshot's frame --------------------------------------------------

@@ -630,7 +630,7 @@ void EditorApp::DrawModals(bool& quit)
             OpenDocument(path);
             break;
         case kExportRelease:
-            m_releaseShot.Open(path, m_ctx.Beat());
+            m_releaseShot.Open(path, m_ctx.Beat(), m_ctx.doc.PlayedEndBeat());
             break;
         case kExportWebPage: {
             const bool web = m_fileDialog.purpose == kExportWebPage;

@@ -14,12 +14,19 @@ const char* const kPopup = "Export release";
 const float kMaxBeat = 1e6f;
 } // namespace
 
-void ReleaseShotDialog::Open(const std::string& folder, float beat)
+void ReleaseShotDialog::Open(const std::string& folder, float beat, float endBeat)
 {
     m_folder = folder;
     m_beat = std::isfinite(beat) ? std::clamp(beat, 0.0f, kMaxBeat) : 0.0f;
-    m_playerChooses = false;
+    m_endBeat = endBeat;
+    // Past the end nothing is drawn: a black screenshot is no default.
+    m_playerChooses = !BeforeEnd();
     m_opening = true;
+}
+
+bool ReleaseShotDialog::BeforeEnd() const
+{
+    return !(m_endBeat > 0.0f) || m_beat < m_endBeat;
 }
 
 bool ReleaseShotDialog::Draw(std::vector<std::string>& arguments)
@@ -40,6 +47,9 @@ bool ReleaseShotDialog::Draw(std::vector<std::string>& arguments)
     ImGui::InputFloat("screenshot at beat", &m_beat, 1.0f, 16.0f, "%.3f");
     UiProbe::Item("shotbeat");
     m_beat = std::isfinite(m_beat) ? std::clamp(m_beat, 0.0f, kMaxBeat) : 0.0f;
+    if (!m_playerChooses && !BeforeEnd())
+        ImGui::TextColored(ImVec4(1.0f, 0.6f, 0.3f, 1.0f), "beat %.3f is at or after the demo's end (%.3f): nothing is drawn there",
+                           double(m_beat), double(m_endBeat));
     ImGui::EndDisabled();
     if (ImGui::Button("Export")) {
         arguments = {"--export", m_folder};
