@@ -4,19 +4,22 @@
 # Shift+E clears it, Ctrl+Z brings it back; each saved and read from the
 # file. Then File > Export release... offers the current beat for the
 # screenshot, and the release's screenshot is the picture of that beat.
-# Exits 77 (skipped) when Xvfb or xdotool is missing.
-#   end_check.sh <omzedit> <omzplay> <demo folder>
+# Exits 77 (skipped) when Xvfb or xdotool is missing. With no-release
+# (the sanitizer build, whose player makes no release) the release is left
+# out.
+#   end_check.sh <omzedit> <omzplay> <demo folder> [release|no-release]
 set -u
 EDITOR=$1
 PLAYER=$2
 DEMO=$3
+RELEASE_PART=${4:-release}
 . "$(dirname "$0")/window_steps.sh"
 setup "editor end check" "$DEMO"
 BEAT=40
 
 cat > "$WORK/drive.sh" <<'INNER'
 set -u
-WORK=$1; EDITOR=$2; BEAT=$3; EDITOR_ASAN=$4
+WORK=$1; EDITOR=$2; BEAT=$3; EDITOR_ASAN=$4; RELEASE_PART=$6
 . "$5"
 PROBE=$WORK/probe.txt
 DOC=$WORK/demo/demo.xml
@@ -47,6 +50,10 @@ step key ctrl+z
 save undone
 # The release: the chooser, then the screenshot's beat, offered as the
 # current one.
+if [ "$RELEASE_PART" = no-release ]; then
+    quit
+    exit 0
+fi
 clickon menu:File
 clickon "menu:Export release"
 clickon dialog:choose
@@ -58,7 +65,7 @@ done
 quit
 INNER
 SDL_AUDIODRIVER=dummy timeout 300 xvfb-run -a -s "-screen 0 1280x800x24" \
-    sh "$WORK/drive.sh" "$WORK" "$EDITOR" $BEAT "$EDITOR_ASAN" "$(dirname "$0")/window_steps.sh"
+    sh "$WORK/drive.sh" "$WORK" "$EDITOR" $BEAT "$EDITOR_ASAN" "$(dirname "$0")/window_steps.sh" "$RELEASE_PART"
 STATUS=$?
 cat "$WORK/editor.txt"
 [ $STATUS -eq 0 ] || { echo "FAIL: the scripted session failed ($STATUS)"; exit 1; }
@@ -72,6 +79,10 @@ cmp -s "$DEMO/demo.xml" "$WORK/cleared.xml" || { echo "FAIL: cleared, the docume
 cmp -s "$WORK/dragged.xml" "$WORK/undone.xml" || { echo "FAIL: Ctrl+Z did not bring the end back"; exit 1; }
 echo "ok  : E set the end at $BEAT, the drag moved it to $((BEAT + 4)), Shift+E cleared it, Ctrl+Z undid that"
 
+if [ "$RELEASE_PART" = no-release ]; then
+    echo "ok  : the release is left out (a sanitizer build's player makes none)"
+    exit 0
+fi
 RELEASE=$WORK/demo/demo-release
 grep -q "long, with music" "$RELEASE/README.txt" 2>/dev/null || { echo "FAIL: no release was exported"; exit 1; }
 grep -q "A real-time demo, 0:19 long" "$RELEASE/README.txt" ||
