@@ -183,6 +183,13 @@ TEST(HostEffects, CompilerMessagesAreReadAsPlaces)
     const std::vector<std::string> capped = ParseCompilerMessages(many, src, "effects/a.cpp");
     ASSERT_EQ(capped.size(), 20u);
     EXPECT_EQ(capped[0].size(), 300u);
+    // A file name longer than a message keeps its end and the place; line
+    // numbers no compiler writes are no diagnostic.
+    const std::string longName = "/d/" + std::string(400, 'n') + ".h";
+    const std::vector<std::string> named =
+        ParseCompilerMessages(longName + ":7:2: error: bad\n" + src + ":1234567890:1: error: odd\n", src, "a");
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0], "..." + longName.substr(longName.size() - 197) + ":7:2: error: bad");
 }
 
 TEST(HostEffects, TrustIsKeptPerContent)

@@ -84,7 +84,14 @@ std::vector<std::string> ParseCompilerMessages(const std::string& output, const 
         std::smatch m;
         if (!std::regex_match(text, m, line))
             continue;
-        const std::string file = m[1] == sourcePath ? displayName : std::string(m[1]);
+        // Line and column numbers past nine digits are no compiler's.
+        if (m[2].length() > 9 || m[3].length() > 9)
+            continue;
+        std::string file = m[1] == sourcePath ? displayName : std::string(m[1]);
+        // A long file name keeps its end, so that the place survives the
+        // message's cut below.
+        if (file.size() > 200)
+            file = "..." + file.substr(file.size() - 197);
         std::string message = file + ":" + std::string(m[2]) + ":" + std::string(m[3]) + ": " + std::string(m[4]) +
                               ": " + std::string(m[5]);
         if (message.size() > 300)
