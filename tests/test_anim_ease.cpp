@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OmzKernel.h"
+#include "support/PropertyXml.h"
 
 namespace {
 
@@ -30,21 +31,8 @@ public:
     COmzProp<int>* count;
 };
 
-std::string SaveText(const COmzPropBase& p)
-{
-    OMZ_XmlDocument doc;
-    OMZ_XmlElement e = doc.CreateElement("P");
-    p.Save(doc, e);
-    doc.AppendChild(e);
-    return doc.GetXml();
-}
-
-void LoadText(COmzPropBase& p, const std::string& xml)
-{
-    OMZ_XmlDocument doc;
-    ASSERT_TRUE(doc.LoadXml(xml)) << xml;
-    p.Load(doc.GetDocumentElement());
-}
+using omztest::LoadText;
+using omztest::SaveText;
 
 // The value at frame x by the formulas, in double, rounded once to a float.
 float Expected(OMZ_KeyEase ease, double x, double f0, double v0, double f1, double v1)

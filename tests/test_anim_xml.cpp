@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OmzKernel.h"
+#include "support/PropertyXml.h"
 
 // An object with one property of each kind, an Alpha for element names
 // without a number, and a second "Zoom" sharing its identifier.
@@ -61,23 +62,8 @@ private:
 
 namespace {
 
-// Text of one property saved into an element "P".
-std::string SaveText(const COmzPropBase& p)
-{
-    OMZ_XmlDocument doc;
-    OMZ_XmlElement e = doc.CreateElement("P");
-    p.Save(doc, e);
-    doc.AppendChild(e);
-    return doc.GetXml();
-}
-
-// Loads a property from the root element of xml.
-void LoadText(COmzPropBase& p, const std::string& xml)
-{
-    OMZ_XmlDocument doc;
-    ASSERT_TRUE(doc.LoadXml(xml)) << xml;
-    p.Load(doc.GetDocumentElement());
-}
+using omztest::LoadText;
+using omztest::SaveText;
 
 std::string SaveObject(const COmzModifiable& m)
 {
