@@ -25,6 +25,7 @@
 #include "demo/OmzMarkers.h"
 #include "demo/OmzMusic.h"
 #include "demo/OmzDemo.h"
+#include "demo/OmzSyncTrack.h"
 #include "layers/OmzLayer.h"
 #include "layers/OmzLayerFade.h"
 #include "layers/OmzLayerSprite.h"

@@ -86,7 +86,7 @@ TEST_F(Anim, PropIdStrings)
         const char* text;
     } cases[] = {{0, "Alpha"},        {4, "Name"},         {12, "White Level"}, {14, "RadialBlur Level"},
                  {22, "Bilinear filtering"}, {26, "Dispersion level"}, {30, "vxx"}, {41, "tz"},
-                 {42, "Music offset"}, {43, "unknow property"}, {-1, "unknow property"}, {INT_MAX, "unknow property"}};
+                 {42, "Music offset"}, {43, "Value"}, {44, "unknow property"}, {-1, "unknow property"}, {INT_MAX, "unknow property"}};
     for (const Case& c : cases) {
         COmzProp<float> p(nullptr, static_cast<OMZ_PROP_ID>(c.id));
         EXPECT_EQ(p.GetPropIdString(), c.text) << c.id;

@@ -35,8 +35,8 @@ TEST(DemoWarnings, EachMistakeGivesOneWarningWhereItIs)
         {"<Resources><COmzLayerWhite/></Resources>", "<COmzLayerWhite",
          "layer class \"COmzLayerWhite\" under \"Resources\": element skipped; it belongs under \"Layers\""},
         {"<Layer><COmzLayerWhite/></Layer>", "<Layer>",
-         "unknown element \"Layer\" under \"OmzDemo\": skipped; expected \"music\", \"Resources\", \"Layers\" or "
-         "\"Markers\""},
+         "unknown element \"Layer\" under \"OmzDemo\": skipped; expected \"music\", \"Resources\", \"Layers\", "
+         "\"Markers\" or \"SyncTracks\""},
         {"<Layers><COmzLayerWhite><Prop99 defaultValue=\"1\"/></COmzLayerWhite></Layers>", "<Prop99",
          "unknown property element \"Prop99\" (in " + white + "): ignored"},
         {"<Layers><COmzLayerWhite><Prop12 valeu=\"3\"/></COmzLayerWhite></Layers>", "valeu",

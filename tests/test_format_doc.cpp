@@ -40,6 +40,8 @@ TEST(FormatDoc, ExampleUsesEveryClassOnceAndLoadsWithoutWarnings)
         used.insert(layer->GetClass());
     for (const COmzResource* resource : demo->GetResources())
         used.insert(resource->GetClass());
+    for (const COmzSyncTrack* track : demo->GetSyncTracks())
+        used.insert(track->GetClass());
     for (const OMZ_ClassEntry* e : OMZ_ClassRegistry::GetClasses())
         all.insert(e->className);
     EXPECT_EQ(used, all);

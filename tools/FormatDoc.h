@@ -107,13 +107,15 @@ inline std::string ClassSections(COmzDemo& demo)
     std::string text;
     for (const OMZ_ClassEntry* e : OrderedClasses()) {
         const bool layer = e->kind == OMZ_ClassKind::Layer;
+        const bool track = e->kind == OMZ_ClassKind::SyncTrack;
         COmzModifiable* object = e->create(&demo);
         object->AddRef();
         char example[64];
         std::snprintf(example, sizeof example, e->nameFormat, 1);
         text += "### " + std::string(e->className) + "\n\n";
-        text += std::string(layer ? "A layer" : "A resource") + ": element " + Code(e->className) + " under " +
-                Code(layer ? "Layers" : "Resources") + ". Factory " + Code(std::string("COmzDemo::") + e->factoryName) +
+        text += std::string(layer ? "A layer" : track ? "A sync track" : "A resource") + ": element " +
+                Code(e->className) + " under " + Code(layer ? "Layers" : track ? "SyncTracks" : "Resources") +
+                ". Factory " + Code(std::string("COmzDemo::") + e->factoryName) +
                 ", default name " + Code(e->nameFormat) + " (the first one made is \"" + example + "\").\n\n";
         text += PropertyTable(*object) + "\n";
         object->Release();

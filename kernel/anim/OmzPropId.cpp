@@ -9,7 +9,7 @@ static const char* const kPropIdTexts[OMZ_PROP_COUNT] = {
     "Wave Offset",    "Dispersion level", "Center Z",          "Object Name",       "Texture Name",
     "vxx",            "vxy",              "vxz",               "vyx",               "vyy",
     "vyz",            "vzx",              "vzy",               "vzz",               "tx",
-    "ty",             "tz",               "Music offset",
+    "ty",             "tz",               "Music offset",     "Value",
 };
 
 const char* OMZ_GetPropIdText(int32_t id)

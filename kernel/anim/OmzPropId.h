@@ -47,10 +47,11 @@ enum OMZ_PROP_ID : int32_t {
     PROP_TY = 40,
     PROP_TZ = 41,
     PROP_MUSIC_OFFSET = 42,
+    PROP_SYNC_VALUE = 43,
 };
 
 // Number of identifiers; every value from 0 to OMZ_PROP_COUNT - 1 is named.
-constexpr int32_t OMZ_PROP_COUNT = 43;
+constexpr int32_t OMZ_PROP_COUNT = 44;
 
 // Display string of an identifier ("Center X"), "unknow property" for any
 // value outside the table.

@@ -7,6 +7,7 @@
 #include "anim/OmzKeyFrame.h"
 #include "demo/OmzClassRegistry.h"
 #include "demo/OmzMusic.h"
+#include "demo/OmzSyncTrack.h"
 #include "layers/OmzLayer.h"
 #include "resources/OmzResource.h"
 #include "surface/OmzSurface.h"
@@ -71,6 +72,9 @@ void COmzDemo::ReleaseLists()
     for (COmzResource* resource : m_Resources)
         resource->Release();
     m_Resources.clear();
+    for (COmzSyncTrack* track : m_SyncTracks)
+        track->Release();
+    m_SyncTracks.clear();
     m_Kept.clear();
 }
 
@@ -153,9 +157,38 @@ COmzModifiable* COmzDemo::AddFromFactory(const char* factoryName)
     object->SetName(name);
     if (entry->kind == OMZ_ClassKind::Layer)
         m_Layers.push_back(static_cast<COmzLayer*>(object));
-    else
+    else if (entry->kind == OMZ_ClassKind::Resource)
         m_Resources.push_back(static_cast<COmzResource*>(object));
+    else
+        m_SyncTracks.push_back(static_cast<COmzSyncTrack*>(object));
     return object;
+}
+
+COmzSyncTrack* COmzDemo::GetSyncTrackByName(const std::string& name) const
+{
+    for (COmzSyncTrack* track : m_SyncTracks)
+        if (track->GetName() == name)
+            return track;
+    return nullptr;
+}
+
+COmzSyncTrack* COmzDemo::AddSyncTrack(const std::string& name)
+{
+    COmzModifiable* object = AddFromFactory("AddSyncTrack");
+    if (!object)
+        return nullptr;
+    object->SetName(name);
+    return static_cast<COmzSyncTrack*>(object);
+}
+
+bool COmzDemo::RemoveSyncTrack(COmzSyncTrack* track)
+{
+    auto it = std::find(m_SyncTracks.begin(), m_SyncTracks.end(), track);
+    if (it == m_SyncTracks.end())
+        return false;
+    m_SyncTracks.erase(it);
+    track->Release();
+    return true;
 }
 
 COmzModifiable* COmzDemo::AddLayerSprite() { return AddFromFactory("AddLayerSprite"); }

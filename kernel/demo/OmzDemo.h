@@ -17,12 +17,14 @@ class COmzModifiable;
 class COmzMusic;
 class OMZ_EffectLoader;
 class COmzResource;
+class COmzSyncTrack;
 class OMZ_Surface;
 class OMZ_XmlDocument;
 class OMZ_XmlElement;
 
 using OMZ_LayerList = std::list<COmzLayer*>;
 using OMZ_ResourceList = std::list<COmzResource*>;
+using OMZ_SyncTrackList = std::list<COmzSyncTrack*>;
 
 class COmzDemo : public COmzObject {
 public:
@@ -49,6 +51,16 @@ public:
     const OMZ_ResourceList& GetResources() const { return m_Resources; }
     COmzLayer* GetLayerByName(const std::string& name) const;
     COmzResource* GetResourceByName(const std::string& name) const;
+    // Sync tracks (demo/OmzSyncTrack.h): named float tracks no layer draws,
+    // in document order, names unique as the editor keeps them.
+    const OMZ_SyncTrackList& GetSyncTracks() const { return m_SyncTracks; }
+    // The first sync track of that name; null when there is none.
+    COmzSyncTrack* GetSyncTrackByName(const std::string& name) const;
+    // Appends a sync track of that name (borrowed pointer; the demo keeps
+    // the reference).
+    COmzSyncTrack* AddSyncTrack(const std::string& name);
+    // Removes and releases the track; false when it is not this demo's.
+    bool RemoveSyncTrack(COmzSyncTrack* track);
     // The frame of the last key of any layer or resource (0 with none):
     // where a demo without music ends.
     double GetLastKeyFrame() const;
@@ -159,7 +171,7 @@ private:
     // root after the known section named by afterSection ("" before the
     // first), or in a list just before the object before (null: at its end).
     struct KeptElement {
-        enum class Place { Root, Resources, Layers };
+        enum class Place { Root, Resources, Layers, SyncTracks };
         Place place;
         std::string afterSection;
         const COmzModifiable* before;
@@ -176,6 +188,7 @@ private:
 
     OMZ_LayerList m_Layers;
     OMZ_ResourceList m_Resources;
+    OMZ_SyncTrackList m_SyncTracks;
     OMZ_Surface* m_pSurfaceOut;
     OMZ_Surface* m_pSurfaceBack;
     unsigned short* m_pZBuffer;

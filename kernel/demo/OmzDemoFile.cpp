@@ -1,7 +1,7 @@
 // Saving and loading a demo as an XML document: the root "OmzDemo" (version
 // "1", "rowsPerBeat" when the key grid is not 1, "end" when the demo ends
 // before its music) holds "music", "Resources",
-// "Layers" and, when there are any, "Markers"; each object is an element
+// "Layers" and, when there are any, "Markers" and "SyncTracks"; each object is an element
 // named by its class holding one "Prop<id>" element per property.
 #include <algorithm>
 #include <climits>
@@ -17,10 +17,23 @@
 #include "demo/OmzDocumentCheck.h"
 #include "demo/OmzMarkers.h"
 #include "demo/OmzMusic.h"
+#include "demo/OmzSyncTrack.h"
 #include "layers/OmzLayer.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlText.h"
 #include "resources/OmzResource.h"
+
+// The section a class of any kind belongs under; "" for no class.
+static std::string SectionOfClass(const std::string& className)
+{
+    if (OMZ_ClassRegistry::FindClass(className, OMZ_ClassKind::Layer))
+        return "Layers";
+    if (OMZ_ClassRegistry::FindClass(className, OMZ_ClassKind::Resource))
+        return "Resources";
+    if (OMZ_ClassRegistry::FindClass(className, OMZ_ClassKind::SyncTrack))
+        return "SyncTracks";
+    return std::string();
+}
 
 void COmzDemo::WriteKeptAfter(OMZ_XmlDocument& doc, OMZ_XmlElement& root, const std::string& section) const
 {
@@ -76,6 +89,16 @@ bool COmzDemo::Save(std::string& text)
     WriteKeptAfter(doc, root, "Layers");
     OMZ_SaveMarkers(doc, root, m_Markers);
     WriteKeptAfter(doc, root, "Markers");
+    // Documents without sync tracks stay as they were.
+    const bool keptTracks = std::any_of(m_Kept.begin(), m_Kept.end(), [](const KeptElement& kept) {
+        return kept.place == KeptElement::Place::SyncTracks;
+    });
+    if (!m_SyncTracks.empty() || keptTracks) {
+        OMZ_XmlElement tracks = doc.CreateElement("SyncTracks");
+        WriteList(doc, tracks, m_SyncTracks, KeptElement::Place::SyncTracks);
+        root.AppendChild(tracks);
+        WriteKeptAfter(doc, root, "SyncTracks");
+    }
 
     if (!doc.AppendChild(root))
         return false;
@@ -155,17 +178,19 @@ bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name, bool 
                 m_pMusic->BassInit();
             }
             check.Object(section, *m_pMusic, "the music");
-        } else if (sectionName == "Resources" || sectionName == "Layers") {
-            const OMZ_ClassKind kind = sectionName == "Layers" ? OMZ_ClassKind::Layer : OMZ_ClassKind::Resource;
-            const OMZ_ClassKind other = sectionName == "Layers" ? OMZ_ClassKind::Resource : OMZ_ClassKind::Layer;
-            const KeptElement::Place place =
-                kind == OMZ_ClassKind::Layer ? KeptElement::Place::Layers : KeptElement::Place::Resources;
+        } else if (sectionName == "Resources" || sectionName == "Layers" || sectionName == "SyncTracks") {
+            const OMZ_ClassKind kind = sectionName == "Layers"      ? OMZ_ClassKind::Layer
+                                       : sectionName == "Resources" ? OMZ_ClassKind::Resource
+                                                                    : OMZ_ClassKind::SyncTrack;
+            const KeptElement::Place place = kind == OMZ_ClassKind::Layer      ? KeptElement::Place::Layers
+                                             : kind == OMZ_ClassKind::Resource ? KeptElement::Place::Resources
+                                                                               : KeptElement::Place::SyncTracks;
             // Unknown classes stand before the next object read (null: last).
             const size_t firstKept = m_Kept.size();
             for (const OMZ_XmlNode& child : section.GetChildElements()) {
                 OMZ_ClassEntry* entry = OMZ_ClassRegistry::FindClass(child.GetName(), kind);
                 if (!entry) {
-                    check.UnknownClass(child, sectionName, OMZ_ClassRegistry::FindClass(child.GetName(), other));
+                    check.UnknownClass(child, sectionName, SectionOfClass(child.GetName()));
                     m_Kept.push_back(KeptElement{place, std::string(), nullptr, child.GetOuterXml()});
                     continue;
                 }
@@ -173,13 +198,16 @@ bool COmzDemo::LoadDocument(OMZ_XmlDocument& doc, const std::string& name, bool 
                 object->AddRef();
                 if (kind == OMZ_ClassKind::Layer)
                     m_Layers.push_back(static_cast<COmzLayer*>(object));
-                else
+                else if (kind == OMZ_ClassKind::Resource)
                     m_Resources.push_back(static_cast<COmzResource*>(object));
+                else
+                    m_SyncTracks.push_back(static_cast<COmzSyncTrack*>(object));
                 for (size_t i = firstKept; i < m_Kept.size(); ++i)
                     if (!m_Kept[i].before)
                         m_Kept[i].before = object;
                 object->Load(child);
-                check.Object(child, *object, child.GetName() + " \"" + object->GetName() + "\"");
+                const std::string kindText = kind == OMZ_ClassKind::SyncTrack ? "sync track" : child.GetName();
+                check.Object(child, *object, kindText + " \"" + object->GetName() + "\"");
             }
         } else if (sectionName == "Markers") {
             for (const OMZ_Marker& marker : OMZ_LoadMarkers(section))

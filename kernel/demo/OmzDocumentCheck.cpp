@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anim/OmzKey.h"
 #include "anim/OmzKeyFrame.h"
 #include "anim/OmzModifiable.h"
 #include "anim/OmzProp.h"
@@ -260,7 +261,7 @@ void OMZ_DocumentCheck::UnknownSection(const OMZ_XmlNode& element)
 {
     Warn(element, nullptr,
          "unknown element " + Quoted(element.GetName()) +
-             " under \"OmzDemo\": skipped; expected \"music\", \"Resources\", \"Layers\" or \"Markers\"");
+             " under \"OmzDemo\": skipped; expected \"music\", \"Resources\", \"Layers\", \"Markers\" or \"SyncTracks\"");
 }
 
 void OMZ_DocumentCheck::Markers(const OMZ_XmlNode& section)
@@ -285,14 +286,15 @@ void OMZ_DocumentCheck::Markers(const OMZ_XmlNode& section)
     }
 }
 
-void OMZ_DocumentCheck::UnknownClass(const OMZ_XmlNode& element, const std::string& section, bool otherKind)
+void OMZ_DocumentCheck::UnknownClass(const OMZ_XmlNode& element, const std::string& section,
+                                     const std::string& belongsUnder)
 {
     const std::string name = element.GetName();
-    if (otherKind) {
-        const bool layer = section == "Resources";
+    if (!belongsUnder.empty()) {
+        const char* kind = belongsUnder == "Layers" ? "layer" : belongsUnder == "Resources" ? "resource" : "sync track";
         Warn(element, nullptr,
-             std::string(layer ? "layer" : "resource") + " class " + Quoted(name) + " under " + Quoted(section) +
-                 ": element skipped; it belongs under " + (layer ? "\"Layers\"" : "\"Resources\""));
+             std::string(kind) + " class " + Quoted(name) + " under " + Quoted(section) +
+                 ": element skipped; it belongs under " + Quoted(belongsUnder));
         return;
     }
     Warn(element, nullptr, "unknown class " + Quoted(name) + ": element skipped");
@@ -363,10 +365,23 @@ void OMZ_DocumentCheck::Property(const OMZ_XmlNode& element, const COmzPropBase&
 void OMZ_DocumentCheck::Keys(const OMZ_XmlNode& track, const COmzPropBase& property, const std::string& what)
 {
     const bool isBool = dynamic_cast<const COmzPropBool*>(&property) != nullptr;
+    const bool isFloat = dynamic_cast<const COmzProp<float>*>(&property) != nullptr;
     const std::string keyWhat = "a key of " + what;
     // Every element under "track" is read as a key, whatever its name.
     for (const OMZ_XmlNode& key : track.GetChildElements()) {
-        Attributes(key, {"frame", "value"}, keyWhat, true);
+        // Keys of a float property may carry their own ease.
+        if (isFloat) {
+            Attributes(key, {"frame", "value", "ease"}, keyWhat, false);
+            std::string easeText;
+            OMZ_KeyEase ease = OMZ_KeyEase::None;
+            if (key.GetAttribute("ease", easeText) && !OMZ_ReadKeyEase(easeText, ease))
+                Warn(key, "ease",
+                     Quoted(easeText) + " is no ease (attribute \"ease\" of " + keyWhat +
+                         "): the key follows the property's own rule; give \"step\", \"linear\", \"smooth\" or "
+                         "\"ramp\"");
+        } else {
+            Attributes(key, {"frame", "value"}, keyWhat, true);
+        }
         for (const char* needed : {"frame", "value"}) {
             if (!key.HasAttribute(needed)) {
                 Warn(key, nullptr, "key without " + Quoted(needed) + " (in " + what + "): skipped");

@@ -53,9 +53,10 @@ public:
     // A "Markers" element: children that are not markers, markers without a
     // beat the reader takes.
     void Markers(const OMZ_XmlNode& section);
-    // An element under "Resources" or "Layers" that names no class of that
-    // section; otherKind tells that it names one of the other section.
-    void UnknownClass(const OMZ_XmlNode& element, const std::string& section, bool otherKind);
+    // An element under "Resources", "Layers" or "SyncTracks" that names no
+    // class of that section; belongsUnder names the section of the class it
+    // does name, "" when it names none.
+    void UnknownClass(const OMZ_XmlNode& element, const std::string& section, const std::string& belongsUnder);
     // The element an object was just loaded from, against that object.
     void Object(const OMZ_XmlNode& element, const COmzModifiable& object, const std::string& what);
     // Once every object is loaded: the names objects give of resources and
