@@ -27,6 +27,7 @@
 #include "anim/OmzPropString.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
+#include "demo/OmzSyncTrack.h"
 #include "foundation/OmzTrunc.h"
 #include "layers/OmzLayer.h"
 #include "platform/XmlText.h"
@@ -115,6 +116,12 @@ COmzModifiable* EditorDocument::State::Object(ObjectRef ref) const
         if (ref.index >= static_cast<int>(resources.size()))
             return nullptr;
         return *std::next(resources.begin(), ref.index);
+    }
+    if (ref.kind == ObjectRef::Kind::SyncTrack) {
+        const OMZ_SyncTrackList& tracks = demo.GetSyncTracks();
+        if (ref.index >= static_cast<int>(tracks.size()))
+            return nullptr;
+        return *std::next(tracks.begin(), ref.index);
     }
     return nullptr;
 }

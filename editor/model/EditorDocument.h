@@ -33,17 +33,19 @@ class DemoSession;
 class FileWatch;
 class OMZ_Surface;
 struct RotationDegrees;
+struct SyncProject;
 
-// An object of the document by position: a layer or a resource by its index
-// in its list, or the music.
+// An object of the document by position: a layer, a resource or a sync
+// track by its index in its list, or the music.
 struct ObjectRef {
-    enum class Kind { None, Layer, Resource, Music };
+    enum class Kind { None, Layer, Resource, Music, SyncTrack };
     Kind kind = Kind::None;
     int index = -1;
 
     static ObjectRef Layer(int i) { return ObjectRef{Kind::Layer, i}; }
     static ObjectRef Resource(int i) { return ObjectRef{Kind::Resource, i}; }
     static ObjectRef Music() { return ObjectRef{Kind::Music, 0}; }
+    static ObjectRef SyncTrack(int i) { return ObjectRef{Kind::SyncTrack, i}; }
     bool IsNone() const { return kind == Kind::None; }
     bool operator==(const ObjectRef& o) const { return kind == o.kind && index == o.index; }
     bool operator!=(const ObjectRef& o) const { return !(*this == o); }
@@ -271,6 +273,24 @@ public:
     // Moves the object by delta places in its list (clamped to the list);
     // returns where it ended.
     ObjectRef Move(ObjectRef ref, int delta);
+
+    // ---- Sync tracks (EditorSyncTracks.cpp) ---------------------------------
+    // Named float tracks no layer draws (demo/OmzSyncTrack.h), for engines
+    // of their own. Their keys are those of property kSyncValueProp and are
+    // edited like any other property's.
+    static const int kSyncValueProp = 1;
+    int SyncTrackCount() const;
+    // The track of that name; None when there is none.
+    ObjectRef FindSyncTrack(const std::string& name) const;
+    // The track of that name, added (as one step) when there is none.
+    ObjectRef AddSyncTrack(const std::string& name);
+    bool DeleteSyncTrack(ObjectRef ref);
+    // Takes a sync project's tracks (created, or their keys replaced by the
+    // project's, eases included) and its bookmarks as markers named
+    // "bookmark" (where no marker stands), as one step. Rows become beats
+    // through the document's rows per beat; a row past the key frames
+    // refuses the whole project, changing nothing, with error saying which.
+    bool ImportSyncProject(const SyncProject& project, std::string& error);
 
     // ---- Properties ------------------------------------------------------
     int PropertyCount(ObjectRef ref) const;

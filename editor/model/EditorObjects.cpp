@@ -152,6 +152,8 @@ std::string EditorDocument::ObjectKindName(ObjectRef ref) const
 {
     if (ref.kind == ObjectRef::Kind::Music)
         return "Music";
+    if (ref.kind == ObjectRef::Kind::SyncTrack)
+        return m->Object(ref) ? "Sync track" : "";
     COmzModifiable* object = m->Object(ref);
     if (!object)
         return std::string();

@@ -7,7 +7,8 @@
 const char* EditorUsage()
 {
     return "usage: omzedit [--beat N] [--size WxH] [--layout] [--play] [--stats] [--quit-after S]\n"
-           "               [--probe FILE] [--screenshot FILE.bmp] [DEMO.xml]\n";
+           "               [--probe FILE] [--screenshot FILE.bmp] [--sync-port N] [--sync-address A]\n"
+           "               [DEMO.xml]\n";
 }
 
 static bool ParseNumber(const char* text, double& value)
@@ -62,6 +63,20 @@ bool ParseEditorOptions(int argc, const char* const* argv, EditorOptions& option
             }
             options.width = w;
             options.height = h;
+        } else if (arg == "--sync-port") {
+            if (!value(text))
+                return false;
+            // The WebSocket port is the next one.
+            if (!ParseNumber(text, number) || number != static_cast<int>(number) || number < 0 || number > 65534) {
+                error = "--sync-port: expected a port from 1 to 65534, or 0 for no sync server, got " +
+                        std::string(text);
+                return false;
+            }
+            options.syncPort = static_cast<int>(number);
+        } else if (arg == "--sync-address") {
+            if (!value(text))
+                return false;
+            options.syncAddress = text;
         } else if (arg == "--probe" || arg == "--screenshot") {
             if (!value(text))
                 return false;

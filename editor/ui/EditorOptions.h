@@ -11,6 +11,10 @@
 //   --quit-after S    quit after S seconds
 //   --probe FILE      keep FILE listing where named controls are on screen
 //   --screenshot F    save the window as a BMP picture when quitting
+// The sync server, for demos of other engines (README "Syncing your own engine"):
+//   --sync-port N     TCP port (default 1338; WebSocket on N + 1); 0: no server
+//   --sync-address A  listen on A instead of 127.0.0.1 (the protocol has no
+//                     authentication: anyone who reaches it can edit)
 // The environment variable OMZEDIT_FILE_CHOOSER picks the file chooser: own,
 // portal, zenity, kdialog or auto (the default; see ChooserRules.h).
 #include <string>
@@ -26,6 +30,8 @@ struct EditorOptions {
     double quitAfter = -1.0;
     std::string probeFile;
     std::string screenshot;
+    int syncPort = 1338;
+    std::string syncAddress = "127.0.0.1";
     bool help = false;
 };
 

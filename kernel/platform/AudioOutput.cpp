@@ -53,6 +53,7 @@ struct DeviceCloser {
 };
 
 std::atomic<OMZ_Audio::ClockFn> s_clock{nullptr};
+std::atomic<bool> s_muted{false};
 
 // ALSA's own error printer, called with printf-style arguments.
 extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
@@ -102,6 +103,8 @@ void OMZ_Audio::MixAll(int16_t* out, int frames, double now)
         std::fill(mix, mix + samples, 0);
         for (OMZ_AudioStream* stream : output.streams)
             stream->MixInto(mix, block, now, latency);
+        if (s_muted.load(std::memory_order_relaxed))
+            std::fill(mix, mix + samples, 0);
         for (size_t i = 0; i < samples; ++i)
             out[i] = static_cast<int16_t>(std::clamp<int32_t>(mix[i], INT16_MIN, INT16_MAX));
         out += samples;
@@ -195,6 +198,10 @@ void OMZ_Audio::Mix(int16_t* out, int frames)
 }
 
 void OMZ_Audio::SetClock(ClockFn clock) { s_clock.store(clock); }
+
+void OMZ_Audio::SetMuted(bool muted) { s_muted.store(muted); }
+
+bool OMZ_Audio::IsMuted() { return s_muted.load(); }
 
 double OMZ_Audio::Now() { return ClockNow(Out().callerChrono); }
 

@@ -46,6 +46,10 @@ public:
     // the audio thread. nullptr restores the stopwatch.
     using ClockFn = double (*)();
     static void SetClock(ClockFn clock);
+    // Silences the output while streams go on playing and counting their
+    // positions (an editor whose demo plays the music itself).
+    static void SetMuted(bool muted);
+    static bool IsMuted();
     static double Now();
 
     // Frames between the callback and the speaker: the buffer size the device
