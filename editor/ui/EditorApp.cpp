@@ -206,6 +206,7 @@ bool EditorApp::SaveNow()
     }
     m_ctx.status = "saved " + m_doc.Path();
     NoteRecent();
+    m_sync.Saved(m_ctx);
     return true;
 }
 
@@ -491,6 +492,8 @@ void EditorApp::DrawMenu(bool& quit)
             StartExportWebPage();
         UiProbe::Item("menu:Export for the browser");
         ImGui::Separator();
+        m_sync.FileMenuItems(m_ctx);
+        ImGui::Separator();
         if (ImGui::MenuItem("Quit", "Ctrl+Q")) {
             Request(Pending::Quit);
             quit = m_bQuitRequested;
@@ -544,6 +547,7 @@ void EditorApp::DrawMenu(bool& quit)
         UiProbe::Item("menu:Reset layout");
         ImGui::EndMenu();
     }
+    m_sync.DrawStatus(m_ctx);
     if (m_transport.IsPlaying()) {
         ImGui::SameLine(ImGui::GetWindowWidth() - 490.0f);
         ImGui::TextDisabled("%.0f fps", m_frameRate.PerSecond());
@@ -660,6 +664,8 @@ void EditorApp::DrawModals(bool& quit)
             }
             break;
         default:
+            if (m_sync.FileChosen(m_ctx, m_fileDialog.purpose, path))
+                break;
             // A resource's file name, relative to the document's folder
             // (a new picture or mesh takes the file's name too).
             m_doc.ChooseFile(m_fileDialog.target, m_fileDialog.targetProperty, path);
@@ -797,6 +803,7 @@ void EditorApp::DrawFrame(bool& quit)
     if (m_ctx.openChanges > 0 && !ImGui::IsAnyItemActive() && !ImGui::IsMouseDown(0) && !m_doc.IsDragging())
         while (m_ctx.openChanges > 0)
             m_ctx.End();
+    m_sync.AfterFrame(m_ctx);
     UiProbe::Rect("window", 0, 0, ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y);
     // Frames painted so far: a script waits for them after each input.
     UiProbe::Rect("frame", static_cast<float>(++m_framesPainted), 0, 0, 0);
@@ -915,6 +922,7 @@ int EditorApp::Run()
         m_transport.Play();
     m_playedFrom = m_transport.Beat();
     const double playStarted = Seconds();
+    m_sync.Start(m_options, m_ctx);
     Periodic();
 
     FramePacer pacer(60.0);
@@ -924,7 +932,9 @@ int EditorApp::Run()
     bool quit = false;
     while (!quit) {
         bool playing = m_transport.IsPlaying();
-        bool busy = playing || m_doc.IsDragging() || m_ctx.openChanges > 0 || settle > 0 || m_events.HasWaiting();
+        // A connected demo is answered every frame.
+        bool busy = playing || m_doc.IsDragging() || m_ctx.openChanges > 0 || settle > 0 || m_events.HasWaiting() ||
+                    m_sync.Connected();
         double waitStart = Seconds(), cpuStart = CpuSeconds();
         SDL_Event event;
         bool any = false;
@@ -933,7 +943,7 @@ int EditorApp::Run()
                 pacer.Wait();
             else
                 pacer.Restart();
-        } else if (WaitForEvent(event, 500)) {
+        } else if (WaitForEvent(event, m_sync.Listening() ? 50 : 500)) { // a demo connecting is seen soon
             m_events.PutBack(event);
         }
         m_events.Begin();
@@ -943,6 +953,8 @@ int EditorApp::Run()
         }
         if (any)
             settle = 3;
+        if (m_sync.BeforeFrame(m_ctx))
+            settle = std::max(settle, 2);
         double now = Seconds();
         bool periodicDue = now - lastPeriodic >= 1.0;
         if (periodicDue) {
@@ -959,7 +971,7 @@ int EditorApp::Run()
         if (m_options.quitAfter >= 0.0 && now - started >= m_options.quitAfter) {
             break;
         }
-        if (!quit && (settle > 0 || playing || m_doc.IsDragging() || m_ctx.openChanges > 0)) {
+        if (!quit && (settle > 0 || playing || m_doc.IsDragging() || m_ctx.openChanges > 0 || m_sync.Connected())) {
             DrawFrame(quit);
             if (settle > 0)
                 --settle;
@@ -988,6 +1000,7 @@ int EditorApp::Run()
         m_playedSeconds = Seconds() - playStarted;
     }
     m_transport.Pause();
+    m_sync.Stop();
     KeepView();
     m_doc.Close();
     if (m_options.stats)

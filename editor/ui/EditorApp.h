@@ -19,6 +19,7 @@
 #include "PanelLayout.h"
 #include "PreviewPanel.h"
 #include "StatusLine.h"
+#include "SyncTools.h"
 #include "TimelinePanel.h"
 #include "PlaybackClock.h"
 #include "PlayerExportJob.h"
@@ -89,6 +90,7 @@ private:
     PropertiesPanel m_properties;
     TimelinePanel m_timeline;
     TransportPanel m_transportPanel;
+    SyncTools m_sync; // demos of other engines
     PanelLayout m_layout;
     std::string m_layoutFile; // empty: the layout is not kept
 

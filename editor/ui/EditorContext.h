@@ -75,6 +75,8 @@ struct EditorContext {
             selection.index = doc.LayerCount() - 1;
         if (selection.kind == ObjectRef::Kind::Resource && selection.index >= doc.ResourceCount())
             selection.index = doc.ResourceCount() - 1;
+        if (selection.kind == ObjectRef::Kind::SyncTrack && selection.index >= doc.SyncTrackCount())
+            selection.index = doc.SyncTrackCount() - 1;
         if (selection.kind != ObjectRef::Kind::Music && selection.index < 0)
             selection = ObjectRef();
         if (property >= doc.PropertyCount(selection))

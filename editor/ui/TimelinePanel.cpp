@@ -10,6 +10,7 @@
 #include "CountText.h"
 #include "CurveExcursions.h"
 #include "EditorContext.h"
+#include "SyncTrackRows.h"
 #include "TimeFormat.h"
 #include "TimelineZoom.h"
 #include "UiProbe.h"
@@ -221,6 +222,10 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
                 y += rowHeight;
             }
     }
+    for (const SyncTrackRow& track : SyncTrackRows(ctx.doc)) {
+        m_rows.push_back(Row{track.ref, track.prop, y, track.label, track.probe});
+        y += rowHeight;
+    }
     float contentBottom = std::max(y, origin.y + size.y);
     // Reserve the space so the child scrolls vertically.
     ImGui::Dummy(ImVec2(size.x, contentBottom - origin.y));
@@ -261,20 +266,23 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     for (const Row& row : m_rows) {
         if (row.y + rowHeight < clipTop || row.y > clipBottom)
             continue;
-        bool selectedObject = row.ref == ctx.selection;
+        bool selectedObject = row.ref == ctx.selection && !row.ref.IsNone();
         if (row.prop < 0 && selectedObject)
             draw->AddRectFilled(ImVec2(origin.x, row.y), ImVec2(x1, row.y + rowHeight), IM_COL32(90, 90, 140, 60));
         if (row.prop >= 0 && selectedObject && row.prop == ctx.property)
             draw->AddRectFilled(ImVec2(origin.x, row.y), ImVec2(x1, row.y + rowHeight), IM_COL32(90, 140, 90, 50));
         std::string label;
-        if (row.prop < 0) {
+        if (!row.label.empty()) {
+            label = row.label;
+            UiProbe::Rect(row.probe, origin.x, row.y, x1 - origin.x, rowHeight);
+        } else if (row.prop < 0) {
             label = (m_expanded.count(row.ref.index) ? "v " : "> ") + ctx.doc.ObjectName(row.ref);
         } else {
             PropInfo info;
             ctx.doc.Property(row.ref, row.prop, info);
             label = "    " + info.name;
         }
-        if (row.prop < 0)
+        if (row.prop < 0 && row.label.empty())
             UiProbe::Rect("row:" + ctx.doc.ObjectName(row.ref), origin.x, row.y, x1 - origin.x, rowHeight);
         draw->PushClipRect(ImVec2(origin.x, row.y), ImVec2(m_x0 - 4.0f, row.y + rowHeight), true);
         draw->AddText(ImVec2(origin.x + 4.0f, row.y + 2.0f), ImGui::GetColorU32(ImGuiCol_Text), label.c_str());

@@ -12,6 +12,7 @@
 // shaded.
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "DemoEndTools.h"
@@ -44,6 +45,8 @@ private:
         ObjectRef ref;
         int prop; // -1: the layer's summary row
         float y;
+        std::string label = std::string(); // a sync track's row (SyncTrackRows.h): shown instead
+        std::string probe = std::string();
     };
     void DrawToolbar(EditorContext& ctx);
     void DrawTracks(EditorContext& ctx);
