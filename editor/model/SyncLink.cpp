@@ -45,6 +45,7 @@ void SyncLink::Poll(EditorDocument& doc, std::vector<SyncLinkEvent>& events)
         return;
     SyncEvent event;
     int added = 0;
+    bool asked = false;
     bool changeOpen = false;
     while (m_server.Poll(event)) {
         switch (event.kind) {
@@ -86,6 +87,7 @@ void SyncLink::Poll(EditorDocument& doc, std::vector<SyncLinkEvent>& events)
             if (event.track != m_asked.size())
                 break;
             m_asked.push_back(Asked{event.text, {}});
+            asked = true;
             break;
         }
         case SyncEvent::Kind::SetRow:
@@ -102,7 +104,8 @@ void SyncLink::Poll(EditorDocument& doc, std::vector<SyncLinkEvent>& events)
         events.push_back({SyncLinkEvent::Kind::TracksAdded,
                           "sync: the demo added " + std::to_string(added) + (added == 1 ? " track" : " tracks"), 0});
     // The keys of newly asked tracks go out with every other change.
-    SendChanges(doc);
+    if (asked)
+        SendChanges(doc);
 }
 
 void SyncLink::Difference(uint32_t track, const std::vector<SyncKey>& sent, const std::vector<SyncKey>& now)
@@ -126,8 +129,19 @@ void SyncLink::Difference(uint32_t track, const std::vector<SyncKey>& sent, cons
     }
 }
 
+void SyncLink::SendChangesIfEdited(EditorDocument& doc, bool changeOpen)
+{
+    const std::string& text = doc.Text();
+    if (!changeOpen && text.data() == m_seenText && text.size() == m_seenSize && &doc.Demo() == m_seenDemo)
+        return;
+    SendChanges(doc);
+}
+
 void SyncLink::SendChanges(EditorDocument& doc)
 {
+    m_seenText = doc.Text().data();
+    m_seenSize = doc.Text().size();
+    m_seenDemo = &doc.Demo();
     if (!m_client || m_asked.empty())
         return;
     COmzDemo& demo = doc.Demo();

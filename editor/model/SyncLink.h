@@ -53,7 +53,13 @@ public:
     void SetCursorRow(uint32_t row) { m_server.SetCursorRow(row); }
 
     void Poll(EditorDocument& doc, std::vector<SyncLinkEvent>& events);
+    // Compares every asked track with what the demo has.
     void SendChanges(EditorDocument& doc);
+    // The same, only when the document's text was replaced since the last
+    // comparison (every finished edit, undo or load replaces it) or while
+    // a change is open (a drag, a slider held), whose keys move before the
+    // text does: a frame with nothing changed costs nothing.
+    void SendChangesIfEdited(EditorDocument& doc, bool changeOpen);
     // Editor -> demo commands; nothing without a demo. SendRow skips a row
     // the demo already has (the last sent or received).
     void SendRow(uint32_t row);
@@ -81,4 +87,9 @@ private:
     uint32_t m_lastRow = UINT32_MAX;
     std::vector<uint8_t> m_out;         // commands waiting for Send
     std::vector<SyncKey> m_scratch;     // a track's keys now
+    // The document as last compared: its text is replaced, never edited in
+    // place, so a new buffer or size means a new text.
+    const void* m_seenText = nullptr;
+    size_t m_seenSize = 0;
+    const void* m_seenDemo = nullptr;
 };

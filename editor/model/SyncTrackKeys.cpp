@@ -58,7 +58,9 @@ void SyncKeysOf(const COmzPropBase& property, int rowsPerBeat, std::vector<SyncK
         keys.push_back(k);
     }
     // Tracks are kept in frame order; a file may give them otherwise.
-    std::stable_sort(keys.begin(), keys.end(), [](const SyncKey& a, const SyncKey& b) { return a.row < b.row; });
+    const auto byRow = [](const SyncKey& a, const SyncKey& b) { return a.row < b.row; };
+    if (!std::is_sorted(keys.begin(), keys.end(), byRow))
+        std::stable_sort(keys.begin(), keys.end(), byRow);
     size_t out = 0;
     for (size_t i = 0; i < keys.size(); ++i) {
         if (out > 0 && keys[out - 1].row == keys[i].row)

@@ -84,7 +84,7 @@ void SyncTools::AfterFrame(EditorContext& ctx)
         m_wasPlaying = ctx.transport.IsPlaying();
         return;
     }
-    m_link.SendChanges(ctx.doc);
+    m_link.SendChangesIfEdited(ctx.doc, ctx.openChanges > 0 || ctx.doc.IsDragging());
     const bool playing = ctx.transport.IsPlaying();
     // Paused, the editor's cursor leads; playing, the demo's rows do.
     if (!playing)
