@@ -54,7 +54,8 @@ void SyncLink::Poll(EditorDocument& doc, std::vector<SyncLinkEvent>& events)
             m_address = event.address;
             m_webSocket = event.webSocket;
             m_asked.clear();
-            m_lastRow = UINT32_MAX;
+            m_lastRow = m_cursorRow; // sent by the handshake
+
             events.push_back({SyncLinkEvent::Kind::Connected, "sync: demo connected from " + m_address, 0});
             break;
         case SyncEvent::Kind::Disconnected:

@@ -50,7 +50,11 @@ public:
     std::string StatusText() const;
 
     // The row a demo is sent to when it connects.
-    void SetCursorRow(uint32_t row) { m_server.SetCursorRow(row); }
+    void SetCursorRow(uint32_t row)
+    {
+        m_cursorRow = row;
+        m_server.SetCursorRow(row);
+    }
 
     void Poll(EditorDocument& doc, std::vector<SyncLinkEvent>& events);
     // Compares every asked track with what the demo has.
@@ -84,7 +88,8 @@ private:
     std::string m_address;
     bool m_webSocket = false;
     std::vector<Asked> m_asked;
-    uint32_t m_lastRow = UINT32_MAX;
+    uint32_t m_lastRow = UINT32_MAX;  // the row the demo was last sent or sent
+    uint32_t m_cursorRow = 0;         // the row a handshake sends
     std::vector<uint8_t> m_out;         // commands waiting for Send
     std::vector<SyncKey> m_scratch;     // a track's keys now
     // The document as last compared: its text is replaced, never edited in
