@@ -199,10 +199,12 @@ TEST_F(DemoKeyGrid, DocumentsWithoutAGridSaveAsBefore)
     // text is compared with what the kernel wrote for it before.
     DemoPtr e;
     ASSERT_TRUE(e->Load(std::string(OMZ_SOURCE_DIR) + "/docs/example.xml"));
-    // The example gained an "Effect" layer after that: without it, the
-    // text is the same as before.
+    // The example gained an "Effect" layer and a sync track after that:
+    // without them, the text is the same as before.
     ASSERT_NE(e->GetLayerByName("rings"), nullptr);
     e->CutModifiable(e->GetLayerByName("rings"));
+    ASSERT_NE(e->GetSyncTrackByName("camera:x"), nullptr);
+    e->RemoveSyncTrack(e->GetSyncTrackByName("camera:x"));
     ASSERT_TRUE(e->Save(saved));
     EXPECT_EQ(saved.find("rowsPerBeat"), std::string::npos);
     EXPECT_EQ(Fnv(Compact(saved)), 0x8b83a5b2869d6313ull) << "now 0x" << std::hex << Fnv(Compact(saved));
