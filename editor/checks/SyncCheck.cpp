@@ -7,10 +7,13 @@
 // again, and a second demo at once is refused. Prints the time from a key
 // press to the demo receiving the key, and the editor's frame times while
 // the demo streams its rows at 60 a second.
-//   omzedit_sync_check <omzedit> <work folder> <port>
+//   omzedit_sync_check <omzedit> <work folder> <first port to try>
 // Run under xvfb-run by sync_check.sh.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +142,20 @@ void Connect(SyncTestClient& demo, uint16_t port)
     Fail("could not connect to the editor's sync server on port " + std::to_string(port));
 }
 
+// True when nothing listens on 127.0.0.1:port (a bind succeeds).
+bool PortFree(uint16_t port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd);
+    return free;
+}
+
 // The document: key grid of 4 rows a beat, a track "camera:x" with keys at
 // rows 0 (1, smooth) and 8 (2.5, held).
 void WriteDocument(const std::string& path)
@@ -166,7 +183,10 @@ int main(int argc, char** argv)
     }
     const std::string editor = argv[1];
     g_work = argv[2];
-    const uint16_t port = static_cast<uint16_t>(std::atoi(argv[3]));
+    // The first pair of free ports from the one given (TCP, then WebSocket).
+    uint16_t port = static_cast<uint16_t>(std::atoi(argv[3]));
+    while (port < 65000 && !(PortFree(port) && PortFree(uint16_t(port + 1))))
+        port = uint16_t(port + 2);
     g_probe = g_work + "/probe.txt";
     const std::string document = g_work + "/sync.xml";
     WriteDocument(document);

@@ -104,6 +104,8 @@ void SyncTools::Saved(EditorContext& ctx)
 {
     if (!m_link.Connected())
         return;
+    // The keys as saved first: the demo saves what the document holds.
+    m_link.SendChangesIfEdited(ctx.doc, false);
     m_link.SendSaveTracks();
     ctx.status += " (the demo saves its tracks)";
 }
