@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/OmzKey.h"
 #include "anim/OmzKeyFrame.h"
 #include "demo/OmzMarkers.h"
 
@@ -97,6 +98,13 @@ struct KeyRef {
     int prop = -1;
     int64_t ticks = 0; // the key's frame in 96ths of a beat
     bool operator==(const KeyRef& o) const { return obj == o.obj && prop == o.prop && ticks == o.ticks; }
+};
+
+// A float key to write: its frame in ticks, its value and its ease.
+struct FloatKeyWrite {
+    int64_t ticks = 0;
+    float value = 0.0f;
+    OMZ_KeyEase ease = OMZ_KeyEase::None;
 };
 
 struct KeyInfo {
@@ -355,6 +363,12 @@ public:
     // target when it is given (kinds must match). A property that was not
     // animated becomes animated in the same step.
     bool PasteKeys(int64_t atTicks, ObjectRef target = ObjectRef());
+    // Replaces the keys of a float property in [firstTicks, lastTicks]
+    // with keys (each inside the span), animating the property; one step
+    // (editor/model/EditorKeyRuns.cpp). False, changing nothing, for a
+    // property that is no keyable float, an empty span or a key outside it.
+    bool ReplaceFloatKeys(ObjectRef ref, int prop, int64_t firstTicks, int64_t lastTicks,
+                          const std::vector<FloatKeyWrite>& keys);
     // Keys of every property of the object, frames in ticks: copy
     // [first, last] to start at target; delete the keys of [a, b].
     bool CopyObjectKeys(ObjectRef ref, int64_t first, int64_t last, int64_t target);
