@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HitDetect.h"
+#include "HitJob.h"
 #include "MusicOverview.h"
 #include "support/TestFiles.h"
 
@@ -187,4 +191,25 @@ TEST(Hits, SilenceAndNothingHaveNoHits)
     ASSERT_TRUE(Overview(silent, overview));
     EXPECT_TRUE(DetectHits(overview).Empty());
     EXPECT_STREQ(HitBandName(HitBand::Whole), "whole");
+}
+
+// The search runs on a thread of its own: Get answers at once, null until
+// the hits are there, then the same hits until the overview changes.
+TEST(Hits, FoundOffTheCallersThread)
+{
+    auto overview = std::make_shared<MusicOverview>();
+    ASSERT_TRUE(Overview(std::string(OMZ_SOURCE_DIR) + "/data/demo/music.ogg", *overview));
+    HitJob job;
+    std::atomic<int> notified{0};
+    job.SetNotify([&]() { ++notified; });
+    std::shared_ptr<const HitList> hits = job.Get(overview);
+    for (int i = 0; i < 500 && !hits; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        hits = job.Get(overview);
+    }
+    ASSERT_TRUE(hits);
+    EXPECT_EQ(notified.load(), 1);
+    EXPECT_FALSE(hits->Band(HitBand::Low).empty());
+    EXPECT_EQ(job.Get(overview), hits);
+    EXPECT_EQ(job.Get(nullptr), nullptr);
 }
