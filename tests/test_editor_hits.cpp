@@ -82,7 +82,7 @@ std::string Bursts(const std::string& name, const std::string& burst, double len
     char command[512];
     // Each burst padded to the period, repeated, then the whole delayed.
     std::snprintf(command, sizeof command,
-                  "sox -n -r 44100 -c 2 -b 16 '%s' synth %.4f %s pad 0 %.4f repeat %d pad %.4f 0", path.c_str(), length,
+                  "sox -R -n -r 44100 -c 2 -b 16 '%s' synth %.4f %s pad 0 %.4f repeat %d pad %.4f 0", path.c_str(), length,
                   burst.c_str(), period - length, count - 1, first);
     return RunSox(command) ? path : std::string();
 }
@@ -125,10 +125,10 @@ TEST(Hits, LowBandFindsTheKicksAndHighBandTheHats)
         if (kicks.empty() || hats.empty())
             GTEST_SKIP() << "sox is needed to make the tracks";
         const std::string mix = omztest::ScratchPath(name + ".wav");
-        std::string command = "sox -m '" + kicks + "' '" + hats + "'";
+        std::string command = "sox -R -m '" + kicks + "' '" + hats + "'";
         if (*t.bed) {
             const std::string bed = omztest::ScratchPath(name + "-bed.wav");
-            ASSERT_TRUE(RunSox("sox -n -r 44100 -c 2 -b 16 '" + bed + "' " + t.bed));
+            ASSERT_TRUE(RunSox("sox -R -n -r 44100 -c 2 -b 16 '" + bed + "' " + t.bed));
             command += " '" + bed + "'";
         }
         ASSERT_TRUE(RunSox(command + " -b 16 '" + mix + "'"));

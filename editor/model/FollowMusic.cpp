@@ -9,34 +9,6 @@ namespace {
 
 constexpr double kBlockSeconds = double(MusicOverview::kBlockFrames) / 44100.0;
 
-uint16_t MusicOverview::Entry::*LevelField(HitBand band)
-{
-    switch (band) {
-    case HitBand::Low:
-        return &MusicOverview::Entry::low;
-    case HitBand::Mid:
-        return &MusicOverview::Entry::mid;
-    case HitBand::High:
-        return &MusicOverview::Entry::high;
-    default:
-        return &MusicOverview::Entry::rms;
-    }
-}
-
-float Strongest(const MusicSpan& span, HitBand band)
-{
-    switch (band) {
-    case HitBand::Low:
-        return span.low;
-    case HitBand::Mid:
-        return span.mid;
-    case HitBand::High:
-        return span.high;
-    default:
-        return span.rms;
-    }
-}
-
 // The share of the way to a new level made in one block, for a time
 // constant (0 or less: all of it).
 double Step(double seconds)
@@ -62,9 +34,9 @@ std::vector<float> FollowEnvelope(const MusicOverview& overview, HitBand band, d
     envelope.resize(blocks.size(), 0.0f);
     // A band that stays under 1% of full scale throughout is not raised
     // to full: it would follow the noise floor.
-    const float strongest = std::max(Strongest(overview.Strongest(), band), 0.01f);
+    const float strongest = std::max(HitBandLevel(overview.Strongest(), band), 0.01f);
     const double attack = Step(attackSeconds), release = Step(releaseSeconds);
-    uint16_t MusicOverview::Entry::*field = LevelField(band);
+    uint16_t MusicOverview::Entry::*field = HitBandEntry(band);
     double level = 0.0;
     for (size_t i = 0; i < blocks.size(); ++i) {
         const double now = std::min(1.0, double(MusicOverview::Value(blocks[i].*field)) / strongest);

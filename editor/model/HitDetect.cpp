@@ -16,20 +16,6 @@ constexpr double kOverSurround = 1.5;
 constexpr double kOverBefore = 2.0;
 constexpr double kWeakest = 1e-3;
 
-uint16_t MusicOverview::Entry::*BandField(HitBand band)
-{
-    switch (band) {
-    case HitBand::Low:
-        return &MusicOverview::Entry::low;
-    case HitBand::Mid:
-        return &MusicOverview::Entry::mid;
-    case HitBand::High:
-        return &MusicOverview::Entry::high;
-    default:
-        return &MusicOverview::Entry::rms;
-    }
-}
-
 // Blocks the energy is summed over on either side of a block: a low tone
 // needs four (23 ms, more than a period of 50 Hz) for its energy not to
 // swing with the phase; hats and snares are short and want two.
@@ -43,7 +29,7 @@ std::vector<Hit> BandHits(const std::vector<MusicOverview::Entry>& blocks, HitBa
     const int n = static_cast<int>(blocks.size());
     const int w = WindowBlocks(band);
     const int spacing = static_cast<int>(std::ceil(kMinHitSpacingSeconds / kBlockSeconds));
-    uint16_t MusicOverview::Entry::*field = BandField(band);
+    uint16_t MusicOverview::Entry::*field = HitBandEntry(band);
 
     // Mean square per block, and its running sum (sum[i]: blocks before i).
     std::vector<double> energy(static_cast<size_t>(n)), sum(static_cast<size_t>(n) + 1, 0.0);
@@ -124,6 +110,34 @@ const char* HitBandName(HitBand band)
     static const char* const kNames[kHitBandCount] = {"low", "mid", "high", "whole"};
     const int i = static_cast<int>(band);
     return i >= 0 && i < kHitBandCount ? kNames[i] : "";
+}
+
+uint16_t MusicOverview::Entry::*HitBandEntry(HitBand band)
+{
+    switch (band) {
+    case HitBand::Low:
+        return &MusicOverview::Entry::low;
+    case HitBand::Mid:
+        return &MusicOverview::Entry::mid;
+    case HitBand::High:
+        return &MusicOverview::Entry::high;
+    default:
+        return &MusicOverview::Entry::rms;
+    }
+}
+
+float HitBandLevel(const MusicSpan& span, HitBand band)
+{
+    switch (band) {
+    case HitBand::Low:
+        return span.low;
+    case HitBand::Mid:
+        return span.mid;
+    case HitBand::High:
+        return span.high;
+    default:
+        return span.rms;
+    }
 }
 
 bool HitList::Empty() const

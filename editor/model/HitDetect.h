@@ -11,6 +11,7 @@
 // lies within a few milliseconds of the attack. A 4-minute track takes a few
 // milliseconds; callers still run it off the interface's thread (HitJob.h).
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "MusicOverview.h"
@@ -19,6 +20,9 @@ enum class HitBand { Low = 0, Mid, High, Whole };
 const int kHitBandCount = 4;
 // "low", "mid", "high", "whole".
 const char* HitBandName(HitBand band);
+// A band's RMS in the overview's entries and spans (whole: the sound's).
+uint16_t MusicOverview::Entry::*HitBandEntry(HitBand band);
+float HitBandLevel(const MusicSpan& span, HitBand band);
 
 struct Hit {
     double seconds;  // into the music file
