@@ -111,17 +111,17 @@ void KeyEaseTools::DrawMark(ImDrawList* draw, const ImVec2& centre, float r, OMZ
     const float y = centre.y + r + 2.0f;
     switch (ease) {
     case OMZ_KeyEase::Step:
-        draw->AddLine(ImVec2(centre.x - r, y), ImVec2(centre.x + r, y), colour, 1.5f);
+        draw->AddLine(ImVec2(centre.x - r, y), ImVec2(centre.x + r, y), colour, 2.0f);
         break;
     case OMZ_KeyEase::Linear:
-        draw->AddLine(ImVec2(centre.x - r * 0.7f, y + 1.5f), ImVec2(centre.x + r * 0.7f, y - 1.5f), colour, 1.5f);
+        draw->AddLine(ImVec2(centre.x - r, y + 1.5f), ImVec2(centre.x + r, y - 1.5f), colour, 2.0f);
         break;
     case OMZ_KeyEase::Smooth:
-        draw->AddCircleFilled(ImVec2(centre.x, y), 1.8f, colour);
+        draw->AddCircleFilled(ImVec2(centre.x, y), 2.5f, colour);
         break;
     default:
-        draw->AddTriangleFilled(ImVec2(centre.x - r * 0.7f, y + 1.5f), ImVec2(centre.x + r * 0.7f, y + 1.5f),
-                                ImVec2(centre.x + r * 0.7f, y - 1.5f), colour);
+        draw->AddTriangleFilled(ImVec2(centre.x - r, y + 2.0f), ImVec2(centre.x + r, y + 2.0f),
+                                ImVec2(centre.x + r, y - 2.0f), colour);
         break;
     }
 }

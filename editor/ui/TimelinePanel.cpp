@@ -603,6 +603,7 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
         if (c.x >= x0 && c.x <= x1)
             UiProbe::Rect("curvekey:" + OMZ_KeyFrameText(k.ticks), c.x, c.y, 0.0f, 0.0f);
         draw->AddCircleFilled(c, kKeyRadius, dragged ? IM_COL32(255, 210, 70, 255) : IM_COL32(230, 230, 240, 255));
+        KeyEaseTools::DrawMark(draw, c, kKeyRadius, k.ease);
         if (hovered && m_mouse == Mouse::None && ImGui::IsMouseClicked(0) && std::fabs(mouse.x - c.x) <= kKeyRadius + 2 &&
             std::fabs(mouse.y - c.y) <= kKeyRadius + 2) {
             m_mouse = Mouse::CurveKey;

@@ -3,7 +3,8 @@
 // opens to a row per animated property; a ruler of beats and bars to scrub
 // on; the loop range and the current beat. Keys are selected by click,
 // shift-click or a box, moved by dragging (by rows of the key grid, which
-// the toolbar sets), deleted, copied and pasted at the current row. The
+// the toolbar sets), deleted, copied and pasted at the current row; a
+// right-click opens their menu (KeyEaseTools: their eases). The
 // ruler shows the markers, the music's end and the demo's own end, which
 // drags. Below, the
 // curve of the selected numeric property as the kernel evaluates it, whose
