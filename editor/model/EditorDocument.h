@@ -345,17 +345,17 @@ public:
     // Moves the keys by deltaTicks (a number of rows times RowStep()). Keys
     // landing on a frame that holds an unselected key replace it. Returns
     // false (and changes nothing) when no key given exists or one would
-    // leave the key frames.
+    // leave the key frames. Moved keys keep their eases.
     bool MoveKeys(const std::vector<KeyRef>& keys, int64_t deltaTicks);
     bool DeleteKeys(const std::vector<KeyRef>& keys);
-    // Copies the keys (with their values and eases) to the key clipboard; the document
-    // is unchanged. Returns the number copied.
+    // Copies the keys (with their values and eases) to the key clipboard;
+    // the document is unchanged. Returns the number copied.
     int CopyKeys(const std::vector<KeyRef>& keys);
     bool HasCopiedKeys() const;
     // Pastes the copied keys so that the earliest lands at atFrame, onto the
     // properties they came from, or onto the same-numbered properties of
-    // target when it is given (kinds must match). A property that was not
-    // animated becomes animated in the same step.
+    // target when it is given (kinds must match), each with its ease. A
+    // property that was not animated becomes animated in the same step.
     bool PasteKeys(int64_t atTicks, ObjectRef target = ObjectRef());
     // The keys' own ease (None: the property's interpolation), for the keys
     // of float properties among them, as one step (EditorKeyEases.cpp).
