@@ -1,5 +1,7 @@
 #include "KeyEaseTools.h"
 
+#include <string>
+
 #include <imgui.h>
 
 #include "CountText.h"
