@@ -7,7 +7,8 @@
 # eases on the kicks' rows, the follow's keys as many as its dialog said,
 # the hits' version again after the undo (byte for byte), the markers.
 # The follow's attack and release are typed slow (300 and 2000 ms).
-# Keeps a screenshot of the follow's dialog and preview in the build folder.
+# Keeps a screenshot of the follow's dialog and preview in the build folder
+# (hits_check.png).
 # Exits 77 (skipped) when Xvfb or xdotool is missing.
 #   hits_check.sh <omzedit> <demo folder> <artefact folder>
 set -u
@@ -16,7 +17,8 @@ DEMO=$2
 OUT=$3
 . "$(dirname "$0")/window_steps.sh"
 setup "hits check" "$DEMO"
-mkdir -p "$OUT"
+# Absolute: the editor works in the document's folder.
+mkdir -p "$OUT" && OUT=$(cd "$OUT" && pwd) || exit 1
 
 cat > "$WORK/drive.sh" <<'INNER'
 set -u
@@ -105,6 +107,12 @@ check "[ \"\$(keys hits | outside)\" = \"\$(keys follow | outside)\" ]" "the fol
 check "cmp -s '$WORK/hits.xml' '$WORK/undone.xml'" "undoing the follow did not give back the saved hits byte for byte"
 MARKERS=$(grep -c '<Marker ' "$WORK/markers.xml")
 check "[ '$MARKERS' -ge 16 ] && [ '$MARKERS' -le 17 ]" "$MARKERS markers for the 17 kicks of beats 0 to 16"
-[ -s "$OUT/hits_check.bmp" ] || { echo "FAIL: no screenshot"; FAILED=1; }
+if [ -s "$OUT/hits_check.bmp" ]; then
+    command -v convert >/dev/null 2>&1 &&
+        convert "$OUT/hits_check.bmp" "$OUT/hits_check.png" && rm -f "$OUT/hits_check.bmp"
+else
+    echo "FAIL: no screenshot"
+    FAILED=1
+fi
 [ $FAILED -eq 0 ] && echo "hits check: hits to keys, follow ($KEPT keys for $ROWS rows), undo and $MARKERS markers as saved"
 exit $FAILED
