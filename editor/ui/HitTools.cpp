@@ -316,7 +316,7 @@ void HitTools::DrawPreview(EditorContext& ctx, ImDrawList* draw, ObjectRef ref, 
                            const std::function<float(double)>& toY) const
 {
     (void)ctx;
-    if (!m_followOpen || ref != m_followRef || prop != m_followProp || m_followKeys.size() < 2)
+    if (!Previewing(ref, prop))
         return;
     const ImU32 colour = IM_COL32(255, 160, 40, 230);
     for (size_t i = 1; i < m_followKeys.size(); ++i) {
@@ -327,6 +327,19 @@ void HitTools::DrawPreview(EditorContext& ctx, ImDrawList* draw, ObjectRef ref, 
     }
     for (const FloatKeyWrite& k : m_followKeys)
         draw->AddCircle(ImVec2(beatToX(OMZ_TicksToFrame(k.ticks)), toY(k.value)), 2.5f, colour);
+}
+
+bool HitTools::Previewing(ObjectRef ref, int prop) const
+{
+    return m_followOpen && ref == m_followRef && prop == m_followProp && m_followKeys.size() >= 2;
+}
+
+void HitTools::WidenRange(ObjectRef ref, int prop, double& low, double& high) const
+{
+    if (!Previewing(ref, prop))
+        return;
+    for (const FloatKeyWrite& k : m_followKeys)
+        low = std::min(low, double(k.value)), high = std::max(high, double(k.value));
 }
 
 void HitTools::DrawDialogs(EditorContext& ctx)

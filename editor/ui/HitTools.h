@@ -31,6 +31,9 @@ public:
     // Over the curve of ref's property prop: the proposed curve of Follow.
     void DrawPreview(EditorContext& ctx, ImDrawList* draw, ObjectRef ref, int prop,
                      const std::function<float(double)>& beatToX, const std::function<float(double)>& toY) const;
+    // Widens [low, high] to the proposed curve's values, when it is shown
+    // over ref's property prop.
+    void WidenRange(ObjectRef ref, int prop, double& low, double& high) const;
     // The dialogs of Hits to keys and Follow the music, every frame.
     void DrawDialogs(EditorContext& ctx);
 
@@ -50,6 +53,8 @@ private:
     void OpenFollow(EditorContext& ctx);
     void DrawHitKeysDialog(EditorContext& ctx);
     void DrawFollowDialog(EditorContext& ctx);
+    // Whether the follow's proposed curve is shown over ref's property prop.
+    bool Previewing(ObjectRef ref, int prop) const;
     // The follow's rows and kept keys for the options as they stand.
     void UpdateFollowPreview(EditorContext& ctx);
 

@@ -570,6 +570,7 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
             low = std::min(low, v), high = std::max(high, v);
         for (const KeyInfo& k : keys)
             low = std::min(low, k.value), high = std::max(high, k.value);
+        m_hitTools.WidenRange(ref, prop, low, high);
         if (high - low < 1e-6)
             low -= 1.0, high += 1.0;
         double margin = (high - low) * 0.08;
