@@ -10,6 +10,7 @@
 #include "CountText.h"
 #include "CurveExcursions.h"
 #include "EditorContext.h"
+#include "KeyEaseTools.h"
 #include "SyncTrackRows.h"
 #include "TimeFormat.h"
 #include "TimelineZoom.h"
@@ -69,9 +70,12 @@ void TimelinePanel::PasteKeysHere(EditorContext& ctx)
 void TimelinePanel::RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyRef>& keys)
 {
     keys.clear();
+    m_rowEases.clear();
     auto add = [&](int prop) {
-        for (const KeyInfo& k : ctx.doc.Keys(row.ref, prop))
+        for (const KeyInfo& k : ctx.doc.Keys(row.ref, prop)) {
             keys.push_back(KeyRef{row.ref, prop, k.ticks});
+            m_rowEases.push_back(k.ease);
+        }
     };
     if (row.prop >= 0) {
         add(row.prop);
@@ -81,6 +85,16 @@ void TimelinePanel::RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyR
     for (int i = 0, n = ctx.doc.PropertyCount(row.ref); i < n; ++i)
         if (ctx.doc.Property(row.ref, i, info) && info.animable && info.keyCount > 0)
             add(i);
+}
+
+std::vector<KeyRef> TimelinePanel::KeysUnder(EditorContext& ctx, const Row& row, float x)
+{
+    std::vector<KeyRef> keys, under;
+    RowKeys(ctx, row, keys);
+    for (const KeyRef& k : keys)
+        if (std::fabs(TicksToX(k.ticks) - x) <= kKeyRadius + 1.5f)
+            under.push_back(k);
+    return under;
 }
 
 void TimelinePanel::SetZoom(float pixelsPerBeat)
@@ -143,6 +157,7 @@ void TimelinePanel::DrawToolbar(EditorContext& ctx)
     if (ImGui::Button(deleteLabel.c_str()) && ctx.doc.DeleteObjectKeys(ctx.selection, BeatTicks(in), BeatTicks(out)))
         ctx.status = "keys of beats " + std::to_string(in) + " to " + std::to_string(out) + " deleted";
     ImGui::EndDisabled();
+    m_hitTools.DrawToolbar(ctx, m_music.Overview());
 }
 
 void TimelinePanel::Draw(EditorContext& ctx)
@@ -159,6 +174,7 @@ void TimelinePanel::Draw(EditorContext& ctx)
         DrawCurve(ctx);
         ImGui::EndChild();
     }
+    m_hitTools.DrawDialogs(ctx);
 }
 
 void TimelinePanel::DrawTracks(EditorContext& ctx)
@@ -290,7 +306,8 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
         RowKeys(ctx, row, rowKeys);
         draw->PushClipRect(ImVec2(m_x0, clipTop), ImVec2(x1, clipBottom), true);
         float cy = row.y + rowHeight * 0.5f;
-        for (const KeyRef& k : rowKeys) {
+        for (size_t i = 0; i < rowKeys.size(); ++i) {
+            const KeyRef& k = rowKeys[i];
             float x = TicksToX(k.ticks);
             if (x < m_x0 - 8.0f || x > x1 + 8.0f)
                 continue;
@@ -301,6 +318,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
             Diamond(draw, ImVec2(x + dx, cy), row.prop < 0 ? kKeyRadius - 1.0f : kKeyRadius,
                     picked ? IM_COL32(255, 210, 70, 255)
                            : (row.prop < 0 ? IM_COL32(170, 170, 190, 200) : IM_COL32(210, 210, 230, 255)));
+            KeyEaseTools::DrawMark(draw, ImVec2(x + dx, cy), kKeyRadius - 1.0f, m_rowEases[i]);
         }
         draw->PopClipRect();
     }
@@ -327,6 +345,8 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     const int markerHit = DrawMarkers(ctx, rulerTop, x1);
     UiProbe::Rect("ruler", m_x0, rulerTop, x1 - m_x0, kRulerHeight);
     m_music.Draw(ctx, draw, m_x0, x1, rulerTop + kRulerHeight, m_firstBeat, m_pixelsPerBeat);
+    m_hitTools.DrawTicks(ctx, draw, m_x0, x1, rulerTop + kRulerHeight, rulerTop + kRulerHeight + m_music.Height(),
+                         m_firstBeat, m_pixelsPerBeat);
     // Where the music ends.
     const float endBeat = ctx.transport.MusicEndBeat();
     const float ex = BeatToX(endBeat);
@@ -372,11 +392,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
                         m_expanded.insert(hit->ref.index);
                 }
             } else if (hit) {
-                RowKeys(ctx, *hit, rowKeys);
-                std::vector<KeyRef> under;
-                for (const KeyRef& k : rowKeys)
-                    if (std::fabs(TicksToX(k.ticks) - mouse.x) <= kKeyRadius + 1.5f)
-                        under.push_back(k);
+                const std::vector<KeyRef> under = KeysUnder(ctx, *hit, mouse.x);
                 if (!under.empty()) {
                     ctx.picked = EditorContext::Picked::Keys;
                     bool allPicked = std::all_of(under.begin(), under.end(),
@@ -402,6 +418,24 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
             }
         }
     }
+    // A right-click on keys selects them (unless they are selected already)
+    // and opens their menu.
+    if (ImGui::IsMouseClicked(1) && inside && m_mouse == Mouse::None && mouse.x >= m_x0 &&
+        mouse.y >= rulerTop + kRulerHeight + m_music.Height()) {
+        for (const Row& row : m_rows) {
+            if (mouse.y < row.y || mouse.y >= row.y + rowHeight)
+                continue;
+            const std::vector<KeyRef> under = KeysUnder(ctx, row, mouse.x);
+            if (under.empty())
+                break;
+            if (!std::all_of(under.begin(), under.end(), [&](const KeyRef& k) { return Contains(ctx.keys, k); }))
+                ctx.keys = under;
+            ctx.picked = EditorContext::Picked::Keys;
+            KeyEaseTools::OpenMenu();
+            break;
+        }
+    }
+    KeyEaseTools::DrawMenu(ctx);
     if (m_mouse == Mouse::Scrub) {
         float b = ctx.doc.Snap(std::max(0.0f, XToBeat(mouse.x)), 1.0f / rows);
         ctx.Seek(b);
@@ -544,6 +578,7 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
             low = std::min(low, v), high = std::max(high, v);
         for (const KeyInfo& k : keys)
             low = std::min(low, k.value), high = std::max(high, k.value);
+        m_hitTools.WidenRange(ref, prop, low, high);
         if (high - low < 1e-6)
             low -= 1.0, high += 1.0;
         double margin = (high - low) * 0.08;
@@ -570,6 +605,7 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
     for (size_t i = 1; i < m_sampleValues.size(); ++i)
         draw->AddLine(ImVec2(x0 + 2.0f * (i - 1), toY(m_sampleValues[i - 1])), ImVec2(x0 + 2.0f * i, toY(m_sampleValues[i])),
                       IM_COL32(120, 200, 255, 255), 1.5f);
+    m_hitTools.DrawPreview(ctx, draw, ref, prop, [&](double b) { return BeatToX(static_cast<float>(b)); }, toY);
     float bx = BeatToX(ctx.Beat());
     draw->AddLine(ImVec2(bx, origin.y), ImVec2(bx, origin.y + size.y), IM_COL32(255, 80, 80, 200));
     ImGuiIO& io = ImGui::GetIO();
@@ -581,6 +617,7 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
         if (c.x >= x0 && c.x <= x1)
             UiProbe::Rect("curvekey:" + OMZ_KeyFrameText(k.ticks), c.x, c.y, 0.0f, 0.0f);
         draw->AddCircleFilled(c, kKeyRadius, dragged ? IM_COL32(255, 210, 70, 255) : IM_COL32(230, 230, 240, 255));
+        KeyEaseTools::DrawMark(draw, c, kKeyRadius, k.ease);
         if (hovered && m_mouse == Mouse::None && ImGui::IsMouseClicked(0) && std::fabs(mouse.x - c.x) <= kKeyRadius + 2 &&
             std::fabs(mouse.y - c.y) <= kKeyRadius + 2) {
             m_mouse = Mouse::CurveKey;

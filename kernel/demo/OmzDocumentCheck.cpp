@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "anim/OmzKey.h"
 #include "anim/OmzKeyFrame.h"
 #include "anim/OmzModifiable.h"
 #include "anim/OmzProp.h"
@@ -261,7 +260,8 @@ void OMZ_DocumentCheck::UnknownSection(const OMZ_XmlNode& element)
 {
     Warn(element, nullptr,
          "unknown element " + Quoted(element.GetName()) +
-             " under \"OmzDemo\": skipped; expected \"music\", \"Resources\", \"Layers\", \"Markers\" or \"SyncTracks\"");
+             " under \"OmzDemo\": skipped; expected \"music\", \"Resources\", \"Layers\", \"Markers\" or "
+             "\"SyncTracks\"");
 }
 
 void OMZ_DocumentCheck::Markers(const OMZ_XmlNode& section)
@@ -365,23 +365,22 @@ void OMZ_DocumentCheck::Property(const OMZ_XmlNode& element, const COmzPropBase&
 void OMZ_DocumentCheck::Keys(const OMZ_XmlNode& track, const COmzPropBase& property, const std::string& what)
 {
     const bool isBool = dynamic_cast<const COmzPropBool*>(&property) != nullptr;
-    const bool isFloat = dynamic_cast<const COmzProp<float>*>(&property) != nullptr;
+    // Float keys may have an ease of their own (anim/OmzKey.h).
+    const bool takesEase = dynamic_cast<const COmzProp<float>*>(&property) != nullptr;
     const std::string keyWhat = "a key of " + what;
     // Every element under "track" is read as a key, whatever its name.
     for (const OMZ_XmlNode& key : track.GetChildElements()) {
-        // Keys of a float property may carry their own ease.
-        if (isFloat) {
+        if (takesEase)
             Attributes(key, {"frame", "value", "ease"}, keyWhat, false);
-            std::string easeText;
-            OMZ_KeyEase ease = OMZ_KeyEase::None;
-            if (key.GetAttribute("ease", easeText) && !OMZ_ReadKeyEase(easeText, ease))
-                Warn(key, "ease",
-                     Quoted(easeText) + " is no ease (attribute \"ease\" of " + keyWhat +
-                         "): the key follows the property's own rule; give \"step\", \"linear\", \"smooth\" or "
-                         "\"ramp\"");
-        } else {
+        else
             Attributes(key, {"frame", "value"}, keyWhat, true);
-        }
+        std::string ease;
+        OMZ_KeyEase read;
+        if (takesEase && key.GetAttribute("ease", ease) && !OMZ_ReadKeyEase(ease, read))
+            Warn(key, "ease",
+                 Quoted(ease) + " is no ease (attribute \"ease\" of " + keyWhat +
+                     "): the property's own interpolation is used; give \"step\", \"linear\", \"smooth\" or "
+                     "\"ramp\"");
         for (const char* needed : {"frame", "value"}) {
             if (!key.HasAttribute(needed)) {
                 Warn(key, nullptr, "key without " + Quoted(needed) + " (in " + what + "): skipped");
