@@ -422,7 +422,9 @@ bool EditorApp::HandleKey(const SDL_Event& event, bool& quit)
             if (m_doc.LayerCount() > 0)
                 s = ObjectRef::Layer(0);
         } else {
-            int count = s.kind == ObjectRef::Kind::Layer ? m_doc.LayerCount() : m_doc.ResourceCount();
+            int count = s.kind == ObjectRef::Kind::Layer       ? m_doc.LayerCount()
+                        : s.kind == ObjectRef::Kind::SyncTrack ? m_doc.SyncTrackCount()
+                                                               : m_doc.ResourceCount();
             int next = s.index + delta;
             if (next >= 0 && next < count) {
                 s.index = next;
