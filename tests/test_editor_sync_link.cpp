@@ -223,13 +223,18 @@ TEST_F(SyncLinkTest, EveryEditReachesTheDemoAsTheDifference)
         {"undo the rename", [&] { doc.Undo(); }, {"DELETE_KEY 0 0"}},
     };
     link.SendChangesIfEdited(doc, false);
+    double slowest = 0.0; // from the edit to the demo holding its commands
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
+        const auto start = std::chrono::steady_clock::now();
         step.edit();
         link.SendChangesIfEdited(doc, false);
         EXPECT_EQ(Received(demo, step.sent.size()), step.sent);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        slowest = std::max(slowest, took.count());
         EXPECT_TRUE(Quiet(demo));
     }
+    std::printf("an edit to the demo receiving it, slowest of %zu: %.2f ms\n", steps.size(), slowest);
 }
 
 TEST_F(SyncLinkTest, RowsPauseAndSaveBothWays)
