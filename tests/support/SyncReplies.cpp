@@ -20,7 +20,10 @@ int FieldBytes(uint8_t command)
     }
 }
 
-uint32_t BigEndian(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t BigEndian(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 SyncReply Decode(uint8_t command, const uint8_t* f)
 {
@@ -52,7 +55,9 @@ std::string SyncReply::Text() const
 {
     char text[96];
     switch (command) {
-    case SetKey: std::snprintf(text, sizeof text, "SET_KEY %u %u %g %u", track, row, double(value), interpolation); break;
+    case SetKey:
+        std::snprintf(text, sizeof text, "SET_KEY %u %u %g %u", track, row, double(value), interpolation);
+        break;
     case DeleteKey: std::snprintf(text, sizeof text, "DELETE_KEY %u %u", track, row); break;
     case SetRow: std::snprintf(text, sizeof text, "SET_ROW %u", row); break;
     case Pause: std::snprintf(text, sizeof text, "PAUSE %d", paused ? 1 : 0); break;
