@@ -491,6 +491,8 @@ void EditorApp::DrawMenu(bool& quit)
             StartExportWebPage();
         UiProbe::Item("menu:Export for the browser");
         ImGui::Separator();
+        m_effects.FileMenuItems(m_ctx);
+        ImGui::Separator();
         if (ImGui::MenuItem("Quit", "Ctrl+Q")) {
             Request(Pending::Quit);
             quit = m_bQuitRequested;
@@ -559,7 +561,9 @@ void EditorApp::DrawMenu(bool& quit)
 
 void EditorApp::DrawProblems()
 {
-    ProblemsPanel::Draw(m_openError, m_doc.Problems(), m_doc.LoadWarnings());
+    std::vector<std::string> problems = m_doc.Problems();
+    m_effects.AddProblems(m_ctx, problems);
+    ProblemsPanel::Draw(m_openError, problems, m_doc.LoadWarnings());
 }
 
 void EditorApp::DrawPanels()
@@ -622,6 +626,7 @@ void EditorApp::SaveLayout()
 void EditorApp::DrawModals(bool& quit)
 {
     MarkerTools::DrawNameEditor(m_ctx);
+    m_effects.DrawModals(m_ctx);
     if (m_fileDialog.Draw()) {
         std::string path = m_fileDialog.Result();
         std::string error;
@@ -933,7 +938,7 @@ int EditorApp::Run()
                 pacer.Wait();
             else
                 pacer.Restart();
-        } else if (WaitForEvent(event, 500)) {
+        } else if (WaitForEvent(event, m_effects.WaitMilliseconds())) {
             m_events.PutBack(event);
         }
         m_events.Begin();
@@ -943,6 +948,9 @@ int EditorApp::Run()
         }
         if (any)
             settle = 3;
+        // Effects follow the document and their files each time round.
+        if (m_effects.Tick(m_ctx))
+            settle = std::max(settle, 2);
         double now = Seconds();
         bool periodicDue = now - lastPeriodic >= 1.0;
         if (periodicDue) {

@@ -11,6 +11,7 @@
 #include "EditorDocument.h"
 #include "EditorOptions.h"
 #include "EditorWindow.h"
+#include "EffectTools.h"
 #include "EventBatch.h"
 #include "FileDialog.h"
 #include "FrameRate.h"
@@ -89,6 +90,7 @@ private:
     PropertiesPanel m_properties;
     TimelinePanel m_timeline;
     TransportPanel m_transportPanel;
+    EffectTools m_effects;
     PanelLayout m_layout;
     std::string m_layoutFile; // empty: the layout is not kept
 

@@ -10,6 +10,7 @@
 
 #include "CountText.h"
 #include "EditorContext.h"
+#include "EffectTools.h"
 #include "FileDialog.h"
 #include "NumberText.h"
 #include "ObjectFraming.h"
@@ -289,6 +290,7 @@ void PropertiesPanel::Draw(EditorContext& ctx)
     ImGui::TextDisabled(ctx.property >= 0 ? "(selected property)" : "(whole object)");
     DrawTurn(ctx);
     DrawFraming(ctx);
+    EffectTools::DrawUnusedParameters(ctx);
 
     ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_ScrollY |
                             ImGuiTableFlags_SizingFixedFit;

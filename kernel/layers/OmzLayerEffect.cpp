@@ -176,6 +176,15 @@ std::vector<std::string> COmzLayerEffect::GetUnusedParameters() const
     return unused;
 }
 
+std::vector<COmzLayerEffect::UnusedParameter> COmzLayerEffect::GetUnusedParameterList() const
+{
+    std::vector<UnusedParameter> unused;
+    for (const Parameter& p : m_Params)
+        if (!p.listed)
+            unused.push_back(UnusedParameter{p.name, KindName(p.kind), p.property});
+    return unused;
+}
+
 bool COmzLayerEffect::DropUnusedParameter(const std::string& name)
 {
     for (auto it = m_Params.begin(); it != m_Params.end(); ++it) {

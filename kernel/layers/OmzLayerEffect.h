@@ -38,6 +38,14 @@ public:
     // Parameters the document holds that the code does not declare, "name
     // (kind)" each, in document order.
     std::vector<std::string> GetUnusedParameters() const;
+    // The same with their properties (borrowed, valid until the next load
+    // or code change), for an editor that shows their keys.
+    struct UnusedParameter {
+        std::string name;
+        const char* kind; // "float", "int", "bool", "image" or "colour"
+        const COmzPropBase* property;
+    };
+    std::vector<UnusedParameter> GetUnusedParameterList() const;
     // Removes an unused parameter and its keys for good; false when there
     // is no unused parameter of that name.
     bool DropUnusedParameter(const std::string& name);
