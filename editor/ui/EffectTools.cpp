@@ -135,14 +135,15 @@ void EffectTools::DrawModals(EditorContext& ctx)
         ImGui::BulletText("%s", name.c_str());
     ImGui::Text("Run it only if you trust where it comes from: it can do anything you can.");
     std::string error;
+    const std::string names = Joined(ask); // the answer empties the list
     if (ImGui::Button("Run")) {
-        ctx.status = m_effects.Answer(ctx.doc, true, error) ? "running " + Joined(ask) : error;
+        ctx.status = m_effects.Answer(ctx.doc, true, error) ? "running " + names : error;
         ImGui::CloseCurrentPopup();
     }
     UiProbe::Item("effects:run");
     ImGui::SameLine();
     if (ImGui::Button("Don't run")) {
-        ctx.status = "not running " + Joined(ask) + ": its layers draw nothing";
+        ctx.status = "not running " + names + ": their layers draw nothing";
         m_effects.Answer(ctx.doc, false, error);
         ImGui::CloseCurrentPopup();
     }
