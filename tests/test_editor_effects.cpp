@@ -35,6 +35,10 @@ const OmzEffectTable kSpeed = {OMZ_EFFECT_VERSION, OMZ_EFFECT_DRAWS, kSpeedParam
 const OmzEffectParam kPaceParams[] = {OMZ_PARAM_FLOAT("Pace", 1.0, 0.0, 4.0), OMZ_PARAM_FLOAT("Size", 2.0, 0.0, 8.0)};
 const OmzEffectTable kPace = {OMZ_EFFECT_VERSION, OMZ_EFFECT_DRAWS, kPaceParams, 2, nullptr, nullptr, nullptr, RampDraw};
 
+// With a picture.
+const OmzEffectParam kPictureParams[] = {OMZ_PARAM_FLOAT("Speed", 1.0, 0.0, 4.0), OMZ_PARAM_IMAGE("Picture")};
+const OmzEffectTable kPicture = {OMZ_EFFECT_VERSION, OMZ_EFFECT_DRAWS, kPictureParams, 2, nullptr, nullptr, nullptr, RampDraw};
+
 // A loader serving one fixed table for every file.
 struct TableLoader : OMZ_EffectLoader {
     COmzEffectCode* code = nullptr;
@@ -188,6 +192,37 @@ TEST_F(EditorEffectsModel, AnEffectLayerIsAddedForItsFileInOneStep)
     EXPECT_FALSE(doc.CanUndo());
     ASSERT_TRUE(doc.Redo());
     EXPECT_EQ(doc.Text(), after);
+}
+
+TEST_F(EditorEffectsModel, AnImageParameterNamesAPictureAndFollowsItsRenaming)
+{
+    EditorDocument doc;
+    OpenWith(doc, &kPicture);
+    const ObjectRef sky = doc.Add("AddResImage");
+    ASSERT_TRUE(doc.Rename(sky, "sky"));
+    doc.Add("AddLayerWhite");
+    doc.Demo().DrawFrame(0.0f);
+    const int picture = PropNamed(doc, "Picture");
+    ASSERT_GE(picture, 0);
+    PropInfo info;
+    ASSERT_TRUE(doc.Property(kRamp, picture, info));
+    EXPECT_TRUE(info.namesObject);
+    EXPECT_EQ(doc.NameChoices(kRamp, picture), std::vector<std::string>{"sky"});
+    ASSERT_TRUE(doc.SetString(kRamp, picture, "sky"));
+    // Renaming the picture renames what leads to it, in the same step.
+    const std::string before = doc.Text();
+    ASSERT_TRUE(doc.Rename(sky, "clouds"));
+    doc.Demo().DrawFrame(0.0f);
+    EXPECT_EQ(doc.GetString(kRamp, PropNamed(doc, "Picture")), "clouds");
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), before);
+    // A name of nothing is a problem of the document as it stands.
+    doc.Demo().DrawFrame(0.0f);
+    ASSERT_TRUE(doc.SetString(kRamp, PropNamed(doc, "Picture"), "nothing"));
+    bool named = false;
+    for (const std::string& p : doc.Problems())
+        named = named || p.find("layer \"ramp\": \"Picture\" is \"nothing\"") != std::string::npos;
+    EXPECT_TRUE(named) << ::testing::PrintToString(doc.Problems());
 }
 
 TEST_F(EditorEffectsModel, TheStartingFileIsNamedFreelyAndNeverWrittenOverAnother)

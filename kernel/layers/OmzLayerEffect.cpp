@@ -159,6 +159,14 @@ void COmzLayerEffect::RebuildList()
             m_List.push_back(p.property);
 }
 
+bool COmzLayerEffect::IsImageParameter(const COmzPropBase& property) const
+{
+    for (const Parameter& p : m_Params)
+        if (p.property == &property)
+            return p.kind == OMZ_PARAM_KIND_IMAGE;
+    return false;
+}
+
 COmzPropBase* COmzLayerEffect::GetParameter(const std::string& name) const
 {
     for (const Parameter& p : m_Params)

@@ -33,6 +33,9 @@ public:
     // (an editor calls it to list new parameters before the next frame).
     void UpdateCode();
 
+    // Whether property is one of the layer's image parameters (its text
+    // names a picture resource).
+    bool IsImageParameter(const COmzPropBase& property) const;
     // A parameter by name, among those listed (null when none).
     COmzPropBase* GetParameter(const std::string& name) const;
     // Parameters the document holds that the code does not declare, "name
