@@ -330,6 +330,8 @@ TEST_F(EditorEffectsRoom, CodeRunsOnlyOnceAllowedAndSavedFilesAreRebuiltAfterThe
     EXPECT_EQ(doc.Demo().GetEffectLoader(), effects.Room());
     ASSERT_EQ(effects.ToAsk(), std::vector<std::string>{"effects/ramp.cpp"});
     EXPECT_FALSE(effects.Busy());
+    EXPECT_EQ(effects.Problems(doc), std::vector<std::string>{"effects/ramp.cpp: runs once you allow it: answer the "
+                                                              "question about this document's effects"});
 
     // Refused: nothing builds, and the Problems say why.
     ASSERT_TRUE(effects.Answer(doc, false, error));
@@ -391,6 +393,10 @@ TEST_F(EditorEffectsRoom, CodeRunsOnlyOnceAllowedAndSavedFilesAreRebuiltAfterThe
     for (const std::string& p : problems)
         compilerLine = compilerLine || (p.rfind("effects/ramp.cpp:", 0) == 0 && p.find(": error:") != std::string::npos);
     EXPECT_TRUE(compilerLine) << ::testing::PrintToString(problems);
+    // Once no layer names the file, its lines go.
+    ASSERT_TRUE(doc.Delete(kRamp));
+    effects.Update(doc);
+    EXPECT_TRUE(effects.Problems(doc).empty()) << ::testing::PrintToString(effects.Problems(doc));
 }
 
 } // namespace

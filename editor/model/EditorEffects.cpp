@@ -40,6 +40,7 @@ void EditorEffects::Follow(EditorDocument& doc)
     m_folder = folder;
     m_demo = &demo;
     m_names.clear();
+    m_seen.clear();
     m_watch.Watch({});
     m_allowed.clear();
     m_refused.clear();
@@ -81,6 +82,7 @@ void EditorEffects::NoteNames(EditorDocument& doc)
         if (!Has(m_names, name))
             fresh.push_back(name);
     m_names = names;
+    m_seen.insert(names.begin(), names.end());
     std::vector<std::string> paths;
     for (const std::string& name : names)
         paths.push_back(DocumentAssets::Resolve(name, m_folder));
@@ -219,16 +221,26 @@ std::vector<std::string> EditorEffects::Problems(EditorDocument& doc) const
     std::vector<std::string> problems;
     if (!m_room)
         return problems;
-    for (const std::string& line : m_room->Problems(doc.Demo())) {
-        // A refused file's own line says more than the room's.
-        bool refused = false;
-        for (const std::string& name : m_refused) {
+    // The room says a file is not allowed yet; here it is asked about or
+    // was refused, which says more.
+    // Files no layer names any more are no problem of the document.
+    auto hidden = [this](const std::string& line) {
+        for (const std::string& name : m_seen) {
+            if (line.compare(0, name.size() + 1, name + ":") != 0)
+                continue;
             const std::string prefix = name + ": not allowed ";
-            refused = refused || line.compare(0, prefix.size(), prefix) == 0;
+            if (!Has(m_names, name))
+                return true;
+            if ((m_refused.count(name) || Has(m_toAsk, name)) && line.compare(0, prefix.size(), prefix) == 0)
+                return true;
         }
-        if (!refused)
+        return false;
+    };
+    for (const std::string& line : m_room->Problems(doc.Demo()))
+        if (!hidden(line))
             problems.push_back(line);
-    }
+    for (const std::string& name : m_toAsk)
+        problems.push_back(name + ": runs once you allow it: answer the question about this document's effects");
     for (const std::string& name : m_refused)
         if (Has(m_names, name))
             problems.push_back(name + ": you chose not to run this effect: its layers draw nothing (File > Run "

@@ -81,6 +81,7 @@ private:
     std::string m_folder;              // the room's folder
     COmzDemo* m_demo = nullptr;        // the demo the room was installed on
     std::vector<std::string> m_names;  // the effect files the layers name
+    std::set<std::string> m_seen;      // every one they named since the room was made
     FileWatch m_watch;                 // those files on disk
     std::set<std::string> m_allowed;   // ran in this editor: edits stay allowed
     std::set<std::string> m_refused;   // the maker said not to run them
