@@ -20,12 +20,16 @@ EditorEffects::EditorEffects(EffectRoomOptions options) : m_options(std::move(op
 
 EditorEffects::~EditorEffects()
 {
-    if (m_room && m_demo && m_demo->GetEffectLoader() == m_room.get())
+    // The demo the room was installed on may be gone (another document
+    // opened since the last Update): only the document's present demo is
+    // looked at.
+    if (m_room && m_doc && &m_doc->Demo() == m_demo && m_demo->GetEffectLoader() == m_room.get())
         m_demo->SetEffectLoader(nullptr);
 }
 
 void EditorEffects::Follow(EditorDocument& doc)
 {
+    m_doc = &doc;
     COmzDemo& demo = doc.Demo();
     // Effect file names are relative to the document's folder (an untitled
     // document's are to the working folder, as its other file names).

@@ -26,6 +26,7 @@
 
 class COmzDemo;
 
+// The document given to Update must outlive this object.
 class EditorEffects {
 public:
     explicit EditorEffects(EffectRoomOptions options = EffectRoomOptions());
@@ -77,6 +78,7 @@ private:
     void Allow(const std::vector<std::string>& names);
 
     EffectRoomOptions m_options;
+    EditorDocument* m_doc = nullptr;   // the document followed (it outlives this)
     std::unique_ptr<EffectRoom> m_room;
     std::string m_folder;              // the room's folder
     COmzDemo* m_demo = nullptr;        // the demo the room was installed on

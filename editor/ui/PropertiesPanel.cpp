@@ -18,6 +18,7 @@
 #include "PropertiesWithoutEffect.h"
 #include "RotationAngles.h"
 #include "UiProbe.h"
+#include "layers/OmzLayerEffect.h"
 
 enum { kPurposeFilename = 1 };
 
@@ -52,7 +53,7 @@ void PropertiesPanel::JumpKey(EditorContext& ctx, int direction)
         ctx.Seek(static_cast<float>(OMZ_TicksToFrame(ticks)));
 }
 
-// The endings of the files a resource or the music reads.
+// The endings of the files a resource, the music or an effect layer reads.
 static std::vector<std::string> FileEndings(EditorContext& ctx, ObjectRef ref)
 {
     if (ref.kind == ObjectRef::Kind::Music)
@@ -62,6 +63,8 @@ static std::vector<std::string> FileEndings(EditorContext& ctx, ObjectRef ref)
         return {".lwo"};
     if (dynamic_cast<const COmzResPicture*>(object))
         return {".jpg", ".jpeg", ".png", ".bmp"};
+    if (dynamic_cast<const COmzLayerEffect*>(object))
+        return {".cpp"};
     return {};
 }
 
