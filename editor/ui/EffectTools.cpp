@@ -180,7 +180,9 @@ void EffectTools::DrawUnusedParameters(EditorContext& ctx)
     if (unused.empty())
         return;
     const std::string file = EffectFileOf(ctx.doc, ctx.selection);
-    ImGui::TextDisabled("Unused: not declared by %s (kept with their keys, saved as they are)", file.c_str());
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("Unused: not declared by %s (kept with their keys, saved as they are)", file.c_str());
+    ImGui::PopStyleColor();
     for (size_t i = 0; i < unused.size(); ++i) {
         const UnusedParameterInfo& p = unused[i];
         ImGui::PushID(static_cast<int>(i));
