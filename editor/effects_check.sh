@@ -40,6 +40,23 @@ shot() {
     import -window root -crop "$4x$5+$2+$3" +repage "$1" 2>/dev/null
 }
 differ() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" != 0 ]; }
+# built: BUILT gets the editor's own measure of the last save, from the
+# file's time to the frame that shows the new code, once it has one for
+# this save.
+built() {
+    i=0
+    while [ $i -lt 100 ]; do
+        b=$(grep '^effectbuilt:' "$PROBE" | tail -n 1 | cut -d' ' -f2,3)
+        if [ -n "$b" ] && [ "${b#* }" != "$BUILDS" ]; then
+            BUILDS=${b#* }
+            BUILT=$(printf '%.2f' "${b% *}")
+            return 0
+        fi
+        i=$((i + 1)); sleep 0.1
+    done
+    fail "the editor did not say when the new code ran"
+}
+BUILDS=
 # changed SINCE OUT: waits (up to 60 s) until the preview differs from the
 # picture SINCE; OUT gets the new one, and ELAPSED the seconds since SAVED.
 changed() {
@@ -95,19 +112,22 @@ echo "ok  : \"Run\" built the demo's three effects and the preview shows them"
 # The rings' density: 1 << 10 becomes 1 << 9, then 1 << 8.
 save 's/\* s) >> 10)/* s) >> 9)/'
 changed "$WORK/first.png" "$WORK/second.png"
-FIRST=$ELAPSED
+built
+FIRST="$ELAPSED s (the editor's own measure: $BUILT s)"
 steady "$WORK/second.png"
 save 's/\* s) >> 9)/* s) >> 8)/'
 changed "$WORK/second.png" "$WORK/third.png"
-SECOND=$ELAPSED
+built
+SECOND="$ELAPSED s ($BUILT s)"
 steady "$WORK/third.png"
 # Back to a text built before: its library is in the cache.
 save 's/\* s) >> 8)/* s) >> 9)/'
 changed "$WORK/third.png" "$WORK/again.png"
-CACHED=$ELAPSED
+built
+CACHED="$ELAPSED s ($BUILT s)"
 steady "$WORK/again.png"
 differ "$WORK/again.png" "$WORK/second.png" && fail "the same text again draws another picture"
-echo "ok  : each save changed the preview: save to new picture $FIRST s (first build), $SECOND s (second), $CACHED s (built before, from the cache)"
+echo "ok  : each save changed the preview: save to new picture, screenshots taken every 0.2 s: $FIRST for the first build, $SECOND for a second, $CACHED for a text built before (from the cache)"
 
 # A file that does not compile: the compiler's line, the last good picture.
 save 's/const int dy = y - frame.height \/ 2;/const int dy = y - frame.height \/ 2 +;/'
@@ -125,11 +145,12 @@ echo "ok  : while the file does not compile the preview keeps the last good pict
 
 save 's/frame.height \/ 2 +;/frame.height \/ 2;/; s/\* s) >> 9)/* s) >> 7)/'
 changed "$WORK/broken.png" "$WORK/fixed.png"
-FIXED=$ELAPSED
+built
+FIXED="$ELAPSED s ($BUILT s)"
 i=0
 while grep -q '^effectproblem:effects/rings.cpp' "$PROBE" && [ $i -lt 50 ]; do i=$((i + 1)); sleep 0.1; done
 [ $i -lt 50 ] || fail "the compiler's lines stayed in the Problems panel after the fix"
-echo "ok  : fixed, a new picture $FIXED s after the save, and the Problems panel is clear"
+echo "ok  : fixed, a new picture $FIXED after the save, and the Problems panel is clear"
 quit
 INNER
 SDL_AUDIODRIVER=dummy timeout 400 xvfb-run -a -s "-screen 0 1280x800x24" \

@@ -393,6 +393,14 @@ TEST_F(EditorEffectsRoom, CodeRunsOnlyOnceAllowedAndSavedFilesAreRebuiltAfterThe
     for (const std::string& p : problems)
         compilerLine = compilerLine || (p.rfind("effects/ramp.cpp:", 0) == 0 && p.find(": error:") != std::string::npos);
     EXPECT_TRUE(compilerLine) << ::testing::PrintToString(problems);
+    // The text that built before: the cache serves it within the update.
+    omztest::WriteText(source, text);
+    news = effects.Update(doc);
+    EXPECT_EQ(news.built, std::vector<std::string>{"effects/ramp.cpp"});
+    EXPECT_GE(news.secondsSinceSave, 0.0);
+    EXPECT_LT(news.secondsSinceSave, 60.0);
+    EXPECT_NE(dynamic_cast<COmzLayerEffect*>(doc.Object(kRamp))->GetCode(), good);
+    EXPECT_TRUE(effects.Problems(doc).size() == 1u) << ::testing::PrintToString(effects.Problems(doc)); // "Speed" unused
     // Once no layer names the file, its lines go.
     ASSERT_TRUE(doc.Delete(kRamp));
     effects.Update(doc);

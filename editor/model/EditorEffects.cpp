@@ -1,6 +1,9 @@
 #include "EditorEffects.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <ctime>
 
 #include "DocumentAssets.h"
 #include "FilePaths.h"
@@ -8,6 +11,25 @@
 #include "layers/OmzLayerEffect.h"
 
 namespace {
+
+// When the file was last written, in seconds of the system's clock (0 when
+// it cannot be told).
+double ModificationTime(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return 0.0;
+    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) * 1e-9;
+}
+
+double SecondsSince(double time)
+{
+    if (time <= 0.0)
+        return -1.0;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - time;
+}
 
 bool Has(const std::vector<std::string>& list, const std::string& name)
 {
@@ -51,7 +73,6 @@ void EditorEffects::Follow(EditorDocument& doc)
     m_toAsk.clear();
     m_building.clear();
     m_trustError.clear();
-    m_wasBusy = false;
     demo.SetEffectLoader(m_room.get());
 }
 
@@ -127,6 +148,8 @@ EditorEffects::News EditorEffects::Update(EditorDocument& doc)
         if (m_watch.FileChanged(DocumentAssets::Resolve(name, m_folder)))
             saved.push_back(name);
     if (!saved.empty()) {
+        if (m_building.empty())
+            m_savedAt = ModificationTime(DocumentAssets::Resolve(saved.front(), m_folder));
         m_watch.Changed();
         const std::vector<std::string> untrusted = m_room->Untrusted(demo);
         std::vector<std::string> allow;
@@ -156,9 +179,10 @@ EditorEffects::News EditorEffects::Update(EditorDocument& doc)
     if (m_room->Poll())
         news.repaint = true;
     const bool stillBusy = m_room->Busy();
-    if (m_wasBusy && !stillBusy) {
-        // Every build finished: a file whose build left problems failed
-        // (its last good code, if any, keeps drawing).
+    if (!stillBusy && !m_building.empty()) {
+        // Every build finished (or the cache served the new text at once):
+        // a file whose build left problems failed (its last good code, if
+        // any, keeps drawing).
         const std::vector<std::string> problems = m_room->Problems();
         for (const std::string& name : m_building) {
             const std::string prefix = name + ":";
@@ -168,9 +192,9 @@ EditorEffects::News EditorEffects::Update(EditorDocument& doc)
             (failed ? news.failed : news.built).push_back(name);
         }
         m_building.clear();
+        news.secondsSinceSave = SecondsSince(m_savedAt);
         news.repaint = true;
     }
-    m_wasBusy = busy || stillBusy;
     GiveLayersTheirCode(demo);
     return news;
 }

@@ -40,6 +40,9 @@ public:
         std::vector<std::string> built; // files whose new code now runs
         std::vector<std::string> failed; // files whose build failed (last good code kept)
         std::vector<std::string> started; // files being built again
+        // With built or failed: seconds from the save to now (the frame
+        // drawn next shows the new code); -1 when unknown.
+        double secondsSinceSave = -1.0;
     };
     // Once per frame, before the demo draws: follows the document (a new
     // room for a new document or folder), its effect files (new names,
@@ -91,5 +94,5 @@ private:
     std::set<std::string> m_building;  // saved files being built again
     std::string m_trustError;          // the trust store could not be written
     std::string m_recoveryText;        // the text last written for recovery here
-    bool m_wasBusy = false;
+    double m_savedAt = 0.0;            // when the first file of those being built was saved
 };

@@ -1,5 +1,7 @@
 #include "EffectTools.h"
 
+#include <cstdio>
+
 #include <imgui.h>
 
 #include "CountText.h"
@@ -51,10 +53,22 @@ bool EffectTools::Tick(EditorContext& ctx)
         ctx.status = Joined(news.failed) + " does not compile: see Problems (the last good code keeps drawing)";
     else if (!news.built.empty())
         ctx.status = Joined(news.built) + ": new code running";
+    if (!news.built.empty() && news.secondsSinceSave >= 0.0) {
+        char after[64];
+        std::snprintf(after, sizeof after, ", %.2f s after the save", news.secondsSinceSave);
+        ctx.status += after;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f", news.secondsSinceSave);
+        m_lastBuilt = Joined(news.built) + " " + seconds + " " + std::to_string(++m_builds);
+    }
     if (news.repaint) {
-        // The parameter lists may have changed: keys are picked anew.
-        if (!news.built.empty())
+        // The parameter lists may have changed: keys and an effect's
+        // property are picked anew.
+        if (!news.built.empty()) {
             ctx.keys.clear();
+            if (dynamic_cast<const COmzLayerEffect*>(ctx.doc.Object(ctx.selection)))
+                ctx.property = -1;
+        }
         ctx.ClampSelection();
     }
     return news.repaint || !m_effects.ToAsk().empty();
@@ -121,6 +135,10 @@ void EffectTools::MakeEffect(EditorContext& ctx, const std::string& chosen)
 
 void EffectTools::DrawModals(EditorContext& ctx)
 {
+    // For the scripted checks: the last new code and how long after its
+    // save it ran.
+    if (!m_lastBuilt.empty())
+        UiProbe::Rect("effectbuilt:" + m_lastBuilt, 0, 0, 0, 0);
     if (m_newEffect.Draw())
         MakeEffect(ctx, m_newEffect.Result());
 

@@ -38,5 +38,6 @@ private:
 
     EditorEffects m_effects;
     FileDialog m_newEffect;
-    bool m_bAsk = false; // the trust question is to be opened
+    std::string m_lastBuilt; // "effects/a.cpp 1.234 3": seconds from its save, and a count
+    int m_builds = 0;
 };
