@@ -393,14 +393,34 @@ TEST_F(EditorEffectsRoom, CodeRunsOnlyOnceAllowedAndSavedFilesAreRebuiltAfterThe
     for (const std::string& p : problems)
         compilerLine = compilerLine || (p.rfind("effects/ramp.cpp:", 0) == 0 && p.find(": error:") != std::string::npos);
     EXPECT_TRUE(compilerLine) << ::testing::PrintToString(problems);
+    // Saved twice while building: the second text is built after the first.
+    omztest::WriteText(source, text + "\n// once\n");
+    effects.Update(doc);
+    ASSERT_TRUE(effects.Busy());
+    std::string twice = text;
+    twice.replace(twice.find("\"Pace\""), 6, "\"Tempo\"");
+    omztest::WriteText(source, twice);
+    effects.Update(doc);
+    for (int i = 0; i < 200 && effects.Busy(); ++i) {
+        effects.Room()->Wait();
+        news = effects.Update(doc);
+    }
+    EXPECT_EQ(news.built, std::vector<std::string>{"effects/ramp.cpp"});
+    EXPECT_EQ(dynamic_cast<COmzLayerEffect*>(doc.Object(kRamp))->GetCode()->GetTable()->params[0].name,
+              std::string("Tempo"));
     // The text that built before: the cache serves it within the update.
     omztest::WriteText(source, text);
     news = effects.Update(doc);
     EXPECT_EQ(news.built, std::vector<std::string>{"effects/ramp.cpp"});
     EXPECT_GE(news.secondsSinceSave, 0.0);
     EXPECT_LT(news.secondsSinceSave, 60.0);
-    EXPECT_NE(dynamic_cast<COmzLayerEffect*>(doc.Object(kRamp))->GetCode(), good);
-    EXPECT_TRUE(effects.Problems(doc).size() == 1u) << ::testing::PrintToString(effects.Problems(doc)); // "Speed" unused
+    EXPECT_EQ(dynamic_cast<COmzLayerEffect*>(doc.Object(kRamp))->GetCode()->GetTable()->params[0].name,
+              std::string("Pace"));
+    // Left: "Speed" and "Tempo", unused with their keys.
+    problems = effects.Problems(doc);
+    EXPECT_EQ(problems.size(), 2u) << ::testing::PrintToString(problems);
+    for (const std::string& p : problems)
+        EXPECT_NE(p.find("is not declared by effects/ramp.cpp"), std::string::npos) << p;
     // Once no layer names the file, its lines go.
     ASSERT_TRUE(doc.Delete(kRamp));
     effects.Update(doc);

@@ -178,8 +178,12 @@ EditorEffects::News EditorEffects::Update(EditorDocument& doc)
         BeforeNewCode(doc);
     if (m_room->Poll())
         news.repaint = true;
-    const bool stillBusy = m_room->Busy();
-    if (!stillBusy && !m_building.empty()) {
+    if (!m_room->Busy() && !m_building.empty()) {
+        // A file saved again while it was being built is built now.
+        BeforeNewCode(doc);
+        m_room->Rescan();
+    }
+    if (!m_room->Busy() && !m_building.empty()) {
         // Every build finished (or the cache served the new text at once):
         // a file whose build left problems failed (its last good code, if
         // any, keeps drawing).
