@@ -225,6 +225,27 @@ TEST_F(EditorEffectsModel, AnImageParameterNamesAPictureAndFollowsItsRenaming)
     EXPECT_TRUE(named) << ::testing::PrintToString(doc.Problems());
 }
 
+TEST_F(EditorEffectsModel, SavedIntoAnotherFolderTheEffectFileIsStillFoundOrCopiedBeside)
+{
+    omztest::WriteText(folder + "/effects/ramp.cpp", "// ramp\n");
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copied" : "rebased");
+        EditorDocument doc;
+        OpenWith(doc, &kSpeed);
+        const std::string other = folder + (copy ? "/copied" : "/rebased");
+        std::filesystem::create_directories(other);
+        std::string error;
+        ASSERT_TRUE(doc.SaveAs(other + "/demo.xml", error, copy)) << error;
+        const std::string file = EffectFileOf(doc, kRamp);
+        EXPECT_EQ(file, copy ? "effects/ramp.cpp" : "../effects/ramp.cpp");
+        EXPECT_EQ(omztest::ReadText(other + "/" + file), "// ramp\n");
+        // Undo's texts name it from the new folder too.
+        ASSERT_TRUE(doc.Rename(kRamp, "moved"));
+        ASSERT_TRUE(doc.Undo());
+        EXPECT_EQ(EffectFileOf(doc, kRamp), file);
+    }
+}
+
 TEST_F(EditorEffectsModel, TheStartingFileIsNamedFreelyAndNeverWrittenOverAnother)
 {
     EXPECT_EQ(EffectStarterName(folder), "effects/effect.cpp");
