@@ -28,7 +28,7 @@ public:
     void AddProblems(EditorContext& ctx, std::vector<std::string>& problems);
     // "Edit source" in a layer's context menu (an "Effect" layer only).
     static void LayerMenuItems(EditorContext& ctx, ObjectRef layer);
-    // Below the inspector's table: the selected effect layer's parameters
+    // Above the inspector's table: the selected effect layer's parameters
     // its file no longer declares, greyed, with their keys.
     static void DrawUnusedParameters(EditorContext& ctx);
 
