@@ -36,8 +36,9 @@ const OmzEffectParam kPaceParams[] = {OMZ_PARAM_FLOAT("Pace", 1.0, 0.0, 4.0), OM
 const OmzEffectTable kPace = {OMZ_EFFECT_VERSION, OMZ_EFFECT_DRAWS, kPaceParams, 2, nullptr, nullptr, nullptr, RampDraw};
 
 // With a picture.
-const OmzEffectParam kPictureParams[] = {OMZ_PARAM_FLOAT("Speed", 1.0, 0.0, 4.0), OMZ_PARAM_IMAGE("Picture")};
-const OmzEffectTable kPicture = {OMZ_EFFECT_VERSION, OMZ_EFFECT_DRAWS, kPictureParams, 2, nullptr, nullptr, nullptr, RampDraw};
+const OmzEffectParam kPictureParams[] = {OMZ_PARAM_FLOAT("Speed", 1.0, 0.0, 4.0), OMZ_PARAM_IMAGE("Picture"),
+                                         OMZ_PARAM_COLOUR("Tint", 0xff8040)};
+const OmzEffectTable kPicture = {OMZ_EFFECT_VERSION, OMZ_EFFECT_DRAWS, kPictureParams, 3, nullptr, nullptr, nullptr, RampDraw};
 
 // A loader serving one fixed table for every file.
 struct TableLoader : OMZ_EffectLoader {
@@ -207,6 +208,14 @@ TEST_F(EditorEffectsModel, AnImageParameterNamesAPictureAndFollowsItsRenaming)
     PropInfo info;
     ASSERT_TRUE(doc.Property(kRamp, picture, info));
     EXPECT_TRUE(info.namesObject);
+    // The inspector shows a colour parameter as a colour.
+    auto* layer = dynamic_cast<COmzLayerEffect*>(doc.Object(kRamp));
+    const int tint = PropNamed(doc, "Tint");
+    ASSERT_GE(tint, 0);
+    EXPECT_TRUE(layer->IsColourParameter(*layer->GetProperties()[size_t(tint)]));
+    EXPECT_FALSE(layer->IsColourParameter(*layer->GetProperties()[size_t(picture)]));
+    EXPECT_FALSE(layer->IsImageParameter(*layer->GetProperties()[size_t(tint)]));
+    EXPECT_EQ(doc.GetNumber(kRamp, tint), double(0xff8040));
     EXPECT_EQ(doc.NameChoices(kRamp, picture), std::vector<std::string>{"sky"});
     ASSERT_TRUE(doc.SetString(kRamp, picture, "sky"));
     // Renaming the picture renames what leads to it, in the same step.

@@ -1,5 +1,6 @@
 #include "EffectTools.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <imgui.h>
@@ -190,6 +191,30 @@ void EffectTools::LayerMenuItems(EditorContext& ctx, ObjectRef layer)
     const std::string file = EffectFileOf(ctx.doc, layer);
     if (ImGui::MenuItem("Edit source", nullptr, false, !file.empty()))
         EditSource(ctx, file);
+}
+
+bool EffectTools::DrawColourValue(EditorContext& ctx, int prop)
+{
+    auto* layer = dynamic_cast<const COmzLayerEffect*>(ctx.doc.Object(ctx.selection));
+    const COmzPropBase* property =
+        layer && prop >= 0 && prop < int(layer->GetProperties().size()) ? layer->GetProperties()[size_t(prop)] : nullptr;
+    if (!property || !layer->IsColourParameter(*property))
+        return false;
+    const uint32_t value = uint32_t(int(ctx.doc.GetNumber(ctx.selection, prop))) & 0xffffffu;
+    float rgb[3] = {float(value >> 16) / 255.0f, float((value >> 8) & 255) / 255.0f, float(value & 255) / 255.0f};
+    const bool changed = ImGui::ColorEdit3("##v", rgb, ImGuiColorEditFlags_Uint8 | ImGuiColorEditFlags_DisplayHex);
+    UiProbe::Item("colour:" + property->GetPropIdString());
+    // A drag on the fields is one step (ended by the panel when the item is
+    // let go); so is one in the picker, ended when the mouse is released.
+    if (ImGui::IsItemActivated() || (changed && ctx.openChanges == 0))
+        ctx.Begin();
+    if (changed) {
+        int channel[3];
+        for (int i = 0; i < 3; ++i)
+            channel[i] = std::min(255, std::max(0, int(rgb[i] * 255.0f + 0.5f)));
+        ctx.doc.SetInt(ctx.selection, prop, channel[0] << 16 | channel[1] << 8 | channel[2]);
+    }
+    return true;
 }
 
 void EffectTools::DrawUnusedParameters(EditorContext& ctx)

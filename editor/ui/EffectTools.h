@@ -31,6 +31,9 @@ public:
     // Above the inspector's table: the selected effect layer's parameters
     // its file no longer declares, greyed, with their keys.
     static void DrawUnusedParameters(EditorContext& ctx);
+    // The value of the selected effect layer's property prop as a colour
+    // when it is a colour parameter (false, drawing nothing, otherwise).
+    static bool DrawColourValue(EditorContext& ctx, int prop);
 
 private:
     void StartNewEffect(EditorContext& ctx);

@@ -118,6 +118,8 @@ void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
         break;
     }
     case PropKind::Int: {
+        if (EffectTools::DrawColourValue(ctx, prop))
+            break;
         int v = static_cast<int>(ctx.doc.GetNumber(ref, prop));
         if (info.hasRange)
             changed = ImGui::SliderInt("##v", &v, static_cast<int>(info.minimum), static_cast<int>(info.maximum));

@@ -167,6 +167,14 @@ bool COmzLayerEffect::IsImageParameter(const COmzPropBase& property) const
     return false;
 }
 
+bool COmzLayerEffect::IsColourParameter(const COmzPropBase& property) const
+{
+    for (const Parameter& p : m_Params)
+        if (p.property == &property)
+            return p.kind == OMZ_PARAM_KIND_COLOUR;
+    return false;
+}
+
 COmzPropBase* COmzLayerEffect::GetParameter(const std::string& name) const
 {
     for (const Parameter& p : m_Params)

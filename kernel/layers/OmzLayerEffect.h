@@ -36,6 +36,8 @@ public:
     // Whether property is one of the layer's image parameters (its text
     // names a picture resource).
     bool IsImageParameter(const COmzPropBase& property) const;
+    // Whether property is one of its colour parameters (0xRRGGBB).
+    bool IsColourParameter(const COmzPropBase& property) const;
     // A parameter by name, among those listed (null when none).
     COmzPropBase* GetParameter(const std::string& name) const;
     // Parameters the document holds that the code does not declare, "name
