@@ -612,7 +612,7 @@ TEST_F(EditorModel, RandomSessionsOverTwoDocumentsKeepEachOnItsOwnGrid)
 TEST_F(EditorModel, EveryFactoryAddsItsClassWithItsNumberedName)
 {
     const std::vector<FactoryInfo>& factories = EditorDocument::Factories();
-    ASSERT_EQ(factories.size(), 16u);
+    ASSERT_EQ(factories.size(), 17u);
     EditorDocument doc;
     int layers = 0, resources = 0;
     for (const FactoryInfo& f : factories) {
@@ -624,11 +624,11 @@ TEST_F(EditorModel, EveryFactoryAddsItsClassWithItsNumberedName)
         EXPECT_FALSE(doc.ObjectName(ref).empty());
         EXPECT_NE(doc.ObjectName(ref), "Mon nom");
     }
-    EXPECT_EQ(layers, 13);
+    EXPECT_EQ(layers, 14);
     EXPECT_EQ(resources, 3);
     EXPECT_TRUE(doc.Add("AddNothing").IsNone());
     EXPECT_EQ(doc.ObjectKindName(ObjectRef::Music()), "Music");
-    EXPECT_EQ(doc.Object(ObjectRef::Layer(13)), nullptr);
+    EXPECT_EQ(doc.Object(ObjectRef::Layer(14)), nullptr);
     EXPECT_EQ(doc.Object(ObjectRef::Resource(-1)), nullptr);
     EXPECT_EQ(doc.Object(ObjectRef()), nullptr);
 }

@@ -52,7 +52,7 @@ struct ObjectRef {
     bool operator!=(const ObjectRef& o) const { return !(*this == o); }
 };
 
-// One of the sixteen factories, as the "Add" menu shows it.
+// One of the seventeen factories, as the "Add" menu shows it.
 struct FactoryInfo {
     const char* factoryName; // "AddLayerSprite"
     const char* displayName; // "Sprite (picture)"

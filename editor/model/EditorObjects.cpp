@@ -42,6 +42,7 @@ const std::vector<Factory>& FactoryTable()
          &COmzDemo::AddLayerParasitize},
         {{"AddLayerRotozoomTV", "Rotozoom TV", true, "COmzLayerRotozoomTV"}, &COmzDemo::AddLayerRotozoomTV},
         {{"AddLayerParticles", "Particles", true, "COmzLayerParticles"}, &COmzDemo::AddLayerParticles},
+        {{"AddLayerEffect", "Effect", true, "COmzLayerEffect"}, &COmzDemo::AddLayerEffect},
         {{"AddResImage", "Picture", false, "COmzResImage"}, &COmzDemo::AddResImage},
         {{"AddResVideo", "Video (picture sequence)", false, "COmzResVideo"}, &COmzDemo::AddResVideo},
         {{"AddResObject3D", "3D mesh (LWO2)", false, "COmzResObject3D"}, &COmzDemo::AddResObject3D},

@@ -1,5 +1,6 @@
 #include "EditorApp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -499,6 +500,8 @@ void EditorApp::DrawMenu(bool& quit)
             StartExportWebPage();
         UiProbe::Item("menu:Export for the browser");
         ImGui::Separator();
+        m_effects.FileMenuItems(m_ctx);
+        ImGui::Separator();
         m_sync.FileMenuItems(m_ctx);
         ImGui::Separator();
         if (ImGui::MenuItem("Quit", "Ctrl+Q")) {
@@ -570,7 +573,9 @@ void EditorApp::DrawMenu(bool& quit)
 
 void EditorApp::DrawProblems()
 {
-    ProblemsPanel::Draw(m_openError, m_doc.Problems(), m_doc.LoadWarnings());
+    std::vector<std::string> problems = m_doc.Problems();
+    m_effects.AddProblems(m_ctx, problems);
+    ProblemsPanel::Draw(m_openError, problems, m_doc.LoadWarnings());
 }
 
 void EditorApp::DrawPanels()
@@ -633,6 +638,7 @@ void EditorApp::SaveLayout()
 void EditorApp::DrawModals(bool& quit)
 {
     MarkerTools::DrawNameEditor(m_ctx);
+    m_effects.DrawModals(m_ctx);
     if (m_fileDialog.Draw()) {
         std::string path = m_fileDialog.Result();
         std::string error;
@@ -950,7 +956,8 @@ int EditorApp::Run()
                 pacer.Wait();
             else
                 pacer.Restart();
-        } else if (WaitForEvent(event, m_sync.Listening() ? 50 : 500)) { // a demo connecting is seen soon
+        } else if (WaitForEvent(event, std::min<unsigned>(m_sync.Listening() ? 50 : 500, // a demo connecting is seen soon
+                                                m_effects.WaitMilliseconds()))) {
             m_events.PutBack(event);
         }
         m_events.Begin();
@@ -960,7 +967,9 @@ int EditorApp::Run()
         }
         if (any)
             settle = 3;
-        if (m_sync.BeforeFrame(m_ctx))
+        // Effects follow the document and their files each time round.
+        bool changed = m_effects.Tick(m_ctx);
+        if (m_sync.BeforeFrame(m_ctx) || changed)
             settle = std::max(settle, 2);
         double now = Seconds();
         bool periodicDue = now - lastPeriodic >= 1.0;

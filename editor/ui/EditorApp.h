@@ -11,6 +11,7 @@
 #include "EditorDocument.h"
 #include "EditorOptions.h"
 #include "EditorWindow.h"
+#include "EffectTools.h"
 #include "EventBatch.h"
 #include "FileDialog.h"
 #include "FrameRate.h"
@@ -91,6 +92,7 @@ private:
     TimelinePanel m_timeline;
     TransportPanel m_transportPanel;
     SyncTools m_sync; // demos of other engines
+    EffectTools m_effects;
     PanelLayout m_layout;
     std::string m_layoutFile; // empty: the layout is not kept
 

@@ -8,6 +8,7 @@
 #include <imgui_stdlib.h>
 
 #include "EditorContext.h"
+#include "EffectTools.h"
 #include "UiProbe.h"
 
 static bool FileExists(const std::string& path)
@@ -245,6 +246,7 @@ void ObjectsPanel::DrawList(EditorContext& ctx, ObjectRef::Kind kind)
                 DuplicateSelection(ctx);
             if (ImGui::MenuItem("Delete", "Delete"))
                 DeleteSelection(ctx);
+            EffectTools::LayerMenuItems(ctx, ref);
             ImGui::EndPopup();
         }
         ImGui::SameLine();

@@ -10,6 +10,7 @@
 
 #include "CountText.h"
 #include "EditorContext.h"
+#include "EffectTools.h"
 #include "FileDialog.h"
 #include "NumberText.h"
 #include "ObjectFraming.h"
@@ -17,6 +18,7 @@
 #include "PropertiesWithoutEffect.h"
 #include "RotationAngles.h"
 #include "UiProbe.h"
+#include "layers/OmzLayerEffect.h"
 
 enum { kPurposeFilename = 1 };
 
@@ -51,7 +53,7 @@ void PropertiesPanel::JumpKey(EditorContext& ctx, int direction)
         ctx.Seek(static_cast<float>(OMZ_TicksToFrame(ticks)));
 }
 
-// The endings of the files a resource or the music reads.
+// The endings of the files a resource, the music or an effect layer reads.
 static std::vector<std::string> FileEndings(EditorContext& ctx, ObjectRef ref)
 {
     if (ref.kind == ObjectRef::Kind::Music)
@@ -61,6 +63,8 @@ static std::vector<std::string> FileEndings(EditorContext& ctx, ObjectRef ref)
         return {".lwo"};
     if (dynamic_cast<const COmzResPicture*>(object))
         return {".jpg", ".jpeg", ".png", ".bmp"};
+    if (dynamic_cast<const COmzLayerEffect*>(object))
+        return {".cpp"};
     return {};
 }
 
@@ -114,6 +118,8 @@ void PropertiesPanel::DrawValue(EditorContext& ctx, int prop)
         break;
     }
     case PropKind::Int: {
+        if (EffectTools::DrawColourValue(ctx, prop))
+            break;
         int v = static_cast<int>(ctx.doc.GetNumber(ref, prop));
         if (info.hasRange)
             changed = ImGui::SliderInt("##v", &v, static_cast<int>(info.minimum), static_cast<int>(info.maximum));
@@ -289,6 +295,7 @@ void PropertiesPanel::Draw(EditorContext& ctx)
     ImGui::TextDisabled(ctx.property >= 0 ? "(selected property)" : "(whole object)");
     DrawTurn(ctx);
     DrawFraming(ctx);
+    EffectTools::DrawUnusedParameters(ctx);
 
     ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_ScrollY |
                             ImGuiTableFlags_SizingFixedFit;

@@ -14,6 +14,7 @@
 #include "demo/OmzMusic.h"
 #include "foundation/OmzSniffer.h"
 #include "layers/OmzLayer.h"
+#include "layers/OmzLayerEffect.h"
 #include "object3d/OmzResObject3D.h"
 #include "resources/OmzResPicture.h"
 #include "resources/OmzResource.h"
@@ -63,6 +64,12 @@ const NameRule* RuleFor(const COmzModifiable& owner, const COmzPropBase& propert
 {
     if (!dynamic_cast<const COmzPropString*>(&property))
         return nullptr;
+    // An effect's image parameters name pictures; without one the effect
+    // gets no pixels, which it may well expect.
+    if (auto* effect = dynamic_cast<const COmzLayerEffect*>(&owner)) {
+        static const NameRule kEffectImage = {"COmzLayerEffect", PROP_NAME, OMZ_NAMES_PICTURE, false};
+        return effect->IsImageParameter(property) ? &kEffectImage : nullptr;
+    }
     const std::string ownerClass = owner.GetClass();
     for (const NameRule& rule : kNameRules)
         if (ownerClass == rule.ownerClass && property.GetPropId() == rule.propId)

@@ -159,6 +159,22 @@ void COmzLayerEffect::RebuildList()
             m_List.push_back(p.property);
 }
 
+bool COmzLayerEffect::IsImageParameter(const COmzPropBase& property) const
+{
+    for (const Parameter& p : m_Params)
+        if (p.property == &property)
+            return p.kind == OMZ_PARAM_KIND_IMAGE;
+    return false;
+}
+
+bool COmzLayerEffect::IsColourParameter(const COmzPropBase& property) const
+{
+    for (const Parameter& p : m_Params)
+        if (p.property == &property)
+            return p.kind == OMZ_PARAM_KIND_COLOUR;
+    return false;
+}
+
 COmzPropBase* COmzLayerEffect::GetParameter(const std::string& name) const
 {
     for (const Parameter& p : m_Params)
@@ -173,6 +189,15 @@ std::vector<std::string> COmzLayerEffect::GetUnusedParameters() const
     for (const Parameter& p : m_Params)
         if (!p.listed)
             unused.push_back(p.name + " (" + KindName(p.kind) + ")");
+    return unused;
+}
+
+std::vector<COmzLayerEffect::UnusedParameter> COmzLayerEffect::GetUnusedParameterList() const
+{
+    std::vector<UnusedParameter> unused;
+    for (const Parameter& p : m_Params)
+        if (!p.listed)
+            unused.push_back(UnusedParameter{p.name, KindName(p.kind), p.property});
     return unused;
 }
 

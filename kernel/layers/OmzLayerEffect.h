@@ -33,11 +33,24 @@ public:
     // (an editor calls it to list new parameters before the next frame).
     void UpdateCode();
 
+    // Whether property is one of the layer's image parameters (its text
+    // names a picture resource).
+    bool IsImageParameter(const COmzPropBase& property) const;
+    // Whether property is one of its colour parameters (0xRRGGBB).
+    bool IsColourParameter(const COmzPropBase& property) const;
     // A parameter by name, among those listed (null when none).
     COmzPropBase* GetParameter(const std::string& name) const;
     // Parameters the document holds that the code does not declare, "name
     // (kind)" each, in document order.
     std::vector<std::string> GetUnusedParameters() const;
+    // The same with their properties (borrowed, valid until the next load
+    // or code change), for an editor that shows their keys.
+    struct UnusedParameter {
+        std::string name;
+        const char* kind; // "float", "int", "bool", "image" or "colour"
+        const COmzPropBase* property;
+    };
+    std::vector<UnusedParameter> GetUnusedParameterList() const;
     // Removes an unused parameter and its keys for good; false when there
     // is no unused parameter of that name.
     bool DropUnusedParameter(const std::string& name);
