@@ -8,6 +8,9 @@
 struct ControlEvent {
     std::string control;
     double value = 0.0;
+    // When it was queued (seconds on the steady clock), to measure the
+    // delay to the picture.
+    double received = 0.0;
 };
 
 // Controls longer than this are refused by the readers (OSC addresses come

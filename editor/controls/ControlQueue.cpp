@@ -1,13 +1,21 @@
 #include "ControlQueue.h"
 
+#include <chrono>
+
 void ControlQueue::Push(ControlEvent event)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_events.size() >= kCapacity) {
-        ++m_dropped;
-        return;
+    event.received =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_events.size() >= kCapacity) {
+            ++m_dropped;
+            return;
+        }
+        m_events.push_back(std::move(event));
     }
-    m_events.push_back(std::move(event));
+    if (m_wake)
+        m_wake();
 }
 
 void ControlQueue::CountIgnored(uint64_t count)

@@ -14,8 +14,11 @@ class ControlQueue {
 public:
     static constexpr size_t kCapacity = 1024;
 
-    // Any thread.
+    // Any thread: stamps the event's arrival and calls the wake function.
     void Push(ControlEvent event);
+    // Called (on the input's thread) after each event queued; set before
+    // any input starts.
+    void SetWake(void (*wake)()) { m_wake = wake; }
     // Counts events a reader ignored (malformed, unknown), any thread.
     void CountIgnored(uint64_t count);
     // The interface's thread: moves the waiting events into events (cleared
@@ -29,4 +32,5 @@ private:
     std::deque<ControlEvent> m_events;
     uint64_t m_dropped = 0;
     uint64_t m_ignored = 0;
+    void (*m_wake)() = nullptr;
 };

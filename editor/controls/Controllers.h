@@ -9,8 +9,6 @@
 #include "MidiInput.h"
 #include "OscInput.h"
 
-constexpr int kDefaultOscPort = 9000;
-
 class Controllers {
 public:
     Controllers() : m_midi(m_queue), m_osc(m_queue) {}
@@ -19,6 +17,8 @@ public:
     // 127.0.0.1. Returns the line for the status: what listens, or that
     // no device was found.
     std::string Start(int oscPort);
+    // See ControlQueue::SetWake; before Start.
+    void SetWake(void (*wake)()) { m_queue.SetWake(wake); }
     // Opens the MIDI ports found now (one plugged in since).
     std::string RescanMidi();
     void Stop();

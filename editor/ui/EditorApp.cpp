@@ -72,6 +72,7 @@ EditorApp::EditorApp(const EditorOptions& options)
     : m_options(options), m_ctx(m_doc, m_transport, m_fileDialog)
 {
     UiProbe::SetFile(options.probeFile);
+    m_ctx.record = &m_record;
 }
 
 EditorApp::~EditorApp()
@@ -160,6 +161,7 @@ void EditorApp::Request(Pending action)
 
 void EditorApp::Continue(Pending action, bool& quit)
 {
+    m_record.Finish(m_ctx);
     switch (action) {
     case Pending::New:
         m_transport.Pause();
@@ -280,6 +282,7 @@ void EditorApp::AfterRebuild()
 
 void EditorApp::Undo()
 {
+    m_record.Finish(m_ctx);
     m_ctx.End();
     if (m_doc.Undo())
         m_ctx.status = "undone";
@@ -288,6 +291,7 @@ void EditorApp::Undo()
 
 void EditorApp::Redo()
 {
+    m_record.Finish(m_ctx);
     if (m_doc.Redo())
         m_ctx.status = "redone";
     AfterRebuild();
@@ -377,6 +381,9 @@ bool EditorApp::HandleKey(const SDL_Event& event, bool& quit)
         break;
     case SDLK_m:
         MarkerTools::AddHere(m_ctx);
+        break;
+    case SDLK_r:
+        m_record.ToggleArmed(m_ctx);
         break;
     case SDLK_t:
         m_transportPanel.Tap(m_ctx, event.key.timestamp / 1000.0);
@@ -542,6 +549,8 @@ void EditorApp::DrawMenu(bool& quit)
             SaveLayout();
         }
         UiProbe::Item("menu:Reset layout");
+        ImGui::MenuItem("Controllers", nullptr, &m_record.WindowOpen());
+        UiProbe::Item("menu:Controllers");
         ImGui::EndMenu();
     }
     if (m_transport.IsPlaying()) {
@@ -781,6 +790,7 @@ void EditorApp::DrawFrame(bool& quit)
     const double frameStart = Seconds();
     m_transport.SetDemo(&m_doc.Demo());
     m_doc.SetBeat(m_transport.Update());
+    m_record.BeforeRender(m_ctx);
     // The demo and the interface's layout run on this thread alone; the
     // software OpenGL driver draws with threads of its own, so its share is
     // taken from the whole process.
@@ -792,6 +802,8 @@ void EditorApp::DrawFrame(bool& quit)
     m_window.BeginFrame();
     DrawMenu(quit);
     DrawPanels();
+    m_record.DrawWindow(m_ctx);
+    m_record.AfterPanels(m_ctx);
     DrawModals(quit);
     // A change left open by a control that went away ends here.
     if (m_ctx.openChanges > 0 && !ImGui::IsAnyItemActive() && !ImGui::IsMouseDown(0) && !m_doc.IsDragging())
@@ -809,6 +821,7 @@ void EditorApp::DrawFrame(bool& quit)
     uiCpu += glCpu;
     UpdateTitle();
     double end = Seconds();
+    m_record.FrameShown(end, end - frameStart);
     // The first frames set up the window and the fonts.
     if (m_framesPainted > 2) {
         m_longestFrame = std::max(m_longestFrame, end - frameStart);
@@ -878,6 +891,7 @@ void EditorApp::PrintStats()
                 "%.2f ms of processor time\n",
                 1e3 * m_longestFrame, 1e3 * m_longestUi, 1e3 * m_longestUiCpu);
     std::printf("omzedit: %s\n", m_timeline.MusicStats().c_str());
+    std::printf("omzedit: %s\n", m_record.Stats().c_str());
     if (m_pausedWall > 0.0)
         std::printf("omzedit: paused: %.1f s, %ld frames painted, %.2f%% of one core\n", m_pausedWall,
                     m_pausedFrames, 100.0 * m_pausedCpu / m_pausedWall);
@@ -911,6 +925,8 @@ int EditorApp::Run()
             m_bAskRecovery = true;
             break;
         }
+    const std::string controllers = m_record.Start(m_options.oscPort);
+    m_ctx.status = m_ctx.status.empty() ? controllers : m_ctx.status + "; " + controllers;
     if (m_options.play)
         m_transport.Play();
     m_playedFrom = m_transport.Beat();

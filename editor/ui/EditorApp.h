@@ -23,6 +23,7 @@
 #include "PlaybackClock.h"
 #include "PlayerExportJob.h"
 #include "RecentDocuments.h"
+#include "RecordTools.h"
 #include "ReleaseShotDialog.h"
 #include "TransportPanel.h"
 #include "ViewState.h"
@@ -89,6 +90,7 @@ private:
     PropertiesPanel m_properties;
     TimelinePanel m_timeline;
     TransportPanel m_transportPanel;
+    RecordTools m_record; // record mode and the controllers
     PanelLayout m_layout;
     std::string m_layoutFile; // empty: the layout is not kept
 

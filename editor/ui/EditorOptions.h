@@ -11,6 +11,7 @@
 //   --quit-after S    quit after S seconds
 //   --probe FILE      keep FILE listing where named controls are on screen
 //   --screenshot F    save the window as a BMP picture when quitting
+//   --osc-port N      take OSC messages on 127.0.0.1 port N (default 9000; 0: none)
 // The environment variable OMZEDIT_FILE_CHOOSER picks the file chooser: own,
 // portal, zenity, kdialog or auto (the default; see ChooserRules.h).
 #include <string>
@@ -26,6 +27,7 @@ struct EditorOptions {
     double quitAfter = -1.0;
     std::string probeFile;
     std::string screenshot;
+    int oscPort = 9000;
     bool help = false;
 };
 
