@@ -1,5 +1,10 @@
 #include "MidiInput.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <RtMidi.h>
 
 #include "ControlQueue.h"
@@ -30,6 +35,38 @@ namespace {
 // The library reports problems by calling this instead of printing them.
 void Quiet(RtMidiError::Type, const std::string&, void*) {}
 
+// The MIDI library and the sound servers' client libraries print their own
+// complaints while a back end looks for its server (no sequencer device,
+// no JACK server: the usual case without any device). The editor says
+// once in its status line what it found, so their lines are silenced while
+// the ports are looked up, at start and on a rescan.
+class SilentStderr {
+public:
+    SilentStderr()
+    {
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && null >= 0)
+            dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            close(null);
+    }
+    ~SilentStderr()
+    {
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            dup2(m_saved, STDERR_FILENO);
+            close(m_saved);
+        }
+    }
+    SilentStderr(const SilentStderr&) = delete;
+    SilentStderr& operator=(const SilentStderr&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 } // namespace
 
 MidiInput::MidiInput(ControlQueue& queue) : m_queue(queue) {}
@@ -51,6 +88,7 @@ void MidiInput::CloseAll()
 int MidiInput::OpenAll()
 {
     CloseAll();
+    SilentStderr quiet;
     std::vector<RtMidi::Api> apis;
     RtMidi::getCompiledApi(apis);
     for (RtMidi::Api api : apis) {
