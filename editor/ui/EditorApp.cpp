@@ -148,6 +148,7 @@ void EditorApp::UpdateTitle()
 
 void EditorApp::Request(Pending action)
 {
+    m_record.Finish(m_ctx); // the take is kept (or asked about) with the document
     if (m_doc.IsModified()) {
         m_pending = action;
         m_bAskUnsaved = true;
@@ -161,7 +162,6 @@ void EditorApp::Request(Pending action)
 
 void EditorApp::Continue(Pending action, bool& quit)
 {
-    m_record.Finish(m_ctx);
     switch (action) {
     case Pending::New:
         m_transport.Pause();
@@ -195,6 +195,7 @@ void EditorApp::Continue(Pending action, bool& quit)
 
 bool EditorApp::SaveNow()
 {
+    m_record.Finish(m_ctx);
     if (m_doc.Path().empty()) {
         StartSaveAs();
         return false;

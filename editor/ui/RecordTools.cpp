@@ -110,6 +110,10 @@ void RecordTools::Touch(EditorContext& ctx, ObjectRef obj, int prop, float value
         ctx.doc.BeginChange();
         m_changeOpen = true;
     }
+    // Keyed from the start, so that the preview's keys are keys rather
+    // than a new default value.
+    if (!info.animable)
+        ctx.doc.SetFlags(obj, prop, true, info.interpolate);
     m_takes.push_back(std::make_unique<Take>(obj, prop, ctx.doc.RowsPerBeat(), value));
     m_lastHeard = HeardBeat(ctx);
     m_takes.back()->take.Pass(m_lastHeard, value);
