@@ -3,6 +3,7 @@
 // finite value.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -25,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (event.control.rfind("osc /", 0) != 0 || event.control.size() > kMaxControlNameBytes + 4 ||
             !std::isfinite(event.value))
             std::abort();
-    if (events.empty() && reader.Ignored() == 0)
-        std::abort(); // a packet gives events or is counted
+    // A packet gives events or is counted, but for a bundle, which may
+    // rightly hold nothing.
+    const bool bundle = size >= 8 && std::memcmp(data, "#bundle", 8) == 0;
+    if (!bundle && events.empty() && reader.Ignored() == 0)
+        std::abort();
     return 0;
 }

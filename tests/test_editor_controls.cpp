@@ -187,6 +187,12 @@ TEST(OscReader, MalformedPacketsAreIgnoredAndCounted)
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(reader.Ignored(), bad.size());
 
+    // An empty bundle is no fault.
+    const auto empty = Bundle({});
+    reader.Read(empty.data(), empty.size(), events);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(reader.Ignored(), bad.size());
+
     // A bundle's good messages count even beside a bad one.
     const auto mixed = Bundle({words, good});
     reader.Read(mixed.data(), mixed.size(), events);
