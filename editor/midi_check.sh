@@ -38,24 +38,13 @@ cat > "$WORK/drive.sh" <<'INNER'
 set -u
 WORK=$1; EDITOR=$2; EDITOR_ASAN=$3
 . "$4"
+. "$5"
 PROBE=$WORK/probe.txt
 DOC=$WORK/demo/demo.xml
 starteditor "$WORK/editor.txt" --layout --size 1280x800 --beat 40 --osc-port 0 --stats --probe "$PROBE" "$DOC"
-xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
-sleep 0.5
-clickon layer:logo
-clickon "prop:Center X"
-clickon menu:View
-clickon menu:Controllers
-clickon learn
-i=0
-while [ $i -lt 100 ] && ! grep -qs '^midi note 1 60	logo	2	' "$DOC.controls"; do i=$((i + 1)); sleep 0.1; done
-clickon layer:logo
-step key r
-step key space
-sleep 4
-step key space
-sleep 0.3
+learnlogo
+waitbound "midi note 1 60"
+recordfor sleep 4
 cp "$DOC" "$WORK/before-take.xml"
 step key ctrl+s
 waitsave "$WORK/before-take.xml"
@@ -63,7 +52,8 @@ cp "$DOC" "$WORK/take.xml"
 quit
 INNER
 SDL_AUDIODRIVER=dummy timeout 200 xvfb-run -a -s "-screen 0 1280x800x24" \
-    sh "$WORK/drive.sh" "$WORK" "$EDITOR" "$EDITOR_ASAN" "$(dirname "$0")/window_steps.sh"
+    sh "$WORK/drive.sh" "$WORK" "$EDITOR" "$EDITOR_ASAN" "$(dirname "$0")/window_steps.sh" \
+    "$(dirname "$0")/record_steps.sh"
 STATUS=$?
 cat "$WORK/editor.txt"
 [ $STATUS -eq 0 ] || { echo "FAIL: the editor session failed ($STATUS)"; exit 1; }

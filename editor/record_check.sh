@@ -23,34 +23,25 @@ cat > "$WORK/drive.sh" <<'INNER'
 set -u
 WORK=$1; EDITOR=$2; EDITOR_ASAN=$3; PORT=$5
 . "$4"
+. "$6"
 PROBE=$WORK/probe.txt
 DOC=$WORK/demo/demo.xml
 cp "$DOC" "$WORK/original.xml"
 starteditor "$WORK/editor.txt" --layout --size 1280x800 --beat 40 --osc-port $PORT --stats --probe "$PROBE" "$DOC"
-xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
-sleep 0.5
-clickon layer:logo
-clickon "prop:Center X"
-clickon menu:View
-clickon menu:Controllers
-clickon learn
+learnlogo
 oscsend 127.0.0.1 $PORT /fader f 0.0
-i=0
-while [ $i -lt 100 ] && ! grep -qs '^osc /fader	logo	2	' "$DOC.controls"; do i=$((i + 1)); sleep 0.1; done
-# The keyboard back to the editor, off the window's widgets.
-clickon layer:logo
-step key r
-step key space
+waitbound "osc /fader"
 # The fader rises for about three seconds, twenty moves a second.
-n=0
-while [ $n -le 60 ]; do
-    oscsend 127.0.0.1 $PORT /fader f "$(awk "BEGIN { print $n / 60 }")"
-    n=$((n + 1))
-    sleep 0.05
-done
-sleep 0.3
-step key space
-sleep 0.3
+rise() {
+    n=0
+    while [ $n -le 60 ]; do
+        oscsend 127.0.0.1 $PORT /fader f "$(awk "BEGIN { print $n / 60 }")"
+        n=$((n + 1))
+        sleep 0.05
+    done
+    sleep 0.3
+}
+recordfor rise
 cp "$DOC" "$WORK/before-take.xml"
 step key ctrl+s
 waitsave "$WORK/before-take.xml"
@@ -68,7 +59,8 @@ sleep 0.5
 quit
 INNER
 SDL_AUDIODRIVER=dummy timeout 240 xvfb-run -a -s "-screen 0 1280x800x24" \
-    sh "$WORK/drive.sh" "$WORK" "$EDITOR" "$EDITOR_ASAN" "$(dirname "$0")/window_steps.sh" $PORT
+    sh "$WORK/drive.sh" "$WORK" "$EDITOR" "$EDITOR_ASAN" "$(dirname "$0")/window_steps.sh" $PORT \
+    "$(dirname "$0")/record_steps.sh"
 STATUS=$?
 cat "$WORK/editor.txt"
 [ $STATUS -eq 0 ] || { echo "FAIL: the editor session failed ($STATUS)"; exit 1; }

@@ -37,6 +37,13 @@ std::vector<uint8_t> OscPacket(const char* path, lo_message message)
     return bytes;
 }
 
+std::vector<uint8_t> FloatPacket(const char* path, float value)
+{
+    lo_message message = lo_message_new();
+    lo_message_add_float(message, value);
+    return OscPacket(path, message);
+}
+
 std::vector<uint8_t> Bundle(const std::vector<std::vector<uint8_t>>& elements)
 {
     std::vector<uint8_t> bytes = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1};
@@ -107,9 +114,7 @@ TEST(MidiReader, OtherAndMalformedMessagesAreIgnoredAndCounted)
 
 TEST(OscReader, MessagesAndBundlesGiveTheirFirstNumber)
 {
-    lo_message f = lo_message_new();
-    lo_message_add_float(f, 0.25f);
-    const auto fader = OscPacket("/fader/1", f);
+    const auto fader = FloatPacket("/fader/1", 0.25f);
     lo_message i = lo_message_new();
     lo_message_add_string(i, "label");
     lo_message_add_int32(i, 3);
@@ -121,8 +126,18 @@ TEST(OscReader, MessagesAndBundlesGiveTheirFirstNumber)
     lo_message_add_true(t);
     const auto toggle = OscPacket("/t", t);
 
+    // An 8-byte argument at a place 4 bytes off its alignment.
+    lo_message h = lo_message_new();
+    lo_message_add_string(h, "abc");
+    lo_message_add_int64(h, -5000000000LL);
+    const auto wide = OscPacket("/a", h);
+
     OscReader reader;
     std::vector<ControlEvent> events;
+    reader.Read(wide.data(), wide.size(), events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].value, -5e9);
+    events.clear();
     reader.Read(fader.data(), fader.size(), events);
     reader.Read(knob.data(), knob.size(), events);
     const auto bundle = Bundle({deep, Bundle({toggle})});
@@ -141,15 +156,11 @@ TEST(OscReader, MessagesAndBundlesGiveTheirFirstNumber)
 
 TEST(OscReader, MalformedPacketsAreIgnoredAndCounted)
 {
-    lo_message f = lo_message_new();
-    lo_message_add_float(f, 0.25f);
-    const auto good = OscPacket("/fader", f);
+    const auto good = FloatPacket("/fader", 0.25f);
     lo_message s = lo_message_new();
     lo_message_add_string(s, "no number");
     const auto words = OscPacket("/words", s);
-    lo_message n = lo_message_new();
-    lo_message_add_float(n, NAN);
-    const auto notANumber = OscPacket("/nan", n);
+    const auto notANumber = FloatPacket("/nan", NAN);
 
     std::vector<std::vector<uint8_t>> bad = {
         {},

@@ -20,12 +20,30 @@ bool FirstNumber(lo_message message, double& value)
     const char* types = lo_message_get_types(message);
     lo_arg** argv = lo_message_get_argv(message);
     const int argc = lo_message_get_argc(message);
+    // The arguments lie in the packet at 4-byte steps: an 8-byte one may be
+    // misaligned for its type, so each is copied out.
     for (int i = 0; types && argv && i < argc && types[i]; ++i) {
+        const void* arg = argv[i];
         switch (types[i]) {
-        case LO_FLOAT: value = argv[i]->f; return true;
-        case LO_DOUBLE: value = argv[i]->d; return true;
-        case LO_INT32: value = argv[i]->i; return true;
-        case LO_INT64: value = double(argv[i]->h); return true;
+        case LO_FLOAT: {
+            float f;
+            std::memcpy(&f, arg, sizeof f);
+            value = f;
+            return true;
+        }
+        case LO_DOUBLE: std::memcpy(&value, arg, sizeof value); return true;
+        case LO_INT32: {
+            int32_t n;
+            std::memcpy(&n, arg, sizeof n);
+            value = n;
+            return true;
+        }
+        case LO_INT64: {
+            int64_t n;
+            std::memcpy(&n, arg, sizeof n);
+            value = double(n);
+            return true;
+        }
         case LO_TRUE: value = 1.0; return true;
         case LO_FALSE: value = 0.0; return true;
         default: break;
