@@ -96,6 +96,7 @@ void EditorApp::OpenDocument(const std::string& path)
     m_ctx.keys.clear();
     m_transport.SetDemo(&m_doc.Demo());
     RestoreView();
+    m_record.DocumentReplaced();
     m_ctx.status = "opened " + m_doc.DisplayName();
     NoteRecent();
 }
@@ -174,6 +175,7 @@ void EditorApp::Continue(Pending action, bool& quit)
         m_ctx.selection = ObjectRef();
         m_ctx.property = -1;
         m_ctx.keys.clear();
+        m_record.DocumentReplaced();
         m_ctx.status = "new document";
         break;
     case Pending::Open: {

@@ -177,8 +177,11 @@ void RecordTools::BeforeRender(EditorContext& ctx)
             Finish(ctx);
         } else {
             const double heard = HeardBeat(ctx);
-            if (heard < m_lastHeard - 1e-6) {
-                // The music went back: what was played so far is a take.
+            // More than a second's beats on in one frame is a seek.
+            const double jump = std::max(1.0, double(ctx.transport.Bpm()) / 60.0);
+            if (heard < m_lastHeard - 1e-6 || heard > m_lastHeard + jump) {
+                // The music went back (or jumped on): what was played so
+                // far is a take.
                 std::vector<std::pair<ObjectRef, std::pair<int, float>>> held;
                 for (auto& t : m_takes)
                     held.push_back({t->take.Object(), {t->take.Property(), t->value}});
@@ -320,20 +323,26 @@ void RecordTools::Learn(EditorContext& ctx, const ControlEvent& event)
     SaveBindings(ctx);
 }
 
+void RecordTools::DocumentReplaced()
+{
+    m_bindings.clear();
+    m_docPath = "\n"; // no path: read again
+}
+
 void RecordTools::FollowDocument(EditorContext& ctx)
 {
-    const std::string path = ControlBindingsPath(ctx.doc.Path());
-    if (path == m_bindingsPath)
+    if (ctx.doc.Path() == m_docPath)
         return;
-    const bool carry = m_bindingsPath.empty() && !m_bindings.empty();
-    m_bindingsPath = path;
+    // Learned while untitled and now saved under a name: kept for it.
+    const bool carry = m_docPath.empty() && !m_bindings.empty();
+    m_docPath = ctx.doc.Path();
+    m_bindingsPath = ControlBindingsPath(m_docPath);
     if (carry) {
-        // Learned while untitled: kept for the document now named.
         SaveBindings(ctx);
         return;
     }
     std::string error;
-    if (!LoadControlBindings(path, m_bindings, error))
+    if (!LoadControlBindings(m_bindingsPath, m_bindings, error))
         ctx.status = error;
 }
 

@@ -55,6 +55,9 @@ public:
     void FrameShown(double now, double frameSeconds);
     // Ends the takes now (before an undo, redo or another document).
     void Finish(EditorContext& ctx);
+    // Another document (opened or new): its own bindings are read, those
+    // learned for the last are not carried over.
+    void DocumentReplaced();
 
     // The controllers window (View > Controllers).
     bool& WindowOpen() { return m_windowOpen; }
@@ -83,7 +86,8 @@ private:
     bool m_haveShownBefore = false;
 
     std::vector<ControlBinding> m_bindings;
-    std::string m_bindingsPath;         // the document they were read for
+    std::string m_docPath;              // the document they were read for
+    std::string m_bindingsPath;
     bool m_learning = false;
     std::string m_lastControl;          // for the window
     double m_lastValue = 0.0;
