@@ -88,6 +88,45 @@ TEST(KeyEase, EachEaseFollowsItsFormulaAtEveryRow)
     }
 }
 
+TEST(KeyEase, EachKeysEaseDecidesOnlyItsOwnSegment)
+{
+    // Every pair of eases on two neighbouring segments, keys before beat 0
+    // among them, rows of an eighth of a beat (exact floats) from before
+    // the first key to after the last.
+    const OMZ_KeyEase eases[] = {OMZ_KeyEase::Step, OMZ_KeyEase::Linear, OMZ_KeyEase::Smooth, OMZ_KeyEase::Ramp};
+    const double f0 = -1.5, f1 = 3.25, f2 = 7.0;
+    const double v0 = 12.0, v1 = -40.75, v2 = 1e6;
+    for (OMZ_KeyEase first : eases)
+        for (OMZ_KeyEase second : eases) {
+            EaseProbe o;
+            COmzProp<float>& p = *o.level;
+            ASSERT_TRUE(p.AddKey(f0, OMZ_FloatToWord(float(v0))));
+            ASSERT_TRUE(p.AddKey(f1, OMZ_FloatToWord(float(v1))));
+            ASSERT_TRUE(p.AddKey(f2, OMZ_FloatToWord(float(v2))));
+            ASSERT_TRUE(p.SetKeyEase(f0, first));
+            ASSERT_TRUE(p.SetKeyEase(f1, second));
+            for (int row = -4 * 8; row <= 10 * 8; ++row) {
+                const double beat = row / 8.0;
+                const float want = beat < f1 ? Expected(first, beat, f0, v0, f1, v1)
+                                             : Expected(second, beat, f1, v1, f2, v2);
+                EXPECT_EQ(p.GetValueAt(float(beat)), want)
+                    << OMZ_KeyEaseText(first) << " then " << OMZ_KeyEaseText(second) << " at beat " << beat;
+            }
+        }
+}
+
+TEST(KeyEase, AKeyAloneHoldsItsValueWhateverItsEase)
+{
+    for (OMZ_KeyEase ease : {OMZ_KeyEase::Step, OMZ_KeyEase::Linear, OMZ_KeyEase::Smooth, OMZ_KeyEase::Ramp}) {
+        EaseProbe o;
+        COmzProp<float>& p = *o.level;
+        ASSERT_TRUE(p.AddKey(4.25, OMZ_FloatToWord(-7.5f)));
+        ASSERT_TRUE(p.SetKeyEase(4.25, ease));
+        for (float x : {-3.0f, 0.0f, 4.0f, 4.25f, 4.5f, 1000.0f})
+            EXPECT_EQ(p.GetValueAt(x), -7.5f) << OMZ_KeyEaseText(ease) << " at beat " << x;
+    }
+}
+
 TEST(KeyEase, KeysWithoutAnEaseKeepThePropertysRule)
 {
     // Catmull-Rom on the middle segment, as ever; an eased key in front

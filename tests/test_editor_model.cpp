@@ -147,6 +147,11 @@ const std::vector<EditCase>& EditCases()
         {"key value", [](EditorDocument& d) { return d.SetKeyValue(KeyRef{kWhite, Level(d), B(8)}, 5.0); }},
         {"move keys", [](EditorDocument& d) { return d.MoveKeys({KeyRef{kWhite, Level(d), B(4)}}, B(1)); }},
         {"delete keys", [](EditorDocument& d) { return d.DeleteKeys({KeyRef{kWhite, Level(d), B(12)}}); }},
+        {"key eases",
+         [](EditorDocument& d) {
+             return d.SetKeyEase({KeyRef{kWhite, Level(d), B(4)}, KeyRef{kWhite, Level(d), B(8)}},
+                                 OMZ_KeyEase::Ramp) == 2;
+         }},
         {"paste keys",
          [](EditorDocument& d) {
              d.CopyKeys({KeyRef{kWhite, Level(d), B(0)}, KeyRef{kWhite, Level(d), B(4)}});

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/OmzKey.h"
 #include "anim/OmzKeyFrame.h"
 #include "demo/OmzMarkers.h"
 
@@ -102,6 +103,7 @@ struct KeyRef {
 struct KeyInfo {
     int64_t ticks = 0;
     double value = 0.0; // float, int, or 0/1 for a boolean
+    OMZ_KeyEase ease = OMZ_KeyEase::None; // its own way to the next key (float keys)
     double Frame() const { return OMZ_TicksToFrame(ticks); }
 };
 
@@ -349,18 +351,25 @@ public:
     // Moves the keys by deltaTicks (a number of rows times RowStep()). Keys
     // landing on a frame that holds an unselected key replace it. Returns
     // false (and changes nothing) when no key given exists or one would
-    // leave the key frames.
+    // leave the key frames. Moved keys keep their eases.
     bool MoveKeys(const std::vector<KeyRef>& keys, int64_t deltaTicks);
     bool DeleteKeys(const std::vector<KeyRef>& keys);
-    // Copies the keys (with their values) to the key clipboard; the document
-    // is unchanged. Returns the number copied.
+    // Copies the keys (with their values and eases) to the key clipboard;
+    // the document is unchanged. Returns the number copied.
     int CopyKeys(const std::vector<KeyRef>& keys);
     bool HasCopiedKeys() const;
     // Pastes the copied keys so that the earliest lands at atFrame, onto the
     // properties they came from, or onto the same-numbered properties of
-    // target when it is given (kinds must match). A property that was not
-    // animated becomes animated in the same step.
+    // target when it is given (kinds must match), each with its ease. A
+    // property that was not animated becomes animated in the same step.
     bool PasteKeys(int64_t atTicks, ObjectRef target = ObjectRef());
+    // The keys' own ease (None: the property's interpolation), for the keys
+    // of float properties among them, as one step (EditorKeyEases.cpp).
+    // Returns how many keys took it, 0 (changing nothing) when none is a
+    // float key; keys already at that ease count too.
+    int SetKeyEase(const std::vector<KeyRef>& keys, OMZ_KeyEase ease);
+    // The ease of one key; false when there is no such key.
+    bool KeyEase(const KeyRef& key, OMZ_KeyEase& ease) const;
     // Keys of every property of the object, frames in ticks: copy
     // [first, last] to start at target; delete the keys of [a, b].
     bool CopyObjectKeys(ObjectRef ref, int64_t first, int64_t last, int64_t target);

@@ -27,6 +27,10 @@ bool EditorHasNewObjectName(const COmzModifiable& object);
 // and ending ("beach" for "photos/beach.jpg"); empty when it has none.
 std::string EditorNameOfFile(const std::string& file);
 
+// Gives the key at ticks of a float property that ease (EditorKeyEases.cpp);
+// nothing for other kinds, which have none.
+void EditorPutKeyEase(COmzPropBase* property, int64_t ticks, OMZ_KeyEase ease);
+
 struct EditorDocument::State {
     std::unique_ptr<DemoSession> session = std::make_unique<DemoSession>();
     std::string path;      // absolute; empty while untitled
@@ -55,6 +59,7 @@ struct EditorDocument::State {
         PropKind kind = PropKind::Float;
         int64_t ticks = 0;
         uint32_t word = 0;
+        OMZ_KeyEase ease = OMZ_KeyEase::None;
     };
     std::vector<CopiedKey> copiedKeys;
 

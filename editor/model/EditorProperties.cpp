@@ -376,7 +376,7 @@ std::vector<KeyInfo> EditorDocument::Keys(ObjectRef ref, int prop) const
     if (!property || !KindOf(property, kind))
         return keys;
     for (const COmzKey& key : property->GetTrack())
-        keys.push_back(KeyInfo{key.GetTicks(), ValueOf(kind, key.m_ulValue)});
+        keys.push_back(KeyInfo{key.GetTicks(), ValueOf(kind, key.m_ulValue), key.m_eEase});
     return keys;
 }
 
@@ -428,8 +428,10 @@ bool EditorDocument::MoveKeys(const std::vector<KeyRef>& keys, int64_t deltaTick
         if (group == groups.end())
             group = groups.insert(groups.end(), Moving{property, {}});
         if (std::none_of(group->keys.begin(), group->keys.end(),
-                         [&](const COmzKey& k) { return k.GetTicks() == ref.ticks; }))
+                         [&](const COmzKey& k) { return k.GetTicks() == ref.ticks; })) {
             group->keys.push_back(COmzKey::AtTicks(ref.ticks, word));
+            property->GetKeyEase(FrameOf(ref.ticks), group->keys.back().m_eEase);
+        }
     }
     if (groups.empty())
         return false;
@@ -437,8 +439,11 @@ bool EditorDocument::MoveKeys(const std::vector<KeyRef>& keys, int64_t deltaTick
     for (Moving& group : groups) {
         for (const COmzKey& key : group.keys)
             group.property->DeleteKeys(key.GetFrame(), key.GetFrame());
-        for (const COmzKey& key : group.keys)
+        // A key landing on another takes its place, ease and all.
+        for (const COmzKey& key : group.keys) {
             group.property->AddKey(FrameOf(key.GetTicks() + deltaTicks), key.m_ulValue);
+            EditorPutKeyEase(group.property, key.GetTicks() + deltaTicks, key.m_eEase);
+        }
         m->RefreshCache(group.property);
     }
     m->EndChange();
@@ -474,6 +479,7 @@ int EditorDocument::CopyKeys(const std::vector<KeyRef>& keys)
         key.prop = ref.prop;
         key.propId = property->GetPropId();
         key.ticks = ref.ticks;
+        property->GetKeyEase(FrameOf(ref.ticks), key.ease);
         copied.push_back(key);
     }
     if (!copied.empty())
@@ -505,6 +511,7 @@ bool EditorDocument::PasteKeys(int64_t atTicks, ObjectRef target)
         // Keys are kept only while animated.
         property->SetAnimable(true);
         property->AddKey(FrameOf(ticks), key.word);
+        EditorPutKeyEase(property, ticks, key.ease);
         m->RefreshCache(property);
         any = true;
     }

@@ -14,6 +14,7 @@
 
 #include "Clipboard.h"
 #include "DemoEndTools.h"
+#include "KeyEaseTools.h"
 #include "MarkerTools.h"
 #include "RecentMenu.h"
 #include "FramePacer.h"
@@ -410,6 +411,10 @@ bool EditorApp::HandleKey(const SDL_Event& event, bool& quit)
         PropertiesPanel::JumpKey(m_ctx, 1);
         break;
     case SDLK_i:
+        if (shift) {
+            KeyEaseTools::Cycle(m_ctx);
+            break;
+        }
         m_transport.SetLoop(m_transport.LoopOn(), std::floor(m_ctx.Beat()), m_transport.LoopOut());
         break;
     case SDLK_o:

@@ -10,6 +10,7 @@
 #include "CountText.h"
 #include "CurveExcursions.h"
 #include "EditorContext.h"
+#include "KeyEaseTools.h"
 #include "TimeFormat.h"
 #include "TimelineZoom.h"
 #include "UiProbe.h"
@@ -68,9 +69,12 @@ void TimelinePanel::PasteKeysHere(EditorContext& ctx)
 void TimelinePanel::RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyRef>& keys)
 {
     keys.clear();
+    m_rowEases.clear();
     auto add = [&](int prop) {
-        for (const KeyInfo& k : ctx.doc.Keys(row.ref, prop))
+        for (const KeyInfo& k : ctx.doc.Keys(row.ref, prop)) {
             keys.push_back(KeyRef{row.ref, prop, k.ticks});
+            m_rowEases.push_back(k.ease);
+        }
     };
     if (row.prop >= 0) {
         add(row.prop);
@@ -80,6 +84,16 @@ void TimelinePanel::RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyR
     for (int i = 0, n = ctx.doc.PropertyCount(row.ref); i < n; ++i)
         if (ctx.doc.Property(row.ref, i, info) && info.animable && info.keyCount > 0)
             add(i);
+}
+
+std::vector<KeyRef> TimelinePanel::KeysUnder(EditorContext& ctx, const Row& row, float x)
+{
+    std::vector<KeyRef> keys, under;
+    RowKeys(ctx, row, keys);
+    for (const KeyRef& k : keys)
+        if (std::fabs(TicksToX(k.ticks) - x) <= kKeyRadius + 1.5f)
+            under.push_back(k);
+    return under;
 }
 
 void TimelinePanel::SetZoom(float pixelsPerBeat)
@@ -282,7 +296,8 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
         RowKeys(ctx, row, rowKeys);
         draw->PushClipRect(ImVec2(m_x0, clipTop), ImVec2(x1, clipBottom), true);
         float cy = row.y + rowHeight * 0.5f;
-        for (const KeyRef& k : rowKeys) {
+        for (size_t i = 0; i < rowKeys.size(); ++i) {
+            const KeyRef& k = rowKeys[i];
             float x = TicksToX(k.ticks);
             if (x < m_x0 - 8.0f || x > x1 + 8.0f)
                 continue;
@@ -293,6 +308,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
             Diamond(draw, ImVec2(x + dx, cy), row.prop < 0 ? kKeyRadius - 1.0f : kKeyRadius,
                     picked ? IM_COL32(255, 210, 70, 255)
                            : (row.prop < 0 ? IM_COL32(170, 170, 190, 200) : IM_COL32(210, 210, 230, 255)));
+            KeyEaseTools::DrawMark(draw, ImVec2(x + dx, cy), kKeyRadius - 1.0f, m_rowEases[i]);
         }
         draw->PopClipRect();
     }
@@ -364,11 +380,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
                         m_expanded.insert(hit->ref.index);
                 }
             } else if (hit) {
-                RowKeys(ctx, *hit, rowKeys);
-                std::vector<KeyRef> under;
-                for (const KeyRef& k : rowKeys)
-                    if (std::fabs(TicksToX(k.ticks) - mouse.x) <= kKeyRadius + 1.5f)
-                        under.push_back(k);
+                const std::vector<KeyRef> under = KeysUnder(ctx, *hit, mouse.x);
                 if (!under.empty()) {
                     ctx.picked = EditorContext::Picked::Keys;
                     bool allPicked = std::all_of(under.begin(), under.end(),
@@ -394,6 +406,24 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
             }
         }
     }
+    // A right-click on keys selects them (unless they are selected already)
+    // and opens their menu.
+    if (ImGui::IsMouseClicked(1) && inside && m_mouse == Mouse::None && mouse.x >= m_x0 &&
+        mouse.y >= rulerTop + kRulerHeight + m_music.Height()) {
+        for (const Row& row : m_rows) {
+            if (mouse.y < row.y || mouse.y >= row.y + rowHeight)
+                continue;
+            const std::vector<KeyRef> under = KeysUnder(ctx, row, mouse.x);
+            if (under.empty())
+                break;
+            if (!std::all_of(under.begin(), under.end(), [&](const KeyRef& k) { return Contains(ctx.keys, k); }))
+                ctx.keys = under;
+            ctx.picked = EditorContext::Picked::Keys;
+            KeyEaseTools::OpenMenu();
+            break;
+        }
+    }
+    KeyEaseTools::DrawMenu(ctx);
     if (m_mouse == Mouse::Scrub) {
         float b = ctx.doc.Snap(std::max(0.0f, XToBeat(mouse.x)), 1.0f / rows);
         ctx.Seek(b);
@@ -573,6 +603,7 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
         if (c.x >= x0 && c.x <= x1)
             UiProbe::Rect("curvekey:" + OMZ_KeyFrameText(k.ticks), c.x, c.y, 0.0f, 0.0f);
         draw->AddCircleFilled(c, kKeyRadius, dragged ? IM_COL32(255, 210, 70, 255) : IM_COL32(230, 230, 240, 255));
+        KeyEaseTools::DrawMark(draw, c, kKeyRadius, k.ease);
         if (hovered && m_mouse == Mouse::None && ImGui::IsMouseClicked(0) && std::fabs(mouse.x - c.x) <= kKeyRadius + 2 &&
             std::fabs(mouse.y - c.y) <= kKeyRadius + 2) {
             m_mouse = Mouse::CurveKey;

@@ -3,7 +3,8 @@
 // opens to a row per animated property; a ruler of beats and bars to scrub
 // on; the loop range and the current beat. Keys are selected by click,
 // shift-click or a box, moved by dragging (by rows of the key grid, which
-// the toolbar sets), deleted, copied and pasted at the current row. The
+// the toolbar sets), deleted, copied and pasted at the current row; a
+// right-click opens their menu (KeyEaseTools: their eases). The
 // ruler shows the markers, the music's end and the demo's own end, which
 // drags. Below, the
 // curve of the selected numeric property as the kernel evaluates it, whose
@@ -52,7 +53,10 @@ private:
     // parts beyond them shaded, and a line of text at textY saying where.
     void DrawExcursions(const PropInfo& info, float x0, float x1, float y0, float y1, float textY,
                         const std::function<float(double)>& toY);
+    // The row's keys; m_rowEases gets their eases, in the same order.
     void RowKeys(EditorContext& ctx, const Row& row, std::vector<KeyRef>& keys);
+    // The row's keys drawn within reach of x.
+    std::vector<KeyRef> KeysUnder(EditorContext& ctx, const Row& row, float x);
     float BeatToX(float beat) const { return m_x0 + (beat - m_firstBeat) * m_pixelsPerBeat; }
     float XToBeat(float x) const { return m_firstBeat + (x - m_x0) / m_pixelsPerBeat; }
     float TicksToX(int64_t ticks) const { return BeatToX(static_cast<float>(OMZ_TicksToFrame(ticks))); }
@@ -68,6 +72,7 @@ private:
     bool m_bKeepScroll = false; // SetFirstBeat: not scrolled to the beat yet
     std::set<int> m_expanded; // layer indices shown with their property rows
     std::vector<Row> m_rows;
+    std::vector<OMZ_KeyEase> m_rowEases;
     MusicStrip m_music;  // under the ruler
     DemoEndLine m_end;   // the demo's own end, on the ruler
     ScrubPreview m_scrub;
