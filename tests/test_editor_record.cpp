@@ -114,6 +114,11 @@ TEST(RecordTake, ThinnedKeysReproduceTheTakeAtEveryRowAndReplaceOnlyTheSpan)
     EXPECT_EQ(std::count(frames.begin(), frames.end(), 4.0), 0);
     EXPECT_EQ(std::count(frames.begin(), frames.end(), 8.0), 0);
     EXPECT_LT(keys.size(), samples.size() / 2);
+    for (const KeyInfo& k : keys) {
+        if (k.ticks >= BeatTicks(2) && k.ticks <= BeatTicks(11)) {
+            EXPECT_EQ(k.ease, OMZ_KeyEase::Linear) << "key at " << k.Frame();
+        }
+    }
     EXPECT_NE(doc.Text().find("ease=\"linear\""), std::string::npos);
 
     // One step: undo gives back the text byte for byte, redo the take.
