@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -14,6 +15,11 @@
 #include "demo/OmzDemo.h"
 
 namespace {
+
+double Seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // One wake-up waiting in the window's queue at most: a fader's flood of
 // messages does not flood the event queue.
@@ -150,6 +156,7 @@ void RecordTools::Finish(EditorContext& ctx)
 
 void RecordTools::BeforeRender(EditorContext& ctx)
 {
+    const double start = Seconds();
     FollowDocument(ctx);
     g_wakePending = false;
     if (m_controllers)
@@ -202,9 +209,17 @@ void RecordTools::BeforeRender(EditorContext& ctx)
     m_haveShownBefore = ctx.property >= 0 && !ctx.selection.IsNone();
     if (m_haveShownBefore)
         m_shownBefore = ctx.doc.GetNumber(ctx.selection, ctx.property);
+    m_workSeconds = Seconds() - start;
 }
 
 void RecordTools::AfterPanels(EditorContext& ctx)
+{
+    const double start = Seconds();
+    AfterPanelsWork(ctx);
+    m_workSeconds += Seconds() - start;
+}
+
+void RecordTools::AfterPanelsWork(EditorContext& ctx)
 {
     if (!m_armed || !ctx.transport.IsPlaying() || !m_haveShownBefore || ctx.property < 0)
         return;
@@ -227,6 +242,8 @@ void RecordTools::FrameShown(double now, double frameSeconds)
         ++m_recordFrames;
         m_recordFrameSum += frameSeconds;
         m_recordFrameLongest = std::max(m_recordFrameLongest, frameSeconds);
+        m_recordWorkSum += m_workSeconds;
+        m_recordWorkLongest = std::max(m_recordWorkLongest, m_workSeconds);
     }
     if (m_pendingReceived >= 0.0) {
         const double delay = now - m_pendingReceived;
@@ -239,13 +256,14 @@ void RecordTools::FrameShown(double now, double frameSeconds)
 
 std::string RecordTools::Stats() const
 {
-    char text[400];
+    const double frames = m_recordFrames ? double(m_recordFrames) : 1.0;
+    char text[480];
     std::snprintf(text, sizeof text,
-                  "recording: %ld frames, %.2f ms on average, longest %.2f ms; controller input to the picture "
-                  "shown: %ld frames with input, %.1f ms on average, longest %.1f ms; %llu controller messages "
-                  "ignored",
-                  m_recordFrames, m_recordFrames ? 1e3 * m_recordFrameSum / double(m_recordFrames) : 0.0,
-                  1e3 * m_recordFrameLongest, m_delays, m_delays ? 1e3 * m_delaySum / double(m_delays) : 0.0,
+                  "recording: %ld frames, %.2f ms on average, longest %.2f ms (recording's own work %.3f ms on "
+                  "average, longest %.3f ms); controller input to the picture shown: %ld frames with input, "
+                  "%.1f ms on average, longest %.1f ms; %llu controller messages ignored",
+                  m_recordFrames, 1e3 * m_recordFrameSum / frames, 1e3 * m_recordFrameLongest,
+                  1e3 * m_recordWorkSum / frames, 1e3 * m_recordWorkLongest, m_delays, m_delays ? 1e3 * m_delaySum / double(m_delays) : 0.0,
                   1e3 * m_delayLongest, (unsigned long long)(m_controllers ? m_controllers->Ignored() : 0));
     return text;
 }

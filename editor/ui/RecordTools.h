@@ -68,6 +68,7 @@ public:
 private:
     struct Take;
     Take* TakeOf(ObjectRef obj, int prop);
+    void AfterPanelsWork(EditorContext& ctx);
     void Touch(EditorContext& ctx, ObjectRef obj, int prop, float value);
     void ApplyEvent(EditorContext& ctx, const ControlEvent& event);
     void Learn(EditorContext& ctx, const ControlEvent& event);
@@ -99,6 +100,8 @@ private:
     // Figures: frames while a take runs, and controller input to picture.
     long m_recordFrames = 0;
     double m_recordFrameSum = 0.0, m_recordFrameLongest = 0.0;
+    double m_workSeconds = 0.0; // this frame's, in BeforeRender and AfterPanels
+    double m_recordWorkSum = 0.0, m_recordWorkLongest = 0.0;
     double m_pendingReceived = -1.0;    // the oldest input applied this frame
     long m_delays = 0;
     double m_delaySum = 0.0, m_delayLongest = 0.0;
