@@ -1005,6 +1005,7 @@ int EditorApp::Run()
         m_window.BeginFrame();
         DrawMenu(ignored);
         DrawPanels();
+        m_record.DrawWindow(m_ctx);
         m_window.EndFrame(m_options.screenshot);
     }
     if (m_options.play && m_transport.IsPlaying()) {

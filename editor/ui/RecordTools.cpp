@@ -377,6 +377,10 @@ void RecordTools::DrawWindow(EditorContext& ctx)
 {
     if (!m_windowOpen)
         return;
+    // Over the problems' corner at first, clear of the lists, the preview
+    // and the inspector's upper part.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(std::max(0.0f, display.x - 470.0f), display.y * 0.45f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(460, 260), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Controllers", &m_windowOpen)) {
         ImGui::End();
