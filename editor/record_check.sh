@@ -1,11 +1,12 @@
 #!/bin/sh
 # Record mode with a controller, in a real window on a virtual X display:
 # the logo's "Center X" is bound with Learn to an OSC fader (liblo's
-# oscsend), R arms record mode, and while the demo plays the fader rises;
+# oscsend); paused, two moves of it key the value at the current row as one
+# step; R arms record mode, and while the demo plays the fader rises;
 # paused, the take is saved as keys with linear eases that rise with it
-# over the beats played, within the property's range. Ctrl+Z gives the
-# document back byte for byte. Then a malformed packet is ignored and
-# counted. Exits 77 (skipped) when Xvfb, xdotool or oscsend is missing.
+# over the beats played, within the property's range. Ctrl+Z twice gives
+# the document back byte for byte, step by step. Then a malformed packet is
+# ignored and counted. Exits 77 (skipped) when Xvfb, xdotool or oscsend is missing.
 #   record_check.sh <omzedit> <demo folder>
 set -u
 EDITOR=$1
@@ -31,6 +32,15 @@ starteditor "$WORK/editor.txt" --layout --size 1280x800 --beat 40 --osc-port $PO
 learnlogo
 oscsend 127.0.0.1 $PORT /fader f 0.0
 waitbound "osc /fader"
+# Paused, the fader sets the value at the current row as typing would; a run
+# of moves is one step.
+oscsend 127.0.0.1 $PORT /fader f 0.25
+sleep 0.3
+oscsend 127.0.0.1 $PORT /fader f 0.5
+sleep 0.5
+step key ctrl+s
+waitsave "$WORK/original.xml"
+cp "$DOC" "$WORK/paused.xml"
 # The fader rises for about three seconds, twenty moves a second.
 rise() {
     n=0
@@ -46,12 +56,14 @@ cp "$DOC" "$WORK/before-take.xml"
 step key ctrl+s
 waitsave "$WORK/before-take.xml"
 cp "$DOC" "$WORK/take.xml"
-# Undone, the document as it was.
-step key ctrl+z
-cp "$DOC" "$WORK/before-undo.xml"
-step key ctrl+s
-waitsave "$WORK/before-undo.xml"
-cp "$DOC" "$WORK/undone.xml"
+# Undone, the document as it was before the take, and before the fader.
+for undo in 1 2; do
+    step key ctrl+z
+    cp "$DOC" "$WORK/before-undo.xml"
+    step key ctrl+s
+    waitsave "$WORK/before-undo.xml"
+    cp "$DOC" "$WORK/undone$undo.xml"
+done
 # Bytes that are no OSC: ignored, counted, nothing breaks.
 printf 'not osc at all' > "$WORK/garbage"
 python3 -c "import socket,sys; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.sendto(open(sys.argv[1],'rb').read(), ('127.0.0.1', int(sys.argv[2])))" "$WORK/garbage" $PORT
@@ -93,8 +105,12 @@ awk -v lo="$LO" -v hi="$HI" '
         if (bad != "") { print "FAIL:" bad; exit 1 }
         print "take: " n " keys from " first " to " last ", last at beat " lastf
     }' "$WORK/keys.txt" || exit 1
-cmp -s "$WORK/undone.xml" "$WORK/original.xml" ||
-    { echo "FAIL: undoing the take does not give the document back byte for byte"; diff "$WORK/original.xml" "$WORK/undone.xml" | head -20; exit 1; }
+track "$WORK/paused.xml" 2 | grep -q '<key frame="40" value="0.5"/>' ||
+    { echo "FAIL: the fader moved while paused did not key its value at beat 40"; track "$WORK/paused.xml" 2; exit 1; }
+cmp -s "$WORK/undone1.xml" "$WORK/paused.xml" ||
+    { echo "FAIL: undoing the take does not give the document back byte for byte"; diff "$WORK/paused.xml" "$WORK/undone1.xml" | head -20; exit 1; }
+cmp -s "$WORK/undone2.xml" "$WORK/original.xml" ||
+    { echo "FAIL: the fader's run of moves is not one step undone byte for byte"; diff "$WORK/original.xml" "$WORK/undone2.xml" | head -20; exit 1; }
 grep -q '1 controller messages ignored' "$WORK/editor.txt" ||
     { echo "FAIL: the malformed packet was not counted"; exit 1; }
 echo "editor record check passed"
