@@ -11,6 +11,7 @@
 
 #include "Controllers.h"
 #include "EditorContext.h"
+#include "HeardBeat.h"
 #include "UiProbe.h"
 #include "demo/OmzDemo.h"
 
@@ -82,19 +83,6 @@ void RecordTools::DrawButton(EditorContext& ctx)
         ImGui::SetTooltip("Record mode (R): played values become keys");
 }
 
-double RecordTools::HeardBeat(EditorContext& ctx) const
-{
-    // The music's position is what the speaker plays now: the output
-    // counts its buffered frames out of it. Without music the clock is all
-    // there is.
-    if (ctx.transport.FollowsMusic()) {
-        const double music = ctx.doc.Demo().BassGetTime();
-        if (std::isfinite(music) && std::fabs(music - ctx.transport.Beat()) < 4.0)
-            return music;
-    }
-    return ctx.transport.Beat();
-}
-
 RecordTools::Take* RecordTools::TakeOf(ObjectRef obj, int prop)
 {
     for (auto& t : m_takes)
@@ -121,7 +109,7 @@ void RecordTools::Touch(EditorContext& ctx, ObjectRef obj, int prop, float value
     if (!info.animable)
         ctx.doc.SetFlags(obj, prop, true, info.interpolate);
     m_takes.push_back(std::make_unique<Take>(obj, prop, ctx.doc.RowsPerBeat(), value));
-    m_lastHeard = HeardBeat(ctx);
+    m_lastHeard = HeardBeat(ctx.transport, ctx.doc.Demo());
     m_takes.back()->take.Pass(m_lastHeard, value);
     ctx.status = "recording " + PropertyName(ctx, obj, prop);
 }
@@ -183,7 +171,7 @@ void RecordTools::BeforeRender(EditorContext& ctx)
         if (!ctx.transport.IsPlaying() || !m_armed) {
             Finish(ctx);
         } else {
-            const double heard = HeardBeat(ctx);
+            const double heard = HeardBeat(ctx.transport, ctx.doc.Demo());
             // More than a second's beats on in one frame is a seek.
             const double jump = std::max(1.0, double(ctx.transport.Bpm()) / 60.0);
             if (heard < m_lastHeard - 1e-6 || heard > m_lastHeard + jump) {

@@ -75,7 +75,6 @@ private:
     bool Resolve(EditorContext& ctx, const ControlBinding& binding, ObjectRef& obj, int& prop) const;
     void FollowDocument(EditorContext& ctx);
     void SaveBindings(EditorContext& ctx);
-    double HeardBeat(EditorContext& ctx) const;
 
     std::unique_ptr<Controllers> m_controllers;
     std::vector<ControlEvent> m_events; // this frame's
