@@ -73,7 +73,8 @@ void RecordTools::ToggleArmed(EditorContext& ctx)
 void RecordTools::DrawButton(EditorContext& ctx)
 {
     const bool taking = !m_takes.empty();
-    ImGui::PushStyleColor(ImGuiCol_Button, m_armed ? ImVec4(0.85f, 0.1f, 0.1f, 1.0f) : ImVec4(0.45f, 0.12f, 0.12f, 1.0f));
+    const ImVec4 red = m_armed ? ImVec4(0.85f, 0.1f, 0.1f, 1.0f) : ImVec4(0.45f, 0.12f, 0.12f, 1.0f);
+    ImGui::PushStyleColor(ImGuiCol_Button, red);
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.95f, 0.2f, 0.2f, 1.0f));
     if (ImGui::Button(taking ? "REC *" : "Rec", ImVec2(50, 0)))
         ToggleArmed(ctx);
@@ -130,7 +131,8 @@ void RecordTools::Finish(EditorContext& ctx)
             std::snprintf(span, sizeof span, " over beats %.2f to %.2f (%zu rows; %zu keys on it now)",
                           OMZ_TicksToFrame(t->take.FirstTicks()), OMZ_TicksToFrame(t->take.LastTicks()),
                           t->take.Samples().size(), keys);
-            said += (said.empty() ? "recorded " : "; ") + PropertyName(ctx, t->take.Object(), t->take.Property()) + span;
+            said += (said.empty() ? "recorded " : "; ") +
+                    PropertyName(ctx, t->take.Object(), t->take.Property()) + span;
         }
     }
     m_takes.clear();
@@ -251,8 +253,9 @@ std::string RecordTools::Stats() const
                   "average, longest %.3f ms); controller input to the picture shown: %ld frames with input, "
                   "%.1f ms on average, longest %.1f ms; %llu controller messages ignored",
                   m_recordFrames, 1e3 * m_recordFrameSum / frames, 1e3 * m_recordFrameLongest,
-                  1e3 * m_recordWorkSum / frames, 1e3 * m_recordWorkLongest, m_delays, m_delays ? 1e3 * m_delaySum / double(m_delays) : 0.0,
-                  1e3 * m_delayLongest, (unsigned long long)(m_controllers ? m_controllers->Ignored() : 0));
+                  1e3 * m_recordWorkSum / frames, 1e3 * m_recordWorkLongest, m_delays,
+                  m_delays ? 1e3 * m_delaySum / double(m_delays) : 0.0, 1e3 * m_delayLongest,
+                  static_cast<unsigned long long>(m_controllers ? m_controllers->Ignored() : 0));
     return text;
 }
 
