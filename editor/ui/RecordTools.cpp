@@ -11,7 +11,6 @@
 
 #include "Controllers.h"
 #include "EditorContext.h"
-#include "HeardBeat.h"
 #include "UiProbe.h"
 #include "demo/OmzDemo.h"
 
@@ -110,7 +109,7 @@ void RecordTools::Touch(EditorContext& ctx, ObjectRef obj, int prop, float value
     if (!info.animable)
         ctx.doc.SetFlags(obj, prop, true, info.interpolate);
     m_takes.push_back(std::make_unique<Take>(obj, prop, ctx.doc.RowsPerBeat(), value));
-    m_lastHeard = HeardBeat(ctx.transport, ctx.doc.Demo());
+    m_lastHeard = ctx.transport.HeardBeat();
     m_takes.back()->take.Pass(m_lastHeard, value);
     ctx.status = "recording " + PropertyName(ctx, obj, prop);
 }
@@ -173,7 +172,7 @@ void RecordTools::BeforeRender(EditorContext& ctx)
         if (!ctx.transport.IsPlaying() || !m_armed) {
             Finish(ctx);
         } else {
-            const double heard = HeardBeat(ctx.transport, ctx.doc.Demo());
+            const double heard = ctx.transport.HeardBeat();
             // More than a second's beats on in one frame is a seek.
             const double jump = std::max(1.0, double(ctx.transport.Bpm()) / 60.0);
             if (heard < m_lastHeard - 1e-6 || heard > m_lastHeard + jump) {
