@@ -42,7 +42,7 @@ jack_lsp 2>/dev/null | grep -q '^seq:out$' || { echo "FAIL: the JACK server's MI
 
 cat > "$WORK/drive.sh" <<'INNER'
 set -u
-WORK=$1; EDITOR=$2; EDITOR_ASAN=$3
+WORK=$1; EDITOR=$2; EDITOR_ASAN=$3; SEQ=$6
 . "$4"
 . "$5"
 PROBE=$WORK/probe.txt
@@ -51,6 +51,9 @@ starteditor "$WORK/editor.txt" --layout --size 1280x800 --beat 40 --osc-port 0 -
 learnlogo
 waitbound "midi note 1 60"
 recordfor sleep 4
+# Paused, the notes would go on setting the value: the player stops first.
+kill $SEQ
+sleep 0.3
 cp "$DOC" "$WORK/before-take.xml"
 step key ctrl+s
 waitsave "$WORK/before-take.xml"
@@ -59,7 +62,7 @@ quit
 INNER
 SDL_AUDIODRIVER=dummy timeout 200 xvfb-run -a -s "-screen 0 1280x800x24" \
     sh "$WORK/drive.sh" "$WORK" "$EDITOR" "$EDITOR_ASAN" "$(dirname "$0")/window_steps.sh" \
-    "$(dirname "$0")/record_steps.sh"
+    "$(dirname "$0")/record_steps.sh" $SEQ
 STATUS=$?
 cat "$WORK/editor.txt"
 [ $STATUS -eq 0 ] || { echo "FAIL: the editor session failed ($STATUS)"; exit 1; }
