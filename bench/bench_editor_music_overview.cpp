@@ -1,6 +1,8 @@
 // The timeline's music summary: a 4-minute tracker module decoded and
 // summarised (the time until the waveform shows), the memory it then holds,
-// and the span reads of one repaint of a 1100-column strip.
+// and the span reads of one repaint of a 1100-column strip; then the hits of
+// every band found in the summary (what the maker waits for once the
+// waveform shows), and a band's envelope for following the music.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "FollowMusic.h"
+#include "HitDetect.h"
 #include "MusicOverview.h"
 #include "support/TrackerModule.h"
 
@@ -61,5 +65,35 @@ void BM_RepaintStripSpans(benchmark::State& state)
 }
 // From 80 pixels a beat at 180 BPM to 2 pixels a beat at 60 BPM.
 BENCHMARK(BM_RepaintStripSpans)->Arg(184)->Arg(1400)->Arg(22050)->Unit(benchmark::kMicrosecond);
+
+void BM_HitsOfFourMinuteModule(benchmark::State& state)
+{
+    std::atomic<bool> cancel{false};
+    MusicOverview overview;
+    std::string error;
+    MusicOverview::FromFile(LongModule(), cancel, overview, error);
+    size_t count = 0;
+    for (auto _ : state) {
+        const HitList hits = DetectHits(overview);
+        count = 0;
+        for (const auto& band : hits.bands)
+            count += band.size();
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["seconds_of_music"] = double(overview.Frames()) / 44100.0;
+    state.counters["hits"] = double(count);
+}
+BENCHMARK(BM_HitsOfFourMinuteModule)->Unit(benchmark::kMillisecond);
+
+void BM_FollowEnvelopeOfFourMinuteModule(benchmark::State& state)
+{
+    std::atomic<bool> cancel{false};
+    MusicOverview overview;
+    std::string error;
+    MusicOverview::FromFile(LongModule(), cancel, overview, error);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FollowEnvelope(overview, HitBand::Low, 0.005, 0.15));
+}
+BENCHMARK(BM_FollowEnvelopeOfFourMinuteModule)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -55,6 +55,16 @@ TEST(DemoWarnings, EachMistakeGivesOneWarningWhereItIs)
         {"<Layers><COmzLayerWhite><Prop12><track><key frame=\"1\"/></track></Prop12></COmzLayerWhite>"
          "</Layers>",
          "<key", "key without \"value\" (in " + level + "): skipped"},
+        {"<Layers><COmzLayerWhite><Prop12><track><key frame=\"1\" value=\"2\" ease=\"bounce\"/></track></Prop12>"
+         "</COmzLayerWhite></Layers>",
+         "ease=",
+         "\"bounce\" is no ease (attribute \"ease\" of a key of " + level +
+             "): the property's own interpolation is used; give \"step\", \"linear\", \"smooth\" or \"ramp\""},
+        {"<Layers><COmzLayerWhite><Prop12><track><key frame=\"1\" value=\"2\" eas=\"step\"/></track></Prop12>"
+         "</COmzLayerWhite></Layers>",
+         "eas=",
+         "unknown attribute \"eas\" (on a key of " + level + "): ignored; expected \"frame\", \"value\" or "
+         "\"ease\""},
         {"<Layers><COmzLayerWhite><Prop12><trak/></Prop12></COmzLayerWhite></Layers>", "<trak",
          "unknown element \"trak\" (in " + level + "): ignored; keys go in \"track\""},
         {"<Layers><COmzLayerSprite><Prop6 bAnimable=\"0\" defaultValue=\"logo\"/></COmzLayerSprite></Layers>",
@@ -172,6 +182,20 @@ TEST(DemoWarnings, WellWrittenDocumentsHaveNone)
         ((*full.demo).*add)();
     full->GetMusic()->GetOffsetProp()->SetDefaultValue(0.25f);
     full->AddMarker(16.5f, "drop");
+    // Keys with eases of their own, on the first decimal property of each
+    // layer.
+    int eased = 0;
+    for (COmzLayer* layer : full->GetLayers())
+        for (COmzPropBase* property : layer->GetProperties())
+            if (auto* f = dynamic_cast<COmzProp<float>*>(property)) {
+                f->SetAnimable(true);
+                f->AddKey(4.0, OMZ_FloatToWord(1.0f));
+                f->AddKey(8.0, OMZ_FloatToWord(2.0f));
+                f->SetKeyEase(4.0, static_cast<OMZ_KeyEase>(1 + eased % (OMZ_KEY_EASE_COUNT - 1)));
+                ++eased;
+                break;
+            }
+    ASSERT_GT(eased, 4);
     std::string text;
     ASSERT_TRUE(full->Save(text));
     DemoPtr back;

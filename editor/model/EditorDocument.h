@@ -100,6 +100,13 @@ struct KeyRef {
     bool operator==(const KeyRef& o) const { return obj == o.obj && prop == o.prop && ticks == o.ticks; }
 };
 
+// A float key to write: its frame in ticks, its value and its ease.
+struct FloatKeyWrite {
+    int64_t ticks = 0;
+    float value = 0.0f;
+    OMZ_KeyEase ease = OMZ_KeyEase::None;
+};
+
 struct KeyInfo {
     int64_t ticks = 0;
     double value = 0.0; // float, int, or 0/1 for a boolean
@@ -363,6 +370,12 @@ public:
     // target when it is given (kinds must match), each with its ease. A
     // property that was not animated becomes animated in the same step.
     bool PasteKeys(int64_t atTicks, ObjectRef target = ObjectRef());
+    // Replaces the keys of a float property in [firstTicks, lastTicks]
+    // with keys (each inside the span), animating the property; one step
+    // (editor/model/EditorKeyRuns.cpp). False, changing nothing, for a
+    // property that is no keyable float, an empty span or a key outside it.
+    bool ReplaceFloatKeys(ObjectRef ref, int prop, int64_t firstTicks, int64_t lastTicks,
+                          const std::vector<FloatKeyWrite>& keys);
     // The keys' own ease (None: the property's interpolation), for the keys
     // of float properties among them, as one step (EditorKeyEases.cpp).
     // Returns how many keys took it, 0 (changing nothing) when none is a

@@ -45,6 +45,8 @@ public:
     static double BeatToSeconds(EditorContext& ctx, double beat);
     // The summary's readiness, time and size, for --stats.
     std::string Stats() const;
+    // The summary drawn last; null while there is none.
+    const std::shared_ptr<const MusicOverview>& Overview() const { return m_overview; }
     // True while the summary of the music is being made.
     bool Pending() const { return !m_overview && !m_path.empty() && m_loader.Error().empty(); }
 

@@ -156,6 +156,7 @@ void TimelinePanel::DrawToolbar(EditorContext& ctx)
     if (ImGui::Button(deleteLabel.c_str()) && ctx.doc.DeleteObjectKeys(ctx.selection, BeatTicks(in), BeatTicks(out)))
         ctx.status = "keys of beats " + std::to_string(in) + " to " + std::to_string(out) + " deleted";
     ImGui::EndDisabled();
+    m_hitTools.DrawToolbar(ctx, m_music.Overview());
 }
 
 void TimelinePanel::Draw(EditorContext& ctx)
@@ -172,6 +173,7 @@ void TimelinePanel::Draw(EditorContext& ctx)
         DrawCurve(ctx);
         ImGui::EndChild();
     }
+    m_hitTools.DrawDialogs(ctx);
 }
 
 void TimelinePanel::DrawTracks(EditorContext& ctx)
@@ -335,6 +337,8 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     const int markerHit = DrawMarkers(ctx, rulerTop, x1);
     UiProbe::Rect("ruler", m_x0, rulerTop, x1 - m_x0, kRulerHeight);
     m_music.Draw(ctx, draw, m_x0, x1, rulerTop + kRulerHeight, m_firstBeat, m_pixelsPerBeat);
+    m_hitTools.DrawTicks(ctx, draw, m_x0, x1, rulerTop + kRulerHeight, rulerTop + kRulerHeight + m_music.Height(),
+                         m_firstBeat, m_pixelsPerBeat);
     // Where the music ends.
     const float endBeat = ctx.transport.MusicEndBeat();
     const float ex = BeatToX(endBeat);
@@ -566,6 +570,7 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
             low = std::min(low, v), high = std::max(high, v);
         for (const KeyInfo& k : keys)
             low = std::min(low, k.value), high = std::max(high, k.value);
+        m_hitTools.WidenRange(ref, prop, low, high);
         if (high - low < 1e-6)
             low -= 1.0, high += 1.0;
         double margin = (high - low) * 0.08;
@@ -592,6 +597,7 @@ void TimelinePanel::DrawCurve(EditorContext& ctx)
     for (size_t i = 1; i < m_sampleValues.size(); ++i)
         draw->AddLine(ImVec2(x0 + 2.0f * (i - 1), toY(m_sampleValues[i - 1])), ImVec2(x0 + 2.0f * i, toY(m_sampleValues[i])),
                       IM_COL32(120, 200, 255, 255), 1.5f);
+    m_hitTools.DrawPreview(ctx, draw, ref, prop, [&](double b) { return BeatToX(static_cast<float>(b)); }, toY);
     float bx = BeatToX(ctx.Beat());
     draw->AddLine(ImVec2(bx, origin.y), ImVec2(bx, origin.y + size.y), IM_COL32(255, 80, 80, 200));
     ImGuiIO& io = ImGui::GetIO();

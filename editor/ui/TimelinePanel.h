@@ -17,6 +17,7 @@
 
 #include "DemoEndTools.h"
 #include "EditorDocument.h"
+#include "HitTools.h"
 #include "MusicStrip.h"
 #include "ScrubPreview.h"
 
@@ -76,6 +77,7 @@ private:
     MusicStrip m_music;  // under the ruler
     DemoEndLine m_end;   // the demo's own end, on the ruler
     ScrubPreview m_scrub;
+    HitTools m_hitTools; // hits and follow the music
 
     enum class Mouse { None, Scrub, Box, MoveKeys, CurveKey };
     Mouse m_mouse = Mouse::None;

@@ -363,10 +363,22 @@ void OMZ_DocumentCheck::Property(const OMZ_XmlNode& element, const COmzPropBase&
 void OMZ_DocumentCheck::Keys(const OMZ_XmlNode& track, const COmzPropBase& property, const std::string& what)
 {
     const bool isBool = dynamic_cast<const COmzPropBool*>(&property) != nullptr;
+    // Float keys may have an ease of their own (anim/OmzKey.h).
+    const bool takesEase = dynamic_cast<const COmzProp<float>*>(&property) != nullptr;
     const std::string keyWhat = "a key of " + what;
     // Every element under "track" is read as a key, whatever its name.
     for (const OMZ_XmlNode& key : track.GetChildElements()) {
-        Attributes(key, {"frame", "value"}, keyWhat, true);
+        if (takesEase)
+            Attributes(key, {"frame", "value", "ease"}, keyWhat, false);
+        else
+            Attributes(key, {"frame", "value"}, keyWhat, true);
+        std::string ease;
+        OMZ_KeyEase read;
+        if (takesEase && key.GetAttribute("ease", ease) && !OMZ_ReadKeyEase(ease, read))
+            Warn(key, "ease",
+                 Quoted(ease) + " is no ease (attribute \"ease\" of " + keyWhat +
+                     "): the property's own interpolation is used; give \"step\", \"linear\", \"smooth\" or "
+                     "\"ramp\"");
         for (const char* needed : {"frame", "value"}) {
             if (!key.HasAttribute(needed)) {
                 Warn(key, nullptr, "key without " + Quoted(needed) + " (in " + what + "): skipped");
