@@ -138,3 +138,14 @@ void PlaybackClock::KeepMusicOnBeat()
     if (strayed > MusicSlackSeconds())
         PlaceMusic();
 }
+
+double PlaybackClock::HeardBeat() const
+{
+    if (!FollowsMusic())
+        return m_dBeat;
+    const double music = m_pDemo->BassGetTime();
+    const double strayed = std::fabs(music - m_dBeat) * 60.0 / m_dBpm;
+    if (!std::isfinite(music) || !(strayed <= MusicSlackSeconds()))
+        return m_dBeat;
+    return music;
+}

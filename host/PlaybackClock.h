@@ -46,6 +46,12 @@ public:
     float Update();
     // The beat of the last Update, Seek, Play or Pause.
     float Beat() const { return float(m_dBeat); }
+    // The beat heard now, which a hand playing along follows: the music's
+    // own position, which the audio output places behind what it was handed
+    // by its buffered frames (its latency), while the beat runs on ahead of
+    // it. Without music, or with music strayed past the slack (about to be
+    // moved back), the beat.
+    double HeardBeat() const;
 
     // Playing across out wraps to in, keeping the time past out; out below
     // in swaps them, in below 0 is 0. Playing from at or after out goes on.

@@ -93,6 +93,15 @@ TEST_F(ClockWithoutMusic, PausedTheBeatStaysExactlyWherePauseOrSeekPutIt)
     EXPECT_FLOAT_EQ(m_clock.Update(), 11.0f);
 }
 
+TEST_F(ClockWithoutMusic, TheBeatHeardIsTheClocksBeat)
+{
+    m_clock.Seek(3.5f);
+    m_clock.Play();
+    s_now += 1.0;
+    m_clock.Update();
+    EXPECT_EQ(m_clock.HeardBeat(), double(m_clock.Beat()));
+}
+
 TEST_F(ClockWithoutMusic, SeekWhilePlayingGoesOnFromTheNewBeat)
 {
     m_clock.Play();
@@ -185,6 +194,24 @@ TEST_F(ClockWithMusic, TheMusicStartsStopsAndMovesWithTheClock)
     EXPECT_NEAR(Music(), 10.0 - 2.0 * kBlock / 44100.0, 2.0 * kBlock / 44100.0);
     m_clock.Pause();
     EXPECT_FALSE(m_demo.GetMusic()->GetStream()->IsPlaying());
+}
+
+// A take of record mode samples the beat heard: the music, behind the beat
+// by the output's buffered frames; paused, where the beat was put.
+TEST_F(ClockWithMusic, TheBeatHeardLagsTheClockByTheOutputsLatency)
+{
+    m_clock.Seek(6.0f);
+    EXPECT_NEAR(m_clock.HeardBeat(), 6.0, 1e-4);
+    m_clock.Play();
+    for (int i = 0; i < 100; ++i) {
+        Pull(0.02);
+        m_clock.Update();
+    }
+    const double latencyBeats = 2.0 * kBlock / 44100.0; // at 120 BPM
+    EXPECT_NEAR(m_clock.Beat(), 10.0, 1e-3);
+    EXPECT_LT(m_clock.HeardBeat(), m_clock.Beat() - 0.5 * latencyBeats);
+    EXPECT_GT(m_clock.HeardBeat(), m_clock.Beat() - 2.5 * latencyBeats);
+    EXPECT_EQ(m_clock.HeardBeat(), Music());
 }
 
 // Beat 0 lies "Music offset" seconds into the file: the music is placed

@@ -74,6 +74,7 @@ EditorApp::EditorApp(const EditorOptions& options)
     : m_options(options), m_ctx(m_doc, m_transport, m_fileDialog)
 {
     UiProbe::SetFile(options.probeFile);
+    m_ctx.record = &m_record;
 }
 
 EditorApp::~EditorApp()
@@ -97,6 +98,7 @@ void EditorApp::OpenDocument(const std::string& path)
     m_ctx.keys.clear();
     m_transport.SetDemo(&m_doc.Demo());
     RestoreView();
+    m_record.DocumentReplaced();
     m_ctx.status = "opened " + m_doc.DisplayName();
     NoteRecent();
 }
@@ -149,6 +151,7 @@ void EditorApp::UpdateTitle()
 
 void EditorApp::Request(Pending action)
 {
+    m_record.Finish(m_ctx); // the take is kept (or asked about) with the document
     if (m_doc.IsModified()) {
         m_pending = action;
         m_bAskUnsaved = true;
@@ -174,6 +177,7 @@ void EditorApp::Continue(Pending action, bool& quit)
         m_ctx.selection = ObjectRef();
         m_ctx.property = -1;
         m_ctx.keys.clear();
+        m_record.DocumentReplaced();
         m_ctx.status = "new document";
         break;
     case Pending::Open: {
@@ -195,6 +199,7 @@ void EditorApp::Continue(Pending action, bool& quit)
 
 bool EditorApp::SaveNow()
 {
+    m_record.Finish(m_ctx);
     if (m_doc.Path().empty()) {
         StartSaveAs();
         return false;
@@ -283,6 +288,7 @@ void EditorApp::AfterRebuild()
 
 void EditorApp::Undo()
 {
+    m_record.Finish(m_ctx);
     m_ctx.End();
     if (m_doc.Undo())
         m_ctx.status = "undone";
@@ -291,6 +297,7 @@ void EditorApp::Undo()
 
 void EditorApp::Redo()
 {
+    m_record.Finish(m_ctx);
     if (m_doc.Redo())
         m_ctx.status = "redone";
     AfterRebuild();
@@ -380,6 +387,9 @@ bool EditorApp::HandleKey(const SDL_Event& event, bool& quit)
         break;
     case SDLK_m:
         MarkerTools::AddHere(m_ctx);
+        break;
+    case SDLK_r:
+        m_record.ToggleArmed(m_ctx);
         break;
     case SDLK_t:
         m_transportPanel.Tap(m_ctx, event.key.timestamp / 1000.0);
@@ -555,6 +565,8 @@ void EditorApp::DrawMenu(bool& quit)
             SaveLayout();
         }
         UiProbe::Item("menu:Reset layout");
+        ImGui::MenuItem("Controllers", nullptr, &m_record.WindowOpen());
+        UiProbe::Item("menu:Controllers");
         ImGui::EndMenu();
     }
     m_sync.DrawStatus(m_ctx);
@@ -800,6 +812,7 @@ void EditorApp::DrawFrame(bool& quit)
     const double frameStart = Seconds();
     m_transport.SetDemo(&m_doc.Demo());
     m_doc.SetBeat(m_transport.Update());
+    m_record.BeforeRender(m_ctx);
     // The demo and the interface's layout run on this thread alone; the
     // software OpenGL driver draws with threads of its own, so its share is
     // taken from the whole process.
@@ -811,6 +824,8 @@ void EditorApp::DrawFrame(bool& quit)
     m_window.BeginFrame();
     DrawMenu(quit);
     DrawPanels();
+    m_record.DrawWindow(m_ctx);
+    m_record.AfterPanels(m_ctx);
     DrawModals(quit);
     // A change left open by a control that went away ends here.
     if (m_ctx.openChanges > 0 && !ImGui::IsAnyItemActive() && !ImGui::IsMouseDown(0) && !m_doc.IsDragging())
@@ -829,6 +844,7 @@ void EditorApp::DrawFrame(bool& quit)
     uiCpu += glCpu;
     UpdateTitle();
     double end = Seconds();
+    m_record.FrameShown(end, end - frameStart);
     // The first frames set up the window and the fonts.
     if (m_framesPainted > 2) {
         m_longestFrame = std::max(m_longestFrame, end - frameStart);
@@ -898,6 +914,7 @@ void EditorApp::PrintStats()
                 "%.2f ms of processor time\n",
                 1e3 * m_longestFrame, 1e3 * m_longestUi, 1e3 * m_longestUiCpu);
     std::printf("omzedit: %s\n", m_timeline.MusicStats().c_str());
+    std::printf("omzedit: %s\n", m_record.Stats().c_str());
     if (m_pausedWall > 0.0)
         std::printf("omzedit: paused: %.1f s, %ld frames painted, %.2f%% of one core\n", m_pausedWall,
                     m_pausedFrames, 100.0 * m_pausedCpu / m_pausedWall);
@@ -931,6 +948,8 @@ int EditorApp::Run()
             m_bAskRecovery = true;
             break;
         }
+    const std::string controllers = m_record.Start(m_options.oscPort);
+    m_ctx.status = m_ctx.status.empty() ? controllers : m_ctx.status + "; " + controllers;
     if (m_options.play)
         m_transport.Play();
     m_playedFrom = m_transport.Beat();
@@ -1009,6 +1028,7 @@ int EditorApp::Run()
         m_window.BeginFrame();
         DrawMenu(ignored);
         DrawPanels();
+        m_record.DrawWindow(m_ctx);
         m_window.EndFrame(m_options.screenshot);
     }
     if (m_options.play && m_transport.IsPlaying()) {

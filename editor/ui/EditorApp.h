@@ -25,6 +25,7 @@
 #include "PlaybackClock.h"
 #include "PlayerExportJob.h"
 #include "RecentDocuments.h"
+#include "RecordTools.h"
 #include "ReleaseShotDialog.h"
 #include "TransportPanel.h"
 #include "ViewState.h"
@@ -93,6 +94,7 @@ private:
     TransportPanel m_transportPanel;
     SyncTools m_sync; // demos of other engines
     EffectTools m_effects;
+    RecordTools m_record; // record mode and the controllers
     PanelLayout m_layout;
     std::string m_layoutFile; // empty: the layout is not kept
 

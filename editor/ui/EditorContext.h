@@ -13,6 +13,7 @@
 #include "PlaybackClock.h"
 
 class FileDialog;
+class RecordTools;
 
 struct EditorContext {
     EditorContext(EditorDocument& d, PlaybackClock& t, FileDialog& f) : doc(d), transport(t), fileDialog(f) {}
@@ -20,6 +21,7 @@ struct EditorContext {
     EditorDocument& doc;
     PlaybackClock& transport;
     FileDialog& fileDialog;
+    RecordTools* record = nullptr; // record mode (its button in the transport)
 
     ObjectRef selection;        // the selected layer, resource or the music
     int property = -1;          // the property selected in the inspector

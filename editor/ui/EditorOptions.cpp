@@ -1,5 +1,6 @@
 #include "EditorOptions.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +9,7 @@ const char* EditorUsage()
 {
     return "usage: omzedit [--beat N] [--size WxH] [--layout] [--play] [--stats] [--quit-after S]\n"
            "               [--probe FILE] [--screenshot FILE.bmp] [--sync-port N] [--sync-address A]\n"
-           "               [DEMO.xml]\n";
+           "               [--osc-port N] [DEMO.xml]\n";
 }
 
 static bool ParseNumber(const char* text, double& value)
@@ -51,6 +52,14 @@ bool ParseEditorOptions(int argc, const char* const* argv, EditorOptions& option
                 options.beat = static_cast<float>(number);
             else
                 options.quitAfter = number;
+        } else if (arg == "--osc-port") {
+            if (!value(text))
+                return false;
+            if (!ParseNumber(text, number) || number < 0 || number > 65535 || number != std::floor(number)) {
+                error = "--osc-port: expected a port from 0 (none) to 65535, got " + std::string(text);
+                return false;
+            }
+            options.oscPort = static_cast<int>(number);
         } else if (arg == "--size") {
             if (!value(text))
                 return false;

@@ -15,6 +15,7 @@
 //   --sync-port N     TCP port (default 1338; WebSocket on N + 1); 0: no server
 //   --sync-address A  listen on A instead of 127.0.0.1 (the protocol has no
 //                     authentication: anyone who reaches it can edit)
+//   --osc-port N      take OSC messages on 127.0.0.1 port N (default 9000; 0: none)
 // The environment variable OMZEDIT_FILE_CHOOSER picks the file chooser: own,
 // portal, zenity, kdialog or auto (the default; see ChooserRules.h).
 #include <string>
@@ -32,6 +33,7 @@ struct EditorOptions {
     std::string screenshot;
     int syncPort = 1338;
     std::string syncAddress = "127.0.0.1";
+    int oscPort = 9000;
     bool help = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include "EditorContext.h"
 #include "MarkerTools.h"
+#include "RecordTools.h"
 #include "TimeFormat.h"
 #include "UiProbe.h"
 
@@ -33,6 +34,10 @@ void TransportPanel::Draw(EditorContext& ctx)
     if (ImGui::Button(t.IsPlaying() ? "Pause" : "Play", ImVec2(60, 0)))
         t.Toggle();
     UiProbe::Item("play");
+    if (ctx.record) {
+        ImGui::SameLine();
+        ctx.record->DrawButton(ctx);
+    }
     ImGui::SameLine();
     if (ImGui::Button("beat >"))
         Step(ctx, OMZ_TICKS_PER_BEAT, 1);
