@@ -40,18 +40,6 @@ float PausedFrameBeat(float beat, double fps, float bpm)
     return span.Count() > 0 ? FrameBeat(span.first, fps, bpm) : beat;
 }
 
-SDL_Rect FitFrame(int frameW, int frameH, int windowW, int windowH)
-{
-    if (frameW <= 0 || frameH <= 0 || windowW <= 0 || windowH <= 0)
-        return SDL_Rect{0, 0, 0, 0};
-    int w = windowW, h = int(int64_t(windowW) * frameH / frameW);
-    if (h > windowH) {
-        h = windowH;
-        w = int(int64_t(windowH) * frameW / frameH);
-    }
-    return SDL_Rect{(windowW - w) / 2, (windowH - h) / 2, w, h};
-}
-
 double MillisecondsSinceProcessStart()
 {
     // Field 22 of /proc/self/stat: the start in clock ticks since boot.

@@ -19,6 +19,8 @@
 
 #include <SDL.h>
 
+#include "FrameFit.h"
+
 class DemoSession;
 class PlaybackClock;
 class OMZ_Surface;
@@ -53,10 +55,6 @@ EndAction ActionAtBeat(float beat, float endBeat, bool paused, bool loop);
 // same picture. It matters on keys: at exactly a key's beat a held value is
 // still the previous key's, from just after it the key's own.
 float PausedFrameBeat(float beat, double fps, float bpm);
-
-// Where a frame of frameW x frameH goes in a window of windowW x windowH:
-// as large as fits with the frame's aspect, centred.
-SDL_Rect FitFrame(int frameW, int frameH, int windowW, int windowH);
 
 class WindowPlayer {
 public:
