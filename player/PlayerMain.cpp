@@ -213,6 +213,10 @@ int main(int argc, char** argv)
     windowOptions.showStatus = !options.fullscreen;
     windowOptions.stats = options.stats;
     windowOptions.loadedAtMs = MillisecondsSinceProcessStart();
+    if (opened) {
+        windowOptions.effects = &effects;
+        windowOptions.trustEffectEdits = options.trustEffects;
+    }
     WindowPlayer player(session, windowOptions);
     const int status = player.Run();
     if (options.fullscreen) {

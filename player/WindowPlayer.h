@@ -22,7 +22,9 @@
 #include "FrameFit.h"
 
 class DemoSession;
+class EffectRoom;
 class PlaybackClock;
+class PlayerEffectWatch;
 class OMZ_Surface;
 
 struct WindowPlayerOptions {
@@ -37,6 +39,8 @@ struct WindowPlayerOptions {
     bool fullscreen = false; // the whole desktop at its resolution, no cursor
     bool stats = false;      // say how long after the process started the first frame showed
     double loadedAtMs = -1.0; // when the demo had loaded, for stats
+    EffectRoom* effects = nullptr; // the demo's effects, watched as its pictures are (null: none)
+    bool trustEffectEdits = false; // edited effect files may run as they are saved
 };
 
 // Milliseconds since this process started (to a hundredth of a second: the
@@ -75,6 +79,7 @@ private:
     void HandleKey(const SDL_KeyboardEvent& key, bool& quit);
     void Present(const OMZ_Surface& frame);
     void CheckReload();
+    void CheckEffects();
     // After a load: the demo's end, and its problems (shown and printed).
     void CollectProblems();
     void DrawProblems(SDL_Surface* target);
@@ -94,4 +99,5 @@ private:
     float m_endBeat = 0.0f; // of the demo playing, 0: unknown
     bool m_bCollectProblems = true; // after a load, once its resources have loaded
     double m_dCpuAtStart = 0.0; // processor seconds used before playing
+    std::unique_ptr<PlayerEffectWatch> m_effects;
 };
