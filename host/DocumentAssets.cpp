@@ -9,6 +9,7 @@
 #include "anim/OmzPropString.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
+#include "layers/OmzLayerEffect.h"
 #include "object3d/OmzResObject3D.h"
 #include "resources/OmzResPicture.h"
 #include "resources/OmzResource.h"
@@ -32,6 +33,9 @@ std::vector<DocumentAsset> List(COmzDemo& demo)
         else if (auto* object = dynamic_cast<COmzResObject3D*>(resource))
             add("3D object", resource, object->GetFilenameProperty());
     }
+    for (COmzLayer* layer : demo.GetLayers())
+        if (auto* effect = dynamic_cast<COmzLayerEffect*>(layer))
+            add("effect", layer, effect->GetFileProperty());
     return assets;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The files a demo document names (its pictures, meshes and music) and the
-// operations that keep them found when the document moves: listing them,
-// resolving them from the document's folder, rewriting them for another
-// folder, and copying them beside a new document. Both the editor's Save As
-// and the release export go through here.
+// The files a demo document names (its pictures, meshes, music and effect
+// source files) and the operations that keep them found when the document
+// moves: listing them, resolving them from the document's folder,
+// rewriting them for another folder, and copying them beside a new
+// document. Both the editor's Save As and the release export go through
+// here.
 //
 // A name is resolved against the document's folder given explicitly, never
 // through the process's working folder; folders passed in are absolute.
@@ -20,7 +21,7 @@ class COmzDemo;
 class COmzPropString;
 
 struct DocumentAsset {
-    const char* kind = "";     // "picture", "3D object" or "music"
+    const char* kind = "";     // "picture", "3D object", "music" or "effect"
     std::string object;        // the name of the object that names the file
     COmzPropString* property = nullptr; // where the name is held (borrowed)
     std::string name;          // the file name as the document holds it
@@ -29,7 +30,8 @@ struct DocumentAsset {
 namespace DocumentAssets {
 
 // Every non-empty file name of the demo: the music first, then the
-// resources in list order.
+// resources in list order, then the effect files of "Effect" layers in
+// layer order.
 std::vector<DocumentAsset> List(COmzDemo& demo);
 
 // The file a name stands for, for a document in folder: absolute and

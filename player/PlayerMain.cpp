@@ -101,6 +101,7 @@ int main(int argc, char** argv)
         request.resolver = self;
         request.shotBeat = options.shotBeat;
         request.video = options.exportVideo;
+        request.trustEffects = options.trustEffects;
         request.note = [](const std::string& line) { std::fprintf(stderr, "omzplay: %s\n", line.c_str()); };
         OMZ_Audio::DisableDevice();
         if (!std::filesystem::is_regular_file(request.player)) {
@@ -121,7 +122,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "omzplay: %s\n", error.c_str());
             return 1;
         }
-        EffectRoom effects(session.Folder());
+        EffectRoom effects(session.Folder(), PlayerEffectRoomOptions(ThisProgram(argv[0])));
         if (!OpenPlayerEffects(session, effects, options, error)) {
             std::fprintf(stderr, "omzplay: %s\n", error.c_str());
             return 1;
@@ -156,7 +157,7 @@ int main(int argc, char** argv)
     DemoSession session;
     std::string openError;
     const bool opened = session.Open(demo, error);
-    EffectRoom effects(session.Folder());
+    EffectRoom effects(session.Folder(), PlayerEffectRoomOptions(ThisProgram(argv[0])));
     if (opened && !OpenPlayerEffects(session, effects, options, error)) {
         std::fprintf(stderr, "omzplay: %s\n", error.c_str());
         return 1;
