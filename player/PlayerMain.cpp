@@ -179,6 +179,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "omzplay: %s\n", error.c_str());
             return 1;
         }
+        for (const std::string& note : report.notes)
+            std::fprintf(stderr, "omzplay: %s\n", note.c_str());
         std::fprintf(stderr, "omzplay: wrote %s (%zu bytes: %zu runtime, %zu document and files, %zu pictures, %zu music)\n",
                      webPage.c_str(), report.totalBytes, report.runtimeBytes, report.documentBytes,
                      report.pictureBytes, report.musicBytes);

@@ -117,20 +117,26 @@ const std::string& EffectRoom::Identity()
     for (const std::string& f : m_options.extraFlags)
         id += f + " ";
     id += "\n" + CompilerVersion(m_options.compiler);
+    id += KernelHeadersDigest(m_options.includeDir);
+    m_identity = Sha256Hex(id);
+    return m_identity;
+}
+
+std::string KernelHeadersDigest(const std::string& includeDir)
+{
     std::vector<std::string> headers;
     std::error_code failure;
-    for (fs::recursive_directory_iterator it(m_options.includeDir, failure), end; !failure && it != end;
-         it.increment(failure))
+    for (fs::recursive_directory_iterator it(includeDir, failure), end; !failure && it != end; it.increment(failure))
         if (it->path().extension() == ".h")
             headers.push_back(it->path().string());
     std::sort(headers.begin(), headers.end());
+    std::string id;
     for (const std::string& h : headers) {
         std::string text;
         ReadSource(h, text);
-        id += h.substr(m_options.includeDir.size()) + "\n" + Sha256Hex(text) + "\n";
+        id += h.substr(includeDir.size()) + "\n" + Sha256Hex(text) + "\n";
     }
-    m_identity = Sha256Hex(id);
-    return m_identity;
+    return Sha256Hex(id);
 }
 
 EffectRoom::Entry& EffectRoom::Find(const std::string& name)

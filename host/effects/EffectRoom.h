@@ -30,6 +30,10 @@ class COmzDemo;
 // player, which names no folder of the building machine).
 std::string EffectKernelIncludeDir();
 
+// The SHA-256 of every kernel header under includeDir (names and contents):
+// what a compiled effect depends on besides its own text.
+std::string KernelHeadersDigest(const std::string& includeDir);
+
 struct EffectRoomOptions {
     std::string compiler = "g++";
     std::string includeDir; // the kernel's headers; "" for those of this build
