@@ -9,13 +9,10 @@
 #include <cstdio>
 #include <string>
 
-#include "DemoSession.h"
+#include "BenchFrames.h"
 #include "EffectRoom.h"
-#include "OfflineRenderer.h"
-#include "demo/OmzDemo.h"
 #include "layers/OmzLayer.h"
 #include "platform/AudioOutput.h"
-#include "surface/OmzSurface.h"
 
 namespace {
 
@@ -60,16 +57,9 @@ void BM_DrawWholeEffectsDemo(benchmark::State& state)
 {
     DemoSession& session = Demo().session;
     ShowOnly(session.Demo(), -1);
-    const FrameSpan span = FramesForBeats(0.0f, session.EndBeat(), 60.0, session.Bpm());
-    int64_t n = span.first;
-    for (auto _ : state) {
-        session.Demo().DrawFrame(FrameBeat(n, 60.0, session.Bpm()));
-        benchmark::DoNotOptimize(session.Demo().GetSurfaceOut()->pixels[0]);
-        if (++n == span.end)
-            n = span.first;
-    }
+    const int64_t frames = DrawFramesRoundAndRound(state, session, 0.0f, session.EndBeat());
     state.SetItemsProcessed(state.iterations());
-    state.counters["frames"] = double(span.Count());
+    state.counters["frames"] = double(frames);
 }
 BENCHMARK(BM_DrawWholeEffectsDemo)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -79,14 +69,7 @@ void BM_ExampleEffectAlone(benchmark::State& state)
 {
     DemoSession& session = Demo().session;
     ShowOnly(session.Demo(), int(state.range(0)));
-    const FrameSpan span = FramesForBeats(0.0f, 16.0f, 60.0, session.Bpm());
-    int64_t n = span.first;
-    for (auto _ : state) {
-        session.Demo().DrawFrame(FrameBeat(n, 60.0, session.Bpm()));
-        benchmark::DoNotOptimize(session.Demo().GetSurfaceOut()->pixels[0]);
-        if (++n == span.end)
-            n = span.first;
-    }
+    DrawFramesRoundAndRound(state, session, 0.0f, 16.0f);
     state.SetItemsProcessed(state.iterations() * 512 * 256);
     state.SetLabel(state.range(0) < 3 ? kLayers[state.range(0)] : "nothing");
     ShowOnly(session.Demo(), -1);

@@ -57,28 +57,35 @@ if ! mountpoint -q "$ROOT/proc" && mount -t proc proc "$ROOT/proc" 2>/dev/null; 
     PROC=1
 fi
 IN="/tmp/$NAME/with spaces"
-chroot "$ROOT" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root /bin/sh -c "
-    cd \"$IN\" && tar xzf 'party demo.tar.gz' && cd / &&
-    \"$IN/party demo/run\" --render /tmp/$NAME/theirs --from 40 --to 42" > inside.txt 2>&1
-STATUS=$?
-if [ $STATUS -ne 0 ]; then
-    cat inside.txt
-    echo "FAIL: ./run --render failed in the minimal root (status $STATUS)"
-    exit 1
-fi
-COUNT=0
-for f in "$WORK/ours"/*.png; do
-    COUNT=$((COUNT + 1))
-    if ! cmp -s "$f" "$INSIDE/theirs/$(basename "$f")"; then
-        echo "FAIL: $(basename "$f") differs between the build and the release"
+# Unpacks the release archive $1 (in $IN) in the minimal root and renders
+# there into $3 with the render options $2; then every frame of $4 (rendered
+# here) must equal its frame there, byte for byte, at least $5 of them.
+# COUNT: the frames compared.
+render_inside() {
+    chroot "$ROOT" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root /bin/sh -c "
+        cd \"$IN\" && tar xzf '$1.tar.gz' && cd / &&
+        \"$IN/$1/run\" --render /tmp/$NAME/$3 $2" > inside.txt 2>&1
+    STATUS=$?
+    if [ $STATUS -ne 0 ]; then
+        cat inside.txt
+        echo "FAIL: ./run --render of $1 failed in the minimal root (status $STATUS)"
         exit 1
     fi
-done
-THEIRS=$(ls "$INSIDE/theirs" | wc -l)
-if [ "$COUNT" -lt 40 ] || [ "$THEIRS" -ne "$COUNT" ]; then
-    echo "FAIL: $COUNT frames rendered here, $THEIRS in the minimal root"
-    exit 1
-fi
+    COUNT=0
+    for f in "$4"/*.png; do
+        COUNT=$((COUNT + 1))
+        if ! cmp -s "$f" "$INSIDE/$3/$(basename "$f")"; then
+            echo "FAIL: $(basename "$f") of $1 differs between the build and the release"
+            exit 1
+        fi
+    done
+    THEIRS=$(ls "$INSIDE/$3" | wc -l)
+    if [ "$COUNT" -lt "$5" ] || [ "$THEIRS" -ne "$COUNT" ]; then
+        echo "FAIL: $COUNT frames of $1 rendered here, $THEIRS in the minimal root"
+        exit 1
+    fi
+}
+render_inside "party demo" "--from 40 --to 42" theirs "$WORK/ours" 40
 echo "ok  : the release renders beats 40 to 42 ($COUNT frames) as the build does, in a bare Debian 12"
 
 chroot "$ROOT" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root /bin/sh -c "
@@ -107,31 +114,10 @@ tail -n 1 fxexport.txt
 "$PLAYER" --trust-effects --render "$WORK/fxours" --from 2 --to 30 --fps 1 "$FXDEMO/demo.xml" > fxrender.txt 2>&1 ||
     { cat fxrender.txt; exit 1; }
 cp "$WORK/effects demo.tar.gz" "$INSIDE/with spaces/"
-chroot "$ROOT" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root /bin/sh -c "
-    cd \"$IN\" && tar xzf 'effects demo.tar.gz' && cd / &&
-    \"$IN/effects demo/run\" --render /tmp/$NAME/fxtheirs --from 2 --to 30 --fps 1" > fxinside.txt 2>&1
-STATUS=$?
-if [ $STATUS -ne 0 ]; then
-    cat fxinside.txt
-    echo "FAIL: ./run --render of the effects demo failed in the minimal root (status $STATUS)"
-    exit 1
-fi
-if grep -q "effects/" fxinside.txt; then
-    cat fxinside.txt
+render_inside "effects demo" "--from 2 --to 30 --fps 1" fxtheirs "$WORK/fxours" 12
+if grep -q "effects/" inside.txt; then
+    cat inside.txt
     echo "FAIL: the release's effects have problems in the minimal root"
-    exit 1
-fi
-COUNT=0
-for f in "$WORK/fxours"/*.png; do
-    COUNT=$((COUNT + 1))
-    if ! cmp -s "$f" "$INSIDE/fxtheirs/$(basename "$f")"; then
-        echo "FAIL: $(basename "$f") of the effects demo differs between the build and the release"
-        exit 1
-    fi
-done
-THEIRS=$(ls "$INSIDE/fxtheirs" | wc -l)
-if [ "$COUNT" -lt 12 ] || [ "$THEIRS" -ne "$COUNT" ]; then
-    echo "FAIL: $COUNT frames of the effects demo rendered here, $THEIRS in the minimal root"
     exit 1
 fi
 echo "ok  : the effects demo's release renders $COUNT frames (beats 2 to 30) as the build does, with no compiler, in a bare Debian 12"
