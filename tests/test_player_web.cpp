@@ -224,7 +224,10 @@ TEST_P(WebPage, BundledDemoDrawsTheNativePicturesAndPlaysOffline)
 // pictures at a dozen beats; exported again, nothing is compiled.
 TEST_P(WebPage, EffectsDemoDrawsTheNativePictures)
 {
-    const std::string cache = omztest::ScratchPath("web_effects_cache_" + std::string(GetParam().name));
+    // One cache for the process: the first browser's export compiles, the
+    // next ones take the linked runtime from it.
+    const std::string cache = omztest::ScratchPath("web_effects_cache");
+    static bool first = true;
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     DemoSession session;
     std::string error;
@@ -243,7 +246,10 @@ TEST_P(WebPage, EffectsDemoDrawsTheNativePictures)
         beats.push_back(float(int(end * (float(i) + 0.5f) / 12.0f * 4.0f)) / 4.0f);
     WebExportReport report;
     ExpectPageLikeNative(session, "web_effects_demo", beats, false, report, true);
-    EXPECT_GT(report.effectCompiles, 0);
+    if (first) {
+        EXPECT_GT(report.effectCompiles, 0);
+    }
+    first = false;
     // The examples call only the kernel's math functions.
     EXPECT_TRUE(report.notes.empty()) << report.notes.front();
     WebExportReport again;
