@@ -9,7 +9,8 @@
 //
 // The C library's transcendental functions (sinf, powf, exp, ...) are the
 // browser's own there and may give other last bits than the native ones;
-// each call is noted with its place and the kernel's function to use.
+// each call is noted with its place and the kernel's function to use
+// (BrowserMathCalls.h).
 #include <string>
 #include <vector>
 
@@ -29,11 +30,6 @@ struct WebEffectsResult {
 };
 
 bool BuildWebEffects(const WebEffectsRequest& request, WebEffectsResult& result, std::string& error);
-
-// The calls of C library math functions in an effect's source that may
-// give other last bits in the browser: "name:line:column: calls sinf: ...".
-// Comments and string literals are skipped.
-std::vector<std::string> BrowserMathCalls(const std::string& source, const std::string& displayName);
 
 // The folder where linked page runtimes are kept: beside the effects'
 // native build cache.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "WebEffects.h"
+#include "BrowserMathCalls.h"
 
 TEST(WebEffects, CLibraryMathCallsAreNotedWithTheirPlace)
 {
