@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "BenchFrames.h"
 #include "BundledDemo.h"
 #include "DemoSession.h"
 #include "OfflineRenderer.h"
@@ -34,16 +35,9 @@ DemoSession& Bundled()
 void BM_DrawWholeDemo(benchmark::State& state)
 {
     DemoSession& session = Bundled();
-    const FrameSpan span = FramesForBeats(0.0f, MusicEndBeat(session), 60.0, session.Bpm());
-    int64_t n = span.first;
-    for (auto _ : state) {
-        session.Demo().DrawFrame(FrameBeat(n, 60.0, session.Bpm()));
-        benchmark::DoNotOptimize(session.Demo().GetSurfaceOut()->pixels[0]);
-        if (++n == span.end)
-            n = span.first;
-    }
+    const int64_t frames = DrawFramesRoundAndRound(state, session, 0.0f, MusicEndBeat(session));
     state.SetItemsProcessed(state.iterations());
-    state.counters["frames"] = double(span.Count());
+    state.counters["frames"] = double(frames);
 }
 BENCHMARK(BM_DrawWholeDemo)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 

@@ -1,9 +1,10 @@
 #pragma once
 // The files a demo document names (its pictures, meshes, music and effect
-// sources) and the operations that keep them found when the document
-// moves: listing them, resolving them from the document's folder, rewriting
-// them for another folder, and copying them beside a new document. Both the editor's Save As
-// and the release export go through here.
+// source files) and the operations that keep them found when the document
+// moves: listing them, resolving them from the document's folder,
+// rewriting them for another folder, and copying them beside a new
+// document. Both the editor's Save As and the release export go through
+// here.
 //
 // A name is resolved against the document's folder given explicitly, never
 // through the process's working folder; folders passed in are absolute.
@@ -29,7 +30,8 @@ struct DocumentAsset {
 namespace DocumentAssets {
 
 // Every non-empty file name of the demo: the music first, then the
-// resources in list order, then the effect layers' files in layer order.
+// resources in list order, then the effect files of "Effect" layers in
+// layer order.
 std::vector<DocumentAsset> List(COmzDemo& demo);
 
 // The file a name stands for, for a document in folder: absolute and

@@ -1,8 +1,19 @@
 #include "PlayerEffects.h"
 
+#include <filesystem>
+
 #include "DemoSession.h"
 #include "EffectRoom.h"
 #include "PlayerOptions.h"
+
+EffectRoomOptions PlayerEffectRoomOptions(const std::string& program)
+{
+    EffectRoomOptions options;
+    if (EffectKernelIncludeDir().empty())
+        options.prebuiltDir =
+            (std::filesystem::path(program).parent_path().parent_path() / "lib" / "effects").lexically_normal().string();
+    return options;
+}
 
 bool OpenPlayerEffects(DemoSession& session, EffectRoom& room, const PlayerOptions& options, std::string& error)
 {

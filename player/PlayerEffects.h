@@ -6,7 +6,14 @@
 
 class DemoSession;
 class EffectRoom;
+struct EffectRoomOptions;
 struct PlayerOptions;
+
+// How this player builds effects. The player a release carries (which has
+// no kernel headers to compile against) takes them from the release's
+// lib/effects beside its bin/ (program: its own path), compiled when the
+// release was made, and asks nothing: the viewer chose to run it.
+EffectRoomOptions PlayerEffectRoomOptions(const std::string& program);
 
 // False with one line ("demo.xml: runs effects of its own not yet allowed
 // ... play it with --trust-effects to allow them") when refused. Otherwise

@@ -101,6 +101,7 @@ int main(int argc, char** argv)
         request.resolver = self;
         request.shotBeat = options.shotBeat;
         request.video = options.exportVideo;
+        request.trustEffects = options.trustEffects;
         request.note = [](const std::string& line) { std::fprintf(stderr, "omzplay: %s\n", line.c_str()); };
         OMZ_Audio::DisableDevice();
         if (!std::filesystem::is_regular_file(request.player)) {
@@ -121,7 +122,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "omzplay: %s\n", error.c_str());
             return 1;
         }
-        EffectRoom effects(session.Folder());
+        EffectRoom effects(session.Folder(), PlayerEffectRoomOptions(ThisProgram(argv[0])));
         if (!OpenPlayerEffects(session, effects, options, error)) {
             std::fprintf(stderr, "omzplay: %s\n", error.c_str());
             return 1;
@@ -156,7 +157,7 @@ int main(int argc, char** argv)
     DemoSession session;
     std::string openError;
     const bool opened = session.Open(demo, error);
-    EffectRoom effects(session.Folder());
+    EffectRoom effects(session.Folder(), PlayerEffectRoomOptions(ThisProgram(argv[0])));
     if (opened && !OpenPlayerEffects(session, effects, options, error)) {
         std::fprintf(stderr, "omzplay: %s\n", error.c_str());
         return 1;
@@ -178,6 +179,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "omzplay: %s\n", error.c_str());
             return 1;
         }
+        for (const std::string& note : report.notes)
+            std::fprintf(stderr, "omzplay: %s\n", note.c_str());
         std::fprintf(stderr, "omzplay: wrote %s (%zu bytes: %zu runtime, %zu document and files, %zu pictures, %zu music)\n",
                      webPage.c_str(), report.totalBytes, report.runtimeBytes, report.documentBytes,
                      report.pictureBytes, report.musicBytes);
@@ -213,6 +216,10 @@ int main(int argc, char** argv)
     windowOptions.showStatus = !options.fullscreen;
     windowOptions.stats = options.stats;
     windowOptions.loadedAtMs = MillisecondsSinceProcessStart();
+    if (opened) {
+        windowOptions.effects = &effects;
+        windowOptions.trustEffectEdits = options.trustEffects;
+    }
     WindowPlayer player(session, windowOptions);
     const int status = player.Run();
     if (options.fullscreen) {

@@ -41,7 +41,8 @@ const char* PlayerUsage()
            "says how long it plays.\n"
            "--export-web writes one page that plays the demo in a browser, offline.\n"
            "--trust-effects allows the demo's own effect files (C++ it compiles and\n"
-           "runs) the first time; an edited file asks again.\n"
+           "runs) the first time; an edited file asks again. In the window it also\n"
+           "allows edits as they are saved; --export and --export-web take it too.\n"
            "Keys: Space pause, Left/Right one beat (Shift: sixteen), Home restart,\n"
            "      PageUp/PageDown previous/next marker, F full screen,\n"
            "      S status line (section, bar, beat, time, tempo, rate), Escape quit.\n";

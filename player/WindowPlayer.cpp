@@ -10,9 +10,11 @@
 #include <memory>
 
 #include "DemoSession.h"
+#include "EffectRoom.h"
 #include "FramePacer.h"
 #include "OfflineRenderer.h"
 #include "PlaybackClock.h"
+#include "PlayerEffectWatch.h"
 #include "StatusLine.h"
 #include "StatusText.h"
 #include "demo/OmzDemo.h"
@@ -40,18 +42,6 @@ float PausedFrameBeat(float beat, double fps, float bpm)
     return span.Count() > 0 ? FrameBeat(span.first, fps, bpm) : beat;
 }
 
-SDL_Rect FitFrame(int frameW, int frameH, int windowW, int windowH)
-{
-    if (frameW <= 0 || frameH <= 0 || windowW <= 0 || windowH <= 0)
-        return SDL_Rect{0, 0, 0, 0};
-    int w = windowW, h = int(int64_t(windowW) * frameH / frameW);
-    if (h > windowH) {
-        h = windowH;
-        w = int(int64_t(windowH) * frameW / frameH);
-    }
-    return SDL_Rect{(windowW - w) / 2, (windowH - h) / 2, w, h};
-}
-
 double MillisecondsSinceProcessStart()
 {
     // Field 22 of /proc/self/stat: the start in clock ticks since boot.
@@ -77,6 +67,8 @@ double MillisecondsSinceProcessStart()
 WindowPlayer::WindowPlayer(DemoSession& session, const WindowPlayerOptions& options)
     : m_session(session), m_options(options), m_bStatus(options.showStatus), m_message(options.message)
 {
+    if (options.effects)
+        m_effects = std::make_unique<PlayerEffectWatch>(session, *options.effects, options.trustEffectEdits);
 }
 
 WindowPlayer::~WindowPlayer()
@@ -149,7 +141,11 @@ int WindowPlayer::Run()
         if (watch.GetTime() >= kWatchSeconds) {
             watch.Reset();
             CheckReload();
+            CheckEffects();
         }
+        // New code of an effect swaps in between two frames.
+        if (m_effects)
+            m_effects->Poll();
         m_beat = clock.Update();
         switch (ActionAtBeat(m_beat, EndBeat(), clock.IsPaused(), m_options.loop)) {
         case EndAction::None:
@@ -284,6 +280,20 @@ void WindowPlayer::CheckReload()
     }
 }
 
+void WindowPlayer::CheckEffects()
+{
+    if (!m_effects)
+        return;
+    std::vector<std::string> notes;
+    m_effects->Check(notes);
+    for (const std::string& note : notes)
+        std::fprintf(stderr, "omzplay: %s\n", note.c_str());
+    // A build that failed or came through, or code that threw: the list is
+    // shown and printed again, once.
+    if (!m_options.effects->Busy() && m_effects->ProblemsChanged())
+        m_bCollectProblems = true;
+}
+
 float WindowPlayer::EndBeat()
 {
     const float end = m_endBeat;
@@ -296,6 +306,9 @@ void WindowPlayer::CollectProblems()
 {
     m_endBeat = m_session.EndBeat();
     m_problems = m_session.Problems();
+    if (m_options.effects)
+        for (const std::string& problem : m_options.effects->Problems(m_session.Demo()))
+            m_problems.push_back(problem);
     for (const std::string& problem : m_problems)
         std::fprintf(stderr, "omzplay: %s\n", problem.c_str());
 }

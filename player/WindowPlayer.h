@@ -19,8 +19,12 @@
 
 #include <SDL.h>
 
+#include "FrameFit.h"
+
 class DemoSession;
+class EffectRoom;
 class PlaybackClock;
+class PlayerEffectWatch;
 class OMZ_Surface;
 
 struct WindowPlayerOptions {
@@ -35,6 +39,8 @@ struct WindowPlayerOptions {
     bool fullscreen = false; // the whole desktop at its resolution, no cursor
     bool stats = false;      // say how long after the process started the first frame showed
     double loadedAtMs = -1.0; // when the demo had loaded, for stats
+    EffectRoom* effects = nullptr; // the demo's effects, watched as its pictures are (null: none)
+    bool trustEffectEdits = false; // edited effect files may run as they are saved
 };
 
 // Milliseconds since this process started (to a hundredth of a second: the
@@ -53,10 +59,6 @@ EndAction ActionAtBeat(float beat, float endBeat, bool paused, bool loop);
 // same picture. It matters on keys: at exactly a key's beat a held value is
 // still the previous key's, from just after it the key's own.
 float PausedFrameBeat(float beat, double fps, float bpm);
-
-// Where a frame of frameW x frameH goes in a window of windowW x windowH:
-// as large as fits with the frame's aspect, centred.
-SDL_Rect FitFrame(int frameW, int frameH, int windowW, int windowH);
 
 class WindowPlayer {
 public:
@@ -77,6 +79,7 @@ private:
     void HandleKey(const SDL_KeyboardEvent& key, bool& quit);
     void Present(const OMZ_Surface& frame);
     void CheckReload();
+    void CheckEffects();
     // After a load: the demo's end, and its problems (shown and printed).
     void CollectProblems();
     void DrawProblems(SDL_Surface* target);
@@ -96,4 +99,5 @@ private:
     float m_endBeat = 0.0f; // of the demo playing, 0: unknown
     bool m_bCollectProblems = true; // after a load, once its resources have loaded
     double m_dCpuAtStart = 0.0; // processor seconds used before playing
+    std::unique_ptr<PlayerEffectWatch> m_effects;
 };

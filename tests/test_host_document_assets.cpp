@@ -11,6 +11,7 @@
 #include "anim/OmzPropString.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
+#include "layers/OmzLayerEffect.h"
 #include "object3d/OmzResObject3D.h"
 #include "resources/OmzResPicture.h"
 #include "support/TestFiles.h"
@@ -191,4 +192,37 @@ TEST_F(CopyBesideTest, TwoFilesForOnePlaceAreRefused)
     EXPECT_FALSE(DocumentAssets::CopyBeside(named.demo, "demo.xml", from, to, error));
     EXPECT_NE(error.find("rename one of them"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(to + "/parent/x.jpg"));
+}
+
+// Effect files of "Effect" layers are named files too: listed after the
+// resources, copied beside a new document and renamed to the copies.
+TEST(DocumentAssets, EffectFilesAreListedAndCopied)
+{
+    const std::string from = omztest::ScratchPath("assets_effects_from");
+    const std::string to = omztest::ScratchPath("assets_effects_to");
+    fs::remove_all(from);
+    fs::remove_all(to);
+    fs::create_directories(from + "/demo/effects");
+    fs::create_directories(from + "/shared");
+    omztest::WriteText(from + "/demo/effects/rings.cpp", "// rings\n");
+    omztest::WriteText(from + "/shared/wave.cpp", "// wave\n");
+    COmzDemo demo;
+    auto* rings = static_cast<COmzLayerEffect*>(demo.AddLayerEffect());
+    rings->SetName("rings");
+    rings->GetFileProperty()->SetValue("effects/rings.cpp");
+    auto* wave = static_cast<COmzLayerEffect*>(demo.AddLayerEffect());
+    wave->SetName("wave");
+    wave->GetFileProperty()->SetValue("../shared/wave.cpp");
+    demo.AddLayerEffect(); // no file yet: not listed
+    const std::vector<DocumentAsset> assets = DocumentAssets::List(demo);
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_STREQ(assets[0].kind, "effect");
+    EXPECT_EQ(assets[0].object, "rings");
+    EXPECT_EQ(assets[1].name, "../shared/wave.cpp");
+    std::string error;
+    ASSERT_TRUE(DocumentAssets::CopyBeside(demo, "demo.xml", from + "/demo", to, error)) << error;
+    EXPECT_EQ(rings->GetFileProperty()->GetValue(), "effects/rings.cpp");
+    EXPECT_EQ(wave->GetFileProperty()->GetValue(), "parent/shared/wave.cpp");
+    EXPECT_EQ(omztest::ReadText(to + "/effects/rings.cpp"), "// rings\n");
+    EXPECT_EQ(omztest::ReadText(to + "/parent/shared/wave.cpp"), "// wave\n");
 }

@@ -4,6 +4,7 @@
 // decodes to the native stream's samples. Skipped when the browser build
 // (scripts/build-web), node or the browser is missing.
 #include "DemoSession.h"
+#include "EffectRoom.h"
 #include "OfflineRenderer.h"
 #include "WebExport.h"
 #include "demo/OmzDemo.h"
@@ -117,8 +118,11 @@ protected:
                           page.string() + " " + arguments);
     }
 
-    // Every frame the page gave equals the native render of its beat.
-    void ExpectNativePictures(DemoSession& session, const std::string& json, size_t expectedFrames)
+    // Every frame the page gave equals the native render of its beat. The
+    // page draws each beat as its first frame; fresh: so does the native
+    // demo (its effects' state reset by a jump back).
+    void ExpectNativePictures(DemoSession& session, const std::string& json, size_t expectedFrames,
+                              bool fresh = false)
     {
         size_t at = 0, frames = 0;
         for (;;) {
@@ -129,6 +133,8 @@ protected:
             const int height = std::stoi(Field(json, "height", at));
             const std::vector<unsigned char> rgba = FromBase64(Field(json, "rgba", at));
             const float beat = std::stof(beatText);
+            if (fresh)
+                session.Demo().DrawFrame(beat + 1e6f);
             session.Demo().DrawFrame(beat);
             const OMZ_Surface* out = session.Demo().GetSurfaceOut();
             ASSERT_EQ(width, out->width);
@@ -177,7 +183,7 @@ protected:
     // Exports the document, reads `beats` (and with `play` the music clock
     // after 2 s of playing) back from the page and checks them all.
     void ExpectPageLikeNative(DemoSession& session, const std::string& document, const std::vector<float>& beats,
-                              bool play, WebExportReport& report)
+                              bool play, WebExportReport& report, bool fresh = false)
     {
         std::string arguments = "--beats ";
         for (size_t i = 0; i < beats.size(); ++i)
@@ -188,7 +194,7 @@ protected:
             arguments += " --play";
         const std::string json = ExportAndCheck(session, name, arguments, report);
         ASSERT_EQ(json.find("\"error\""), std::string::npos) << json.substr(0, 300);
-        ExpectNativePictures(session, json, beats.size());
+        ExpectNativePictures(session, json, beats.size(), fresh);
         ExpectNoNetwork(json, name);
         if (play) {
             size_t at = 0;
@@ -211,6 +217,46 @@ TEST_P(WebPage, BundledDemoDrawsTheNativePicturesAndPlaysOffline)
         beats.push_back(float(int(end * (float(i) + 0.5f) / 12.0f * 4.0f)) / 4.0f);
     WebExportReport report;
     ExpectPageLikeNative(session, "web_bundled_demo", beats, true, report);
+}
+
+// The effects demo: its three effects (drawn from nothing, a filter, one
+// with state) compiled into the page with the kernel draw the native
+// pictures at a dozen beats; exported again, nothing is compiled.
+TEST_P(WebPage, EffectsDemoDrawsTheNativePictures)
+{
+    // One cache for the process: the first browser's export compiles, the
+    // next ones take the linked runtime from it.
+    const std::string cache = omztest::ScratchPath("web_effects_cache");
+    static bool first = true;
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open(std::string(OMZ_SOURCE_DIR) + "/data/effects-demo/demo.xml", error)) << error;
+    EffectRoomOptions options;
+    options.cacheDir = cache + "/native";
+    options.trustFile = cache + "/trusted";
+    EffectRoom room(session.Folder(), options);
+    ASSERT_TRUE(AdmitEffects(session.Demo(), room, true, session.Path(), "--trust-effects", error)) << error;
+    room.Wait();
+    ASSERT_TRUE(room.Problems(session.Demo()).empty());
+    const float end = session.EndBeat();
+    ASSERT_GT(end, 0.0f);
+    std::vector<float> beats;
+    for (int i = 0; i < 12; ++i)
+        beats.push_back(float(int(end * (float(i) + 0.5f) / 12.0f * 4.0f)) / 4.0f);
+    WebExportReport report;
+    ExpectPageLikeNative(session, "web_effects_demo", beats, false, report, true);
+    if (first) {
+        EXPECT_GT(report.effectCompiles, 0);
+    }
+    first = false;
+    // The examples call only the kernel's math functions.
+    EXPECT_TRUE(report.notes.empty()) << report.notes.front();
+    WebExportReport again;
+    EXPECT_TRUE(ExportWebPage(session, (kBuildDir / (PageName("web_effects_again") + ".html")).string(), again, error))
+        << error;
+    EXPECT_EQ(again.effectCompiles, 0);
+    unsetenv("XDG_CACHE_HOME");
 }
 
 // Other paths than the bundled demo's: a BMP picture, a picture drawn

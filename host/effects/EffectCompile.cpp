@@ -14,6 +14,7 @@
 extern char** environ;
 
 const char* const kEffectFlags[] = {"-std=c++17", "-O2", "-fPIC", "-shared", "-ffp-contract=off", nullptr};
+const char* const kPortableEffectFlags[] = {"-march=x86-64", "-mtune=generic", nullptr};
 
 namespace {
 
@@ -116,7 +117,7 @@ std::string CompilerVersion(const std::string& compiler)
 
 EffectCompileResult CompileEffect(const std::string& compiler, const std::string& includeDir,
                                   const std::string& source, const std::string& output,
-                                  const std::string& displayName)
+                                  const std::string& displayName, const std::vector<std::string>& extraFlags)
 {
     EffectCompileResult result;
     // Unique to this build: two entries of one content share the output.
@@ -125,6 +126,7 @@ EffectCompileResult CompileEffect(const std::string& compiler, const std::string
     std::vector<std::string> args{compiler};
     for (const char* const* f = kEffectFlags; *f; ++f)
         args.push_back(*f);
+    args.insert(args.end(), extraFlags.begin(), extraFlags.end());
     args.insert(args.end(), {"-I", includeDir, "-o", temporary, source});
     std::string text;
     int status = 0, spawnError = 0;

@@ -8,6 +8,8 @@
 // The flags every effect is compiled with: the kernel's language and
 // floating-point rules (no fused multiply-adds but those written out).
 extern const char* const kEffectFlags[];
+// Added for an effect that goes into a release: code for any x86-64.
+extern const char* const kPortableEffectFlags[];
 
 struct EffectCompileResult {
     bool ok = false;
@@ -18,10 +20,11 @@ struct EffectCompileResult {
 // Compiles source (an absolute path) into output (written under a temporary
 // name, then renamed into place, so a reader never sees half a library).
 // displayName is the file as the document names it: the compiler's messages
-// use it instead of the absolute path.
+// use it instead of the absolute path. extraFlags follow kEffectFlags.
 EffectCompileResult CompileEffect(const std::string& compiler, const std::string& includeDir,
                                   const std::string& source, const std::string& output,
-                                  const std::string& displayName);
+                                  const std::string& displayName,
+                                  const std::vector<std::string>& extraFlags = std::vector<std::string>());
 
 // The compiler's diagnostics about the effect, "file:line:column: kind:
 // text", with sourcePath shown as displayName; at most 20 lines, errors

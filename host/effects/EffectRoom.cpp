@@ -65,6 +65,7 @@ struct EffectRoom::Entry {
     bool trusted = false;
     std::vector<std::string> problems;
     COmzEffectCode* code = nullptr; // the last good code, one reference
+    std::string codeHash, codeLibrary; // what it was built from and loaded from
     std::thread build;
     std::atomic<bool> done{false};
     EffectCompileResult result;
@@ -113,21 +114,29 @@ const std::string& EffectRoom::Identity()
     std::string id = "effect header " + std::to_string(OMZ_EFFECT_VERSION) + "\n";
     for (const char* const* f = kEffectFlags; *f; ++f)
         id += std::string(*f) + " ";
+    for (const std::string& f : m_options.extraFlags)
+        id += f + " ";
     id += "\n" + CompilerVersion(m_options.compiler);
+    id += KernelHeadersDigest(m_options.includeDir);
+    m_identity = Sha256Hex(id);
+    return m_identity;
+}
+
+std::string KernelHeadersDigest(const std::string& includeDir)
+{
     std::vector<std::string> headers;
     std::error_code failure;
-    for (fs::recursive_directory_iterator it(m_options.includeDir, failure), end; !failure && it != end;
-         it.increment(failure))
+    for (fs::recursive_directory_iterator it(includeDir, failure), end; !failure && it != end; it.increment(failure))
         if (it->path().extension() == ".h")
             headers.push_back(it->path().string());
     std::sort(headers.begin(), headers.end());
+    std::string id;
     for (const std::string& h : headers) {
         std::string text;
         ReadSource(h, text);
-        id += h.substr(m_options.includeDir.size()) + "\n" + Sha256Hex(text) + "\n";
+        id += h.substr(includeDir.size()) + "\n" + Sha256Hex(text) + "\n";
     }
-    m_identity = Sha256Hex(id);
-    return m_identity;
+    return Sha256Hex(id);
 }
 
 EffectRoom::Entry& EffectRoom::Find(const std::string& name)
@@ -156,6 +165,17 @@ void EffectRoom::Start(Entry& e)
         return;
     }
     e.hash = Sha256Hex(source);
+    if (!m_options.prebuiltDir.empty()) {
+        e.trusted = true;
+        const std::string library = m_options.prebuiltDir + "/" + PrebuiltName(e.hash);
+        std::error_code failure;
+        if (fs::is_regular_file(library, failure))
+            Load(e, library);
+        else
+            e.problems.push_back(e.name + ": no compiled code for its present content in " +
+                                 m_options.prebuiltDir + " (this player compiles no effects)");
+        return;
+    }
     e.trusted = m_trust.IsTrusted(e.hash);
     if (!e.trusted) {
         e.problems.push_back(e.name + ": not allowed to run on this machine yet (its content is new to this user)");
@@ -177,9 +197,10 @@ void EffectRoom::Start(Entry& e)
     e.library = library;
     e.done = false;
     const std::string compiler = m_options.compiler, include = m_options.includeDir, path = e.path, name = e.name;
+    const std::vector<std::string> flags = m_options.extraFlags;
     Entry* entry = &e;
-    e.build = std::thread([entry, compiler, include, path, library, name] {
-        entry->result = CompileEffect(compiler, include, path, library, name);
+    e.build = std::thread([entry, compiler, include, path, library, name, flags] {
+        entry->result = CompileEffect(compiler, include, path, library, name, flags);
         entry->done = true;
     });
 }
@@ -230,11 +251,24 @@ void EffectRoom::Load(Entry& e, const std::string& library)
     if (e.code)
         e.code->Release();
     e.code = code;
+    e.codeHash = e.hash;
+    e.codeLibrary = library;
+}
+
+std::vector<EffectRoom::Build> EffectRoom::Builds() const
+{
+    std::vector<Build> builds;
+    for (const auto& item : m_entries)
+        if (item.second->code)
+            builds.push_back(Build{item.first, item.second->codeHash, item.second->codeLibrary});
+    return builds;
 }
 
 std::vector<std::string> EffectRoom::Untrusted(const COmzDemo& demo)
 {
     std::vector<std::string> names;
+    if (!m_options.prebuiltDir.empty())
+        return names;
     for (const std::string& name : EffectFiles(demo)) {
         std::string source;
         if (ReadSource(DocumentAssets::Resolve(name, m_folder), source) && !m_trust.IsTrusted(Sha256Hex(source)))

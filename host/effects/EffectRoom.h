@@ -30,11 +30,21 @@ class COmzDemo;
 // player, which names no folder of the building machine).
 std::string EffectKernelIncludeDir();
 
+// The SHA-256 of every kernel header under includeDir (names and contents):
+// what a compiled effect depends on besides its own text.
+std::string KernelHeadersDigest(const std::string& includeDir);
+
 struct EffectRoomOptions {
     std::string compiler = "g++";
     std::string includeDir; // the kernel's headers; "" for those of this build
     std::string cacheDir;   // "" for the user's cache folder
     std::string trustFile;  // "" for the user's store (EffectTrust)
+    std::vector<std::string> extraFlags; // after kEffectFlags (kPortableEffectFlags for a release)
+    // A release's compiled effects, one library per SHA-256 of an effect
+    // file's content (PrebuiltName): when set, nothing is compiled and
+    // nothing asked (the viewer chose to run the release); an effect whose
+    // content has no library there draws nothing, with a problem.
+    std::string prebuiltDir;
 };
 
 class EffectRoom : public OMZ_EffectLoader {
@@ -78,6 +88,18 @@ public:
 
     // Compilations started in this process (a cached load starts none).
     static int CompileCount();
+
+    // The code each effect file draws with: its name as the document gives
+    // it, the SHA-256 of the content built and the library loaded. Files
+    // without code are left out.
+    struct Build {
+        std::string name;
+        std::string contentHash;
+        std::string library;
+    };
+    std::vector<Build> Builds() const;
+    // The file name of a release's library for an effect of this content.
+    static std::string PrebuiltName(const std::string& contentHash) { return contentHash + ".so"; }
     const std::string& CacheDir() const { return m_cacheDir; }
 
 private:

@@ -2,6 +2,8 @@
 // into the in-memory file system under /demo (pictures and music already
 // decoded), loads the document once, then asks for the picture of a beat
 // whenever it draws; the audio clock that picks the beat lives in the page.
+// Effects of the demo's own are linked into the page (WebEffectLoader).
+#include "WebEffectLoader.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
 #include "surface/OmzSurface.h"
@@ -14,6 +16,7 @@
 namespace {
 
 COmzDemo* s_demo = nullptr;
+WebEffectLoader s_effects; // outlives the demo's use of it
 
 } // namespace
 
@@ -28,6 +31,7 @@ EMSCRIPTEN_KEEPALIVE int OmzWebLoad(const char* folder, const char* name)
     if (!s_demo) {
         s_demo = new COmzDemo();
         s_demo->AddRef();
+        s_demo->SetEffectLoader(&s_effects);
     }
     return s_demo->Load(name) ? 1 : 0;
 }

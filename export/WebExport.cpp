@@ -1,6 +1,8 @@
 #include "WebExport.h"
 
 #include "DemoSession.h"
+#include "EffectRoom.h"
+#include "WebEffects.h"
 #include "demo/OmzDemo.h"
 #include "demo/OmzMusic.h"
 #include "anim/OmzPropString.h"
@@ -288,6 +290,21 @@ bool ExportWebPage(DemoSession& session, const std::string& htmlPath, WebExportR
     }
     const fs::path document = fs::absolute(session.Path());
     const fs::path folder = document.parent_path();
+    const std::vector<std::string> effectFiles = EffectRoom::EffectFiles(session.Demo());
+    if (!effectFiles.empty()) {
+        WebEffectsRequest request;
+        request.runtimeDir = runtime.string();
+        request.documentFolder = folder.string();
+        request.files = effectFiles;
+        request.includeDir = EffectKernelIncludeDir();
+        request.cacheDir = DefaultWebEffectsCacheDir();
+        WebEffectsResult built;
+        if (!BuildWebEffects(request, built, error))
+            return false;
+        kernel = std::move(built.script);
+        report.notes = std::move(built.notes);
+        report.effectCompiles = built.compiles;
+    }
     const std::string music = session.Demo().GetMusic()->GetFilenameProp()->GetValue();
     const std::string musicName = fs::path(music).lexically_normal().generic_string();
 

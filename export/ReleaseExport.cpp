@@ -18,6 +18,7 @@
 #include "DemoLength.h"
 #include "DemoSession.h"
 #include "DocumentAssets.h"
+#include "EffectRoom.h"
 #include "ElfDynamic.h"
 #include "OfflineRenderer.h"
 #include "PngWriter.h"
@@ -301,9 +302,22 @@ bool ExportRelease(const ReleaseRequest& request, std::string& error)
     DemoSession session;
     if (!session.Open(request.demoPath, error))
         return false;
+    // The demo's own effects, built for any x86-64: the screenshot and the
+    // video are drawn with the very code the release carries.
+    EffectRoomOptions effectOptions;
+    effectOptions.cacheDir = request.effectCacheDir;
+    effectOptions.trustFile = request.effectTrustFile;
+    for (const char* const* f = kPortableEffectFlags; *f; ++f)
+        effectOptions.extraFlags.push_back(*f);
+    EffectRoom effects(session.Folder(), effectOptions);
+    if (!AdmitEffects(session.Demo(), effects, request.trustEffects, session.Path(), "--trust-effects", error))
+        return false;
+    effects.Wait();
     // Nothing of a demo with problems goes out.
     session.Demo().DrawFrame(0.0f);
-    const std::vector<std::string> problems = session.Problems();
+    std::vector<std::string> problems = session.Problems();
+    for (const std::string& problem : effects.Problems(session.Demo()))
+        problems.push_back(problem);
     if (!problems.empty()) {
         error = problems.front() + (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) +
                                                               " more problems: omzplay --check lists them)"
@@ -362,6 +376,14 @@ bool ExportRelease(const ReleaseRequest& request, std::string& error)
     session.Demo().Save(text);
     if (!WriteText(dir / "data" / kDocument, text, error))
         return false;
+    const std::vector<EffectRoom::Build> builds = effects.Builds();
+    if (!builds.empty()) {
+        std::error_code failure;
+        fs::create_directories(dir / "lib" / "effects", failure);
+        for (const EffectRoom::Build& build : builds)
+            if (!CopyInto(build.library, dir / "lib" / "effects" / EffectRoom::PrebuiltName(build.contentHash), error))
+                return false;
+    }
 
     std::vector<Library> libraries, desktop;
     std::vector<std::string> desktopRoots;
@@ -430,7 +452,8 @@ bool CheckRelease(const std::string& dirText, const std::vector<std::string>& bu
         fs::path folder;
         bool isDesktop;
     };
-    for (const Part& part : {Part{dir / "bin", false}, Part{dir / "lib", false}, Part{dir / "lib" / "desktop", true}})
+    for (const Part& part : {Part{dir / "bin", false}, Part{dir / "lib", false}, Part{dir / "lib" / "effects", false},
+                             Part{dir / "lib" / "desktop", true}})
         for (const std::string& name : namesIn(part.folder)) {
             const fs::path file = part.folder / name;
             const std::string shown = file.lexically_relative(dir).string();

@@ -9,11 +9,15 @@
 // compressed again: whole, or up to the demo's own end when it ends before
 // its music (nothing after it is heard).
 //
+// A demo with effects of its own gets a runtime with them linked in
+// (WebEffects.h) instead of the plain omzweb.js.
+//
 // FLAC is lossless: the page decodes it at its own rate to exactly the
 // native stream's frames, same start and length, where Vorbis or Opus would
 // start or end elsewhere or resample; it plays that buffer and gives its
 // kernel the same samples as a WAV file.
 #include <string>
+#include <vector>
 
 class DemoSession;
 
@@ -23,6 +27,8 @@ struct WebExportReport {
     size_t pictureBytes = 0;
     size_t musicBytes = 0;
     size_t totalBytes = 0;
+    std::vector<std::string> notes; // about the demo's effects (WebEffects.h)
+    int effectCompiles = 0;         // em++ runs for them (0: the cached runtime)
 };
 
 // The folder holding omzweb.js, page.html and page.js: $OMZ_WEB_RUNTIME_DIR,

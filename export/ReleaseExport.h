@@ -10,6 +10,9 @@
 //   bin/omzplay      the player, which finds its libraries through
 //                    $ORIGIN/../lib
 //   lib/             every library it needs beyond a desktop's base
+//   lib/effects/     the demo's effects of its own, compiled for any x86-64,
+//                    one library per effect file content (the player loads
+//                    them without a compiler and asks nothing)
 //   lib/desktop/     the desktop's own libraries (X11, Wayland, ALSA,
 //                    PulseAudio clients and what they need), used only where
 //                    the system has none of its own: the distribution's
@@ -29,6 +32,9 @@ struct ReleaseRequest {
     std::string resolver;      // a program of the same libraries, whose loader finds them here
     float shotBeat = -1.0f;    // negative: the middle of the demo, or near it (ReleaseShot.h)
     bool video = false;        // also DIR.mp4, 1920 x 1080 at 60 frames a second
+    bool trustEffects = false; // the demo's effects may run though this user has not allowed them yet
+    std::string effectCacheDir; // "" for the user's build cache (EffectRoomOptions)
+    std::string effectTrustFile; // "" for the user's store
     std::function<void(const std::string&)> note; // one line of progress
 };
 

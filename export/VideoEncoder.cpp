@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "WindowPlayer.h"
+#include "FrameFit.h"
 #include "surface/OmzSurface.h"
 
 bool ProgramOnPath(const std::string& name)
