@@ -162,8 +162,8 @@ TEST(RecordTake, ATakeOfNothingOrOnAPropertyWithoutFloatKeysChangesNothing)
     RecordTake wrongProperty(kWhite, 999, 4);
     wrongProperty.Pass(1.0, 1.0f);
     EXPECT_FALSE(ApplyTake(doc, wrongProperty, 0.1f));
-    EXPECT_FALSE(doc.ReplaceKeys(kWhite, PropIndex(doc, kWhite, PROP_WHITE_LEVEL), BeatTicks(2), BeatTicks(3),
-                                 {{BeatTicks(4), 1.0f}}));
+    EXPECT_FALSE(doc.ReplaceFloatKeys(kWhite, PropIndex(doc, kWhite, PROP_WHITE_LEVEL), BeatTicks(2), BeatTicks(3),
+                                 {{BeatTicks(4), 1.0f, OMZ_KeyEase::Linear}}));
     EXPECT_EQ(doc.Text(), before);
     EXPECT_FALSE(doc.CanRedo());
 }

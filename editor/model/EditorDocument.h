@@ -116,12 +116,6 @@ struct KeyInfo {
     double Frame() const { return OMZ_TicksToFrame(ticks); }
 };
 
-// A key a take writes: its frame in ticks and its value.
-struct RecordedKey {
-    int64_t ticks = 0;
-    float value = 0.0f;
-};
-
 // Ticks of a whole number of beats.
 inline int64_t BeatTicks(int64_t beats) { return beats * OMZ_TICKS_PER_BEAT; }
 
@@ -407,12 +401,6 @@ public:
     // [first, last] to start at target; delete the keys of [a, b].
     bool CopyObjectKeys(ObjectRef ref, int64_t first, int64_t last, int64_t target);
     bool DeleteObjectKeys(ObjectRef ref, int64_t a, int64_t b);
-    // A take of record mode (RecordTake.h): the float property's keys in
-    // [firstTicks, lastTicks] are replaced by keys (all within it), each
-    // eased linearly, and the property is animated; one step. False,
-    // changing nothing, for another kind or a key outside the span.
-    bool ReplaceKeys(ObjectRef ref, int prop, int64_t firstTicks, int64_t lastTicks,
-                     const std::vector<RecordedKey>& keys);
 
     // ---- Drags on the preview ------------------------------------------------
     // Mouse buttons, as the layers read them.

@@ -24,6 +24,7 @@ bool EditorDocument::ReplaceFloatKeys(ObjectRef ref, int prop, int64_t firstTick
         property->SetKeyEase(frame, key.ease);
     }
     m->RefreshCache(property);
+    m->Settle(m->Object(ref));
     m->EndChange();
     return true;
 }

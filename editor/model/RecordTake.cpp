@@ -67,11 +67,11 @@ bool ApplyTake(EditorDocument& doc, const RecordTake& take, float tolerance)
     if (take.Empty())
         return false;
     const std::vector<CurveSample>& samples = take.Samples();
-    std::vector<RecordedKey> keys;
+    std::vector<FloatKeyWrite> keys; // each eased linearly: the property plays the take as thinned
     for (size_t i : ThinSamples(samples, tolerance)) {
         int64_t ticks = 0;
         if (OMZ_FrameToTicks(samples[i].beat, ticks))
-            keys.push_back({ticks, samples[i].value});
+            keys.push_back({ticks, samples[i].value, OMZ_KeyEase::Linear});
     }
-    return doc.ReplaceKeys(take.Object(), take.Property(), take.FirstTicks(), take.LastTicks(), keys);
+    return doc.ReplaceFloatKeys(take.Object(), take.Property(), take.FirstTicks(), take.LastTicks(), keys);
 }
