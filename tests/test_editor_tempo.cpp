@@ -249,8 +249,9 @@ TEST(TapTempo, TheMedianOfTheLastTapsAfterFour)
         for (double t : c.taps)
             gave = tap.Tap(t, bpm);
         EXPECT_EQ(gave, c.gives);
-        if (c.gives)
+        if (c.gives) {
             EXPECT_NEAR(bpm, c.bpm, 1e-9);
+        }
     }
 }
 

@@ -256,12 +256,12 @@ TEST(PlayerStatus, BarBeatTimeAgainstTheLengthTempoRateAndTheEnd)
         const char* line;
     };
     const Case cases[] = {
-        {{0.0f, 138.0f, 136.0f, 60.0, false, false}, "BAR 1  BEAT 0.00  00:00 / 00:59  138 BPM  60 FPS  END: QUIT"},
-        {{80.0f, 138.0f, 136.0f, 59.6, true, false},
+        {{0.0f, 138.0f, 136.0f, 60.0, false, false, ""}, "BAR 1  BEAT 0.00  00:00 / 00:59  138 BPM  60 FPS  END: QUIT"},
+        {{80.0f, 138.0f, 136.0f, 59.6, true, false, ""},
          "BAR 21  BEAT 80.00  00:34 / 00:59  138 BPM  60 FPS  PAUSED  END: QUIT"},
-        {{3.99f, 120.0f, 480.0f, 30.0, false, true}, "BAR 1  BEAT 3.99  00:01 / 04:00  120 BPM  30 FPS  END: LOOP"},
-        {{4.0f, 120.0f, 0.0f, 60.0, false, true}, "BAR 2  BEAT 4.00  00:02 / --:--  120 BPM  60 FPS"},
-        {{300.0f, 137.5f, 400.0f, 0.0, false, false},
+        {{3.99f, 120.0f, 480.0f, 30.0, false, true, ""}, "BAR 1  BEAT 3.99  00:01 / 04:00  120 BPM  30 FPS  END: LOOP"},
+        {{4.0f, 120.0f, 0.0f, 60.0, false, true, ""}, "BAR 2  BEAT 4.00  00:02 / --:--  120 BPM  60 FPS"},
+        {{300.0f, 137.5f, 400.0f, 0.0, false, false, ""},
          "BAR 76  BEAT 300.00  02:10 / 02:54  137.5 BPM  0 FPS  END: QUIT"},
     };
     for (const Case& c : cases)
