@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "DemoSession.h"
@@ -131,6 +132,9 @@ TEST(HostEffects, BrokenAndThrowingEffectsDrawNothingWhileTheRestDraws)
     static_cast<COmzProp<float>*>(white->GetProperties()[2])->SetDefaultValue(16.0f);
     std::string error;
     {
+        // The compiler quotes in plain ASCII whatever the locale (a UTF-8
+        // one would give it curly quotes the player's font cannot show).
+        setenv("LC_ALL", "C.UTF-8", 1);
         EffectRoom room(dir, Options("bad"));
         ASSERT_FALSE(AdmitEffects(*demo, room, false, "bad.xml", "--trust-effects", error));
         EXPECT_EQ(error, "bad.xml: runs effects of its own not yet allowed on this machine (effects/broken.cpp, "
@@ -145,7 +149,8 @@ TEST(HostEffects, BrokenAndThrowingEffectsDrawNothingWhileTheRestDraws)
         const std::vector<std::string> problems = room.Problems(*demo);
         ASSERT_GE(problems.size(), 2u);
         EXPECT_EQ(problems[0].rfind("effects/broken.cpp:4:24: error: ", 0), 0u) << problems[0];
-        EXPECT_NE(problems[0].find("undeclared"), std::string::npos) << problems[0];
+        EXPECT_NE(problems[0].find("'undeclared'"), std::string::npos) << problems[0];
+        unsetenv("LC_ALL");
         EXPECT_NE(problems.back().find("effects/thrower.cpp threw an exception: bad luck"), std::string::npos)
             << problems.back();
     }

@@ -18,6 +18,26 @@ const char* const kPortableEffectFlags[] = {"-march=x86-64", "-mtune=generic", n
 
 namespace {
 
+// The environment the compiler runs in: ours, in the C locale, so that its
+// messages quote with plain ASCII quotes in every host (the player's
+// on-screen font has no curly ones) and read alike on every machine.
+std::vector<char*> CompilerEnvironment()
+{
+    static char cLocale[] = "LC_ALL=C";
+    static const char* const kLocale[] = {"LC_ALL=", "LC_MESSAGES=", "LANG=", "LANGUAGE="};
+    std::vector<char*> env;
+    for (char** e = environ; e && *e; ++e) {
+        bool locale = false;
+        for (const char* name : kLocale)
+            locale = locale || std::strncmp(*e, name, std::strlen(name)) == 0;
+        if (!locale)
+            env.push_back(*e);
+    }
+    env.push_back(cLocale);
+    env.push_back(nullptr);
+    return env;
+}
+
 // Runs argv, collecting its standard output and error (at most 256 KiB).
 // False when it cannot be started (spawnError says why); status is its exit
 // status, -1 when it did not exit normally.
@@ -36,8 +56,9 @@ bool Run(const std::vector<std::string>& args, std::string& output, int& status,
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> env = CompilerEnvironment();
     pid_t pid = 0;
-    spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    spawnError = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawnError != 0) {
