@@ -576,9 +576,8 @@ void EditorApp::DrawMenu(bool& quit)
         ImGui::TextDisabled("%.0f fps", m_frameRate.PerSecond());
         UiProbe::Item("fps");
     }
-    ImGui::SameLine(ImGui::GetWindowWidth() - 420.0f);
     m_statusLine.Shown(m_ctx.status, Seconds());
-    DrawStatusText(m_ctx.status);
+    DrawStatusText(m_ctx.status, ImGui::GetWindowWidth() - 420.0f);
     ImGui::EndMainMenuBar();
 }
 

@@ -1,12 +1,16 @@
 #include "StatusText.h"
 
+#include <algorithm>
+
 #include <imgui.h>
 
 #include "StatusLine.h"
 #include "UiProbe.h"
 
-void DrawStatusText(const std::string& text)
+void DrawStatusText(const std::string& text, float x)
 {
+    ImGui::SameLine();
+    ImGui::SameLine(std::max(x, ImGui::GetCursorPosX()));
     const ImGuiStyle& style = ImGui::GetStyle();
     const float room = ImGui::GetWindowWidth() - ImGui::GetCursorPosX() - style.ItemSpacing.x;
     // The merged western font draws the ellipsis; the built-in one alone
@@ -20,6 +24,13 @@ void DrawStatusText(const std::string& text)
     ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     ImGui::PopStyleColor();
     UiProbe::Item(shown == text ? "status" : "status:cut");
-    if (shown != text && ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", text.c_str());
+    if (shown != text && ImGui::IsItemHovered()) {
+        // Wrapped within the window: a tooltip wider than it would be cut too.
+        ImGui::BeginTooltip();
+        ImGui::PushTextWrapPos(std::max(ImGui::GetIO().DisplaySize.x - 4.0f * style.WindowPadding.x, 100.0f));
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        ImGui::PopTextWrapPos();
+        UiProbe::Item("status:whole");
+        ImGui::EndTooltip();
+    }
 }

@@ -3,5 +3,6 @@
 // the room left before the window's edge, the whole message in a tooltip.
 #include <string>
 
-// Draws text at the cursor of the current line (the menu bar's).
-void DrawStatusText(const std::string& text);
+// Draws text on the current line (the menu bar's) from x, or after what is
+// already drawn there when that reaches further.
+void DrawStatusText(const std::string& text, float x);
