@@ -42,6 +42,37 @@ TEST(EditorDisplay, ALongMessageIsCutBetweenCharacters)
     EXPECT_EQ(StatusLine::Shortened(name, 2), "...");
 }
 
+TEST(EditorDisplay, AStatusMessageFitsTheRoomLeftWithAnEllipsis)
+{
+    // Seven pixels a character, as a fixed-width font draws them.
+    auto widthOf = [](const std::string& s) {
+        float width = 0.0f;
+        for (char c : s)
+            width += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0.0f : 7.0f;
+        return width;
+    };
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string kanji = "fin \xE2\x80\x94 \xE7\xB5\x82\xE3\x82\x8F"; // 8 characters
+    struct Case {
+        std::string text;
+        float width;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"saved demo.xml", 98.0f, "saved demo.xml"},        // fits exactly
+        {"saved demo.xml", 97.0f, "saved demo.x" + ellipsis}, // 13 characters with the ellipsis
+        {"saved demo.xml", 49.0f, "saved" + ellipsis},       // no space before the ellipsis
+        {"saved demo.xml", 3.0f, ellipsis},                  // nothing more fits
+        {"", 0.0f, ""},
+        {kanji, 56.0f, kanji},
+        {kanji, 55.0f, "fin \xE2\x80\x94" + ellipsis},
+        {"\xE7\xB5\x82\xE3\x82\x8F fin", 20.0f, "\xE7\xB5\x82" + ellipsis}, // cut between characters
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StatusLine::Fitted(c.text, c.width, widthOf, ellipsis), c.shown) << c.text << " in " << c.width;
+    EXPECT_EQ(StatusLine::Fitted("saved demo.xml", 97.0f, widthOf, "..."), "saved demo..."); // 10 + 3
+}
+
 TEST(EditorDisplay, TheFrameRateIsTakenOverTheLastSecond)
 {
     FrameRate rate;

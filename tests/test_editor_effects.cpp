@@ -195,6 +195,86 @@ TEST_F(EditorEffectsModel, AnEffectLayerIsAddedForItsFileInOneStep)
     EXPECT_EQ(doc.Text(), after);
 }
 
+// Code arriving after the document's text was taken: the text takes the
+// parameters it declared, with no undo step of its own, and the document is
+// modified only when Save would write something else.
+TEST_F(EditorEffectsModel, ParametersDeclaredByArrivingCodeAreInTheTextSavedWithoutAnUndoStep)
+{
+    // A document with no layers, a new effect, saved.
+    EditorDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.SaveAs(path, error)) << error;
+    const std::string empty = doc.Text();
+    AddEffectLayer(doc, "effects/ramp.cpp");
+    ASSERT_TRUE(doc.Save(error)) << error;
+    const std::string withoutParameters = doc.Text();
+    EXPECT_EQ(withoutParameters.find("<Param"), std::string::npos);
+    EXPECT_FALSE(GiveEffectLayersTheirCode(doc)); // no loader yet: nothing arrives
+    EXPECT_FALSE(doc.IsModified());
+
+    loader.Set(&kPicture);
+    doc.Demo().SetEffectLoader(&loader);
+    EXPECT_TRUE(GiveEffectLayersTheirCode(doc));
+    for (const char* name : {"name=\"Speed\"", "name=\"Picture\"", "name=\"Tint\""})
+        EXPECT_NE(doc.Text().find(name), std::string::npos) << name << "\n" << doc.Text();
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(GiveEffectLayersTheirCode(doc)); // the same code again: nothing new
+    const std::string shown = doc.Text();
+
+    // The one step is still the layer's: undone, the text is the empty
+    // document's byte for byte; redone, the layer's as it was shown.
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.Text(), empty);
+    EXPECT_FALSE(doc.CanUndo());
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(doc.Text(), shown);
+    EXPECT_FALSE(GiveEffectLayersTheirCode(doc)); // the reloaded layer's code declares nothing new
+    EXPECT_EQ(doc.Text(), shown);
+
+    // Saved, the file holds them; read back under the same code it is not
+    // modified and gives the same text.
+    ASSERT_TRUE(doc.Save(error)) << error;
+    EXPECT_EQ(omztest::ReadText(path), shown);
+    EditorDocument again;
+    ASSERT_TRUE(again.Open(path, error)) << error;
+    again.Demo().SetEffectLoader(&loader);
+    EXPECT_FALSE(GiveEffectLayersTheirCode(again));
+    EXPECT_FALSE(again.IsModified());
+    EXPECT_EQ(again.Text(), shown);
+    EXPECT_FALSE(again.CanUndo());
+}
+
+TEST_F(EditorEffectsModel, AnOldFileAndARescannedParameterListTakeTheTextAgainAsUnsaved)
+{
+    EditorDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.Open(path, error)) << error;
+    // Saved before its code ran: "Size" is the code's, not the file's.
+    EXPECT_EQ(doc.Text().find("name=\"Size\""), std::string::npos);
+    loader.Set(&kSpeed);
+    doc.Demo().SetEffectLoader(&loader);
+    EXPECT_TRUE(GiveEffectLayersTheirCode(doc));
+    EXPECT_NE(doc.Text().find("<Param name=\"Size\" kind=\"float\""), std::string::npos) << doc.Text();
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(doc.CanUndo());
+
+    // Rebuilt with "Speed" renamed: "Pace" joins, "Speed" stays with its keys.
+    loader.Set(&kPace);
+    EXPECT_TRUE(GiveEffectLayersTheirCode(doc));
+    EXPECT_NE(doc.Text().find("<Param name=\"Pace\""), std::string::npos) << doc.Text();
+    EXPECT_NE(doc.Text().find("<key frame=\"8\" value=\"3\"/>"), std::string::npos) << doc.Text();
+    EXPECT_FALSE(doc.CanUndo());
+
+    // Code arriving in the middle of a change joins that change's step.
+    ASSERT_TRUE(doc.Save(error)) << error;
+    doc.BeginChange();
+    loader.Set(&kSpeed);
+    EXPECT_FALSE(GiveEffectLayersTheirCode(doc));
+    doc.EndChange();
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.CanUndo());
+}
+
 TEST_F(EditorEffectsModel, AnImageParameterNamesAPictureAndFollowsItsRenaming)
 {
     EditorDocument doc;
@@ -342,6 +422,11 @@ TEST_F(EditorEffectsRoom, TheStartingFileCompilesWithAPictureAndTwoParameters)
     // The document's "Speed" is the starter's first parameter, keys and all.
     EXPECT_TRUE(UnusedParameters(doc, kRamp).empty());
     EXPECT_EQ(doc.Keys(kRamp, 3).size(), 2u);
+    // The parameters the file did not hold are in the text Save writes.
+    EXPECT_NE(doc.Text().find("<Param name=\"Bands\" kind=\"int\""), std::string::npos) << doc.Text();
+    EXPECT_NE(doc.Text().find("<Param name=\"Picture\" kind=\"image\""), std::string::npos) << doc.Text();
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(doc.CanUndo());
     doc.Demo().DrawFrame(4.0f);
     EXPECT_NE(doc.Demo().GetSurfaceOut()->pixels[1000], 0u);
 }

@@ -446,6 +446,17 @@ bool EditorDocument::IsModified() const { return m->text != m->savedText; }
 
 const std::string& EditorDocument::Text() const { return m->text; }
 
+bool EditorDocument::TakeTextAgain()
+{
+    if (m->changeDepth > 0)
+        return false;
+    std::string now = m->SaveText();
+    if (now == m->text)
+        return false;
+    m->text = std::move(now);
+    return true;
+}
+
 std::vector<std::string> EditorDocument::LoadWarnings() const { return m->session->Demo().GetLoadWarnings(); }
 
 std::vector<std::string> EditorDocument::MediaProblems() { return m->session->MediaProblems(); }

@@ -159,6 +159,12 @@ public:
     bool IsModified() const;
     // The current document text (as COmzDemo::Save gives it).
     const std::string& Text() const;
+    // The demo changed without an edit (an effect's code arrived and
+    // declared its parameters): takes its text again, adding no undo step;
+    // the document is modified when that text is not the one saved. False,
+    // changing nothing, when the text is the same, or inside a change (its
+    // end takes the text).
+    bool TakeTextAgain();
     // What the last load noticed without refusing the document.
     std::vector<std::string> LoadWarnings() const;
     // One line per picture, mesh or music file that is named but missing or

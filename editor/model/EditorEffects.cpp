@@ -6,9 +6,9 @@
 #include <ctime>
 
 #include "DocumentAssets.h"
+#include "EffectLayers.h"
 #include "FilePaths.h"
 #include "demo/OmzDemo.h"
-#include "layers/OmzLayerEffect.h"
 
 namespace {
 
@@ -129,14 +129,6 @@ void EditorEffects::NoteNames(EditorDocument& doc)
     m_room->Prepare(demo);
 }
 
-void EditorEffects::GiveLayersTheirCode(COmzDemo& demo)
-{
-    // Hidden layers draw nothing but list their parameters all the same.
-    for (COmzLayer* layer : demo.GetLayers())
-        if (auto* effect = dynamic_cast<COmzLayerEffect*>(layer))
-            effect->UpdateCode();
-}
-
 EditorEffects::News EditorEffects::Update(EditorDocument& doc)
 {
     News news;
@@ -199,7 +191,10 @@ EditorEffects::News EditorEffects::Update(EditorDocument& doc)
         news.secondsSinceSave = SecondsSince(m_savedAt);
         news.repaint = true;
     }
-    GiveLayersTheirCode(demo);
+    // The text follows the parameters the code declared (the title shows
+    // the document modified when Save would write something else).
+    if (GiveEffectLayersTheirCode(doc))
+        news.repaint = true;
     return news;
 }
 

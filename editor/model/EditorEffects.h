@@ -47,7 +47,8 @@ public:
     // Once per frame, before the demo draws: follows the document (a new
     // room for a new document or folder), its effect files (new names,
     // saved files) and the builds; every effect layer gets its code, so the
-    // inspector lists the new parameters in this same frame.
+    // inspector lists the new parameters in this same frame, and the
+    // document's text holds them (GiveEffectLayersTheirCode).
     News Update(EditorDocument& doc);
     // Effect files waiting for the maker's answer: run them or not.
     const std::vector<std::string>& ToAsk() const { return m_toAsk; }
@@ -76,7 +77,6 @@ private:
     void Follow(EditorDocument& doc);
     void NoteNames(EditorDocument& doc);
     void BeforeNewCode(EditorDocument& doc);
-    void GiveLayersTheirCode(COmzDemo& demo);
     // Trusts files that run here (a failure to keep it is noted for Problems).
     void Allow(const std::vector<std::string>& names);
 

@@ -3,6 +3,7 @@
 #include "anim/OmzProp.h"
 #include "anim/OmzPropBool.h"
 #include "anim/OmzPropString.h"
+#include "demo/OmzDemo.h"
 #include "layers/OmzLayerEffect.h"
 #include "platform/XmlText.h"
 
@@ -32,6 +33,18 @@ ObjectRef AddEffectLayer(EditorDocument& doc, const std::string& file, ObjectRef
 {
     // The factory takes the file at once and names the layer after it.
     return doc.Add("AddLayerEffect", after, file);
+}
+
+bool GiveEffectLayersTheirCode(EditorDocument& doc)
+{
+    bool declared = false;
+    for (COmzLayer* layer : doc.Demo().GetLayers())
+        if (auto* effect = dynamic_cast<COmzLayerEffect*>(layer)) {
+            effect->UpdateCode();
+            // Taken from every layer: each flag is cleared.
+            declared = effect->TakeDeclarationsApplied() || declared;
+        }
+    return declared && doc.TakeTextAgain();
 }
 
 std::string EffectFileOf(const EditorDocument& doc, ObjectRef ref)

@@ -12,6 +12,13 @@
 // after it, just above after (see EditorDocument::Add): one step.
 ObjectRef AddEffectLayer(EditorDocument& doc, const std::string& file, ObjectRef after = ObjectRef());
 
+// Every "Effect" layer asks the demo's loader for its code now (hidden ones
+// too: they list their parameters all the same). Where code declared its
+// parameters, the document takes its text again (no undo step): what the
+// inspector shows is what Save writes, and a text that differs from the
+// saved one leaves the document modified. True when the text changed.
+bool GiveEffectLayersTheirCode(EditorDocument& doc);
+
 // The effect file an "Effect" layer names, as the document holds it; empty
 // for any other object or when it names none.
 std::string EffectFileOf(const EditorDocument& doc, ObjectRef ref);

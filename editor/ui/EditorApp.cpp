@@ -21,6 +21,7 @@
 #include "FramePacer.h"
 #include "OmzKernel.h"
 #include "ProblemsPanel.h"
+#include "StatusText.h"
 #include "TimeFormat.h"
 #include "UiProbe.h"
 
@@ -575,11 +576,8 @@ void EditorApp::DrawMenu(bool& quit)
         ImGui::TextDisabled("%.0f fps", m_frameRate.PerSecond());
         UiProbe::Item("fps");
     }
-    ImGui::SameLine(ImGui::GetWindowWidth() - 420.0f);
     m_statusLine.Shown(m_ctx.status, Seconds());
-    ImGui::TextDisabled("%s", StatusLine::Shortened(m_ctx.status, 64).c_str());
-    if (m_ctx.status.size() > 64 && ImGui::IsItemHovered())
-        ImGui::SetTooltip("%s", m_ctx.status.c_str());
+    DrawStatusText(m_ctx.status, ImGui::GetWindowWidth() - 420.0f);
     ImGui::EndMainMenuBar();
 }
 

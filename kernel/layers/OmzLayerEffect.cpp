@@ -59,7 +59,8 @@ int ClampToInt(double v)
 
 COmzLayerEffect::COmzLayerEffect(COmzDemo* demo)
     : COmzLayer(demo), m_pFile(nullptr), m_iNextId(kFirstParameterId), m_pCode(nullptr), m_pTable(nullptr),
-      m_pState(nullptr), m_bStarted(false), m_fLastBeat(0.0f), m_bFailed(false)
+      m_pState(nullptr), m_bStarted(false), m_fLastBeat(0.0f), m_bFailed(false),
+      m_bDeclared(false)
 {
     m_pFile = CreateString(PROP_FILENAME, "");
     m_pFile->SetLabel("Effect file");
@@ -149,6 +150,7 @@ void COmzLayerEffect::ApplyDeclarations(const OmzEffectTable& table)
         m_Params.push_back(p);
     }
     m_Values.assign(size_t(table.paramCount), OmzEffectValue{});
+    m_bDeclared = true;
 }
 
 void COmzLayerEffect::RebuildList()
@@ -325,6 +327,13 @@ void COmzLayerEffect::UpdateCode()
     COmzEffectCode* code = loader && !m_pFile->GetValue().empty() ? loader->GetEffect(m_pFile->GetValue()) : nullptr;
     if (code != m_pCode)
         Adopt(code);
+}
+
+bool COmzLayerEffect::TakeDeclarationsApplied()
+{
+    const bool declared = m_bDeclared;
+    m_bDeclared = false;
+    return declared;
 }
 
 void COmzLayerEffect::ReadValues()

@@ -32,6 +32,11 @@ public:
     // Asks the demo's loader for the code of the file now, as Draw does
     // (an editor calls it to list new parameters before the next frame).
     void UpdateCode();
+    // Whether code's declarations were applied since the last call (the
+    // parameters may have been added or reordered, so the document text
+    // the layer saves may have changed); the call clears it. An editor
+    // takes its document's text again then.
+    bool TakeDeclarationsApplied();
 
     // Whether property is one of the layer's image parameters (its text
     // names a picture resource).
@@ -99,4 +104,5 @@ private:
     float m_fLastBeat;
     bool m_bFailed;
     std::string m_strFailure;
+    bool m_bDeclared; // declarations applied, not yet taken
 };
