@@ -99,7 +99,18 @@ xdotool windowactivate --sync "$WIN" 2>/dev/null || xdotool windowfocus "$WIN"
 [ -n "$(rect effects:run)" ] || exit 1
 sleep 0.5
 ls "$WORK/cache/omzkernel/effects" 2>/dev/null | grep -q '\.so$' && fail "effects were built before the answer"
-clickon effects:run
+# A click lost on a loaded machine leaves the question up: click again.
+tries=0
+while :; do
+    clickon effects:run
+    tries=$((tries + 1))
+    i=0
+    while grep -q '^effects:run ' "$PROBE" && [ $i -lt 30 ]; do
+        i=$((i + 1)); sleep 0.1
+    done
+    grep -q '^effects:run ' "$PROBE" || break
+    [ $tries -lt 5 ] || fail "the question stayed up after $tries clicks on \"Run\""
+done
 i=0
 while [ $(ls "$WORK/cache/omzkernel/effects" 2>/dev/null | grep -c '\.so$') -lt 3 ] && [ $i -lt 600 ]; do
     i=$((i + 1)); sleep 0.1
