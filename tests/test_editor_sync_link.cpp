@@ -142,6 +142,36 @@ TEST(SyncTrackKeys, RowsAndEases)
         EXPECT_EQ(SyncInterpolationOf(SyncKeyEaseOf(i), true), i);
 }
 
+// A demo's row, any 32-bit one, moves the cursor within the editor's beats:
+// 0xFFFFFFFF at one row a beat would be beat 4294967295, past every int.
+TEST(SyncTrackKeys, DemoRowsStayWithinTheEditorsBeats)
+{
+    const struct {
+        uint32_t row;
+        int rowsPerBeat;
+        double beat;
+    } cases[] = {{0, 1, 0.0},
+                 {21, 4, 5.25},
+                 {16777216, 1, 16777216.0},
+                 {16777217, 1, 16777216.0},
+                 {3000000000u, 1, 16777216.0},
+                 {UINT32_MAX, 1, 16777216.0},
+                 {UINT32_MAX, 4, 16777216.0},
+                 {67108863, 4, 16777215.75},
+                 {96 * 1000 + 48, 96, 1000.5},
+                 {UINT32_MAX, 96, 16777216.0}};
+    for (const auto& c : cases) {
+        const double beat = SyncCursorBeatOfRow(c.row, c.rowsPerBeat);
+        EXPECT_EQ(beat, c.beat) << c.row << " at " << c.rowsPerBeat;
+        // What the cursor then shows converts to whole beats and key ticks
+        // without leaving their range.
+        const float cursor = static_cast<float>(beat);
+        EXPECT_LE(double(cursor), kSyncMaxCursorBeat);
+        EXPECT_LE(double(OMZ_GridRowTicks(cursor, c.rowsPerBeat)), double(OMZ_MAX_KEY_TICKS));
+        EXPECT_LT(double(cursor) * c.rowsPerBeat, double(INT32_MAX));
+    }
+}
+
 TEST(EditorSyncTracks, AddingRenamingDeletingAndUndoingGiveTheTextBack)
 {
     EditorDocument doc;
