@@ -200,6 +200,55 @@ TEST(EditorSyncTracks, AddingRenamingDeletingAndUndoingGiveTheTextBack)
     EXPECT_FALSE(doc.CanUndo());
 }
 
+// The editor shows what the demo plays: at the next key's own row a held
+// track's step has reached that key's value, as the protocol's step does.
+// Keys an edit makes get the ease the demo is sent; an interpolated track's
+// keys play straight (Linear), as in the demo, not as Catmull-Rom.
+TEST(EditorSyncTracks, KeysShowWhatTheDemoPlays)
+{
+    const struct {
+        bool interpolate;
+        OMZ_KeyEase ease;
+        SyncInterpolation sent;
+        float atRow2;  // between the keys at rows 0 (1) and 4 (3), 4 rows a beat
+        float atRow4;
+    } cases[] = {{false, OMZ_KeyEase::Step, SyncInterpolation::Step, 1.0f, 3.0f},
+                 {true, OMZ_KeyEase::Linear, SyncInterpolation::Linear, 2.0f, 3.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interpolate ? "interpolated" : "held");
+        EditorDocument doc;
+        doc.New();
+        ASSERT_TRUE(doc.SetRowsPerBeat(4));
+        const ObjectRef x = doc.AddSyncTrack("x");
+        COmzProp<float>* value = static_cast<COmzSyncTrack*>(doc.Object(x))->GetValueProp();
+        value->SetInterpolate(c.interpolate);
+        SetKeyAt(doc, x, 0.0f, 1.0f);
+        SetKeyAt(doc, x, 1.0f, 3.0f);
+        SetKeyAt(doc, x, 2.0f, 0.0f);
+        const std::string text = doc.Text();
+        std::vector<SyncKey> keys;
+        SyncKeysOf(*value, 4, keys);
+        ASSERT_EQ(keys.size(), 3u);
+        for (const SyncKey& k : keys)
+            EXPECT_EQ(k.interpolation, c.sent) << k.row;
+        for (double frame : {0.0, 1.0, 2.0}) {
+            OMZ_KeyEase ease = OMZ_KeyEase::None;
+            ASSERT_TRUE(value->GetKeyEase(frame, ease));
+            EXPECT_EQ(ease, c.ease) << frame;
+        }
+        const std::pair<float, float> shown[] = {{0.5f, c.atRow2}, {1.0f, c.atRow4}};
+        for (const auto& at : shown) {
+            COmzPropBase::SetFrame(at.first);
+            EXPECT_EQ(value->GetValue(), at.second) << "beat " << at.first;
+        }
+        // The eases are in the text: undo and redo give it back.
+        EXPECT_NE(text.find("ease=\""), std::string::npos);
+        ASSERT_TRUE(doc.Undo());
+        ASSERT_TRUE(doc.Redo());
+        EXPECT_EQ(doc.Text(), text);
+    }
+}
+
 TEST_F(SyncLinkTest, AskingFindsOrMakesTracksAsOneStepAndSendsTheirKeys)
 {
     const ObjectRef x = doc.AddSyncTrack("camera:x");

@@ -315,7 +315,7 @@ int main(int argc, char** argv)
     Expect(demo, "SAVE_TRACKS");
     const std::string saved = ReadAll(document);
     if (saved == before || saved.find("camera:y") == std::string::npos ||
-        saved.find("<key frame=\"4\" value=\"0\"/>") == std::string::npos)
+        saved.find("<key frame=\"4\" value=\"0\" ease=\"step\"/>") == std::string::npos)
         Fail("the saved document lacks the new tracks or the key at beat 4");
 
     std::printf("disconnect; a demo connecting again gets every key:\n");
