@@ -236,6 +236,17 @@ TEST(SyncServerHostile, EachIsDisconnectedWithAReasonAndTheNextDemoIsServed)
     }
 }
 
+// A plain TCP server whose commands must be whole within messageTimeoutMs.
+static void StartWithMessageTime(SyncServer& server, int messageTimeoutMs)
+{
+    SyncServerOptions options;
+    options.anyFreePorts = true;
+    options.webSocket = false;
+    options.messageTimeoutMs = messageTimeoutMs;
+    std::string error;
+    ASSERT_TRUE(server.Start(options, error)) << error;
+}
+
 // Half a command and then silence, the socket left open: the demo is dropped
 // after the message time, so a real demo can take its place.
 TEST(SyncServerStalled, HalfACommandLeftOpenIsDroppedAndFreesThePlace)
@@ -252,12 +263,7 @@ TEST(SyncServerStalled, HalfACommandLeftOpenIsDroppedAndFreesThePlace)
         {"a whole command, then half", {3, 0, 0, 0, 7, 3}, "half a SET_ROW: 0 of 4 row bytes"},
     };
     SyncServer server;
-    SyncServerOptions options;
-    options.anyFreePorts = true;
-    options.webSocket = false;
-    options.messageTimeoutMs = 300;
-    std::string error;
-    ASSERT_TRUE(server.Start(options, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(StartWithMessageTime(server, 300));
     for (const Stall& c : stalls) {
         SCOPED_TRACE(c.name);
         SyncTestClient stalled;
@@ -292,12 +298,7 @@ TEST(SyncServerStalled, HalfACommandLeftOpenIsDroppedAndFreesThePlace)
 TEST(SyncServerStalled, ACommandInSlowPiecesIsKept)
 {
     SyncServer server;
-    SyncServerOptions options;
-    options.anyFreePorts = true;
-    options.webSocket = false;
-    options.messageTimeoutMs = 400;
-    std::string error;
-    ASSERT_TRUE(server.Start(options, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(StartWithMessageTime(server, 400));
     SyncTestClient client;
     ASSERT_TRUE(client.Connect(Transport::Tcp, server.Port()));
     ASSERT_TRUE(client.Greet());
