@@ -142,6 +142,36 @@ TEST(SyncTrackKeys, RowsAndEases)
         EXPECT_EQ(SyncInterpolationOf(SyncKeyEaseOf(i), true), i);
 }
 
+// A demo's row, any 32-bit one, moves the cursor within the editor's beats:
+// 0xFFFFFFFF at one row a beat would be beat 4294967295, past every int.
+TEST(SyncTrackKeys, DemoRowsStayWithinTheEditorsBeats)
+{
+    const struct {
+        uint32_t row;
+        int rowsPerBeat;
+        double beat;
+    } cases[] = {{0, 1, 0.0},
+                 {21, 4, 5.25},
+                 {16777216, 1, 16777216.0},
+                 {16777217, 1, 16777216.0},
+                 {3000000000u, 1, 16777216.0},
+                 {UINT32_MAX, 1, 16777216.0},
+                 {UINT32_MAX, 4, 16777216.0},
+                 {67108863, 4, 16777215.75},
+                 {96 * 1000 + 48, 96, 1000.5},
+                 {UINT32_MAX, 96, 16777216.0}};
+    for (const auto& c : cases) {
+        const double beat = SyncCursorBeatOfRow(c.row, c.rowsPerBeat);
+        EXPECT_EQ(beat, c.beat) << c.row << " at " << c.rowsPerBeat;
+        // What the cursor then shows converts to whole beats and key ticks
+        // without leaving their range.
+        const float cursor = static_cast<float>(beat);
+        EXPECT_LE(double(cursor), kSyncMaxCursorBeat);
+        EXPECT_LE(double(OMZ_GridRowTicks(cursor, c.rowsPerBeat)), double(OMZ_MAX_KEY_TICKS));
+        EXPECT_LT(double(cursor) * c.rowsPerBeat, double(INT32_MAX));
+    }
+}
+
 TEST(EditorSyncTracks, AddingRenamingDeletingAndUndoingGiveTheTextBack)
 {
     EditorDocument doc;
@@ -168,6 +198,55 @@ TEST(EditorSyncTracks, AddingRenamingDeletingAndUndoingGiveTheTextBack)
         doc.Undo();
     }
     EXPECT_FALSE(doc.CanUndo());
+}
+
+// The editor shows what the demo plays: at the next key's own row a held
+// track's step has reached that key's value, as the protocol's step does.
+// Keys an edit makes get the ease the demo is sent; an interpolated track's
+// keys play straight (Linear), as in the demo, not as Catmull-Rom.
+TEST(EditorSyncTracks, KeysShowWhatTheDemoPlays)
+{
+    const struct {
+        bool interpolate;
+        OMZ_KeyEase ease;
+        SyncInterpolation sent;
+        float atRow2;  // between the keys at rows 0 (1) and 4 (3), 4 rows a beat
+        float atRow4;
+    } cases[] = {{false, OMZ_KeyEase::Step, SyncInterpolation::Step, 1.0f, 3.0f},
+                 {true, OMZ_KeyEase::Linear, SyncInterpolation::Linear, 2.0f, 3.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interpolate ? "interpolated" : "held");
+        EditorDocument doc;
+        doc.New();
+        ASSERT_TRUE(doc.SetRowsPerBeat(4));
+        const ObjectRef x = doc.AddSyncTrack("x");
+        COmzProp<float>* value = static_cast<COmzSyncTrack*>(doc.Object(x))->GetValueProp();
+        value->SetInterpolate(c.interpolate);
+        SetKeyAt(doc, x, 0.0f, 1.0f);
+        SetKeyAt(doc, x, 1.0f, 3.0f);
+        SetKeyAt(doc, x, 2.0f, 0.0f);
+        const std::string text = doc.Text();
+        std::vector<SyncKey> keys;
+        SyncKeysOf(*value, 4, keys);
+        ASSERT_EQ(keys.size(), 3u);
+        for (const SyncKey& k : keys)
+            EXPECT_EQ(k.interpolation, c.sent) << k.row;
+        for (double frame : {0.0, 1.0, 2.0}) {
+            OMZ_KeyEase ease = OMZ_KeyEase::None;
+            ASSERT_TRUE(value->GetKeyEase(frame, ease));
+            EXPECT_EQ(ease, c.ease) << frame;
+        }
+        const std::pair<float, float> shown[] = {{0.5f, c.atRow2}, {1.0f, c.atRow4}};
+        for (const auto& at : shown) {
+            COmzPropBase::SetFrame(at.first);
+            EXPECT_EQ(value->GetValue(), at.second) << "beat " << at.first;
+        }
+        // The eases are in the text: undo and redo give it back.
+        EXPECT_NE(text.find("ease=\""), std::string::npos);
+        ASSERT_TRUE(doc.Undo());
+        ASSERT_TRUE(doc.Redo());
+        EXPECT_EQ(doc.Text(), text);
+    }
 }
 
 TEST_F(SyncLinkTest, AskingFindsOrMakesTracksAsOneStepAndSendsTheirKeys)

@@ -236,6 +236,84 @@ TEST(SyncServerHostile, EachIsDisconnectedWithAReasonAndTheNextDemoIsServed)
     }
 }
 
+// A plain TCP server whose commands must be whole within messageTimeoutMs.
+static void StartWithMessageTime(SyncServer& server, int messageTimeoutMs)
+{
+    SyncServerOptions options;
+    options.anyFreePorts = true;
+    options.webSocket = false;
+    options.messageTimeoutMs = messageTimeoutMs;
+    std::string error;
+    ASSERT_TRUE(server.Start(options, error)) << error;
+}
+
+// Half a command and then silence, the socket left open: the demo is dropped
+// after the message time, so a real demo can take its place.
+TEST(SyncServerStalled, HalfACommandLeftOpenIsDroppedAndFreesThePlace)
+{
+    struct Stall {
+        const char* name;
+        Bytes bytes;         // after the greeting
+        const char* reason;  // part of the Disconnected event's text
+    };
+    const std::vector<Stall> stalls = {
+        {"half a GET_TRACK length", {2, 0, 0}, "half a GET_TRACK: 2 of 4 length bytes"},
+        {"half a name", {2, 0, 0, 0, 5, 'a', 'b'}, "half a GET_TRACK: 2 of the name's 5 bytes"},
+        {"half a SET_ROW", {3, 0}, "half a SET_ROW: 1 of 4 row bytes"},
+        {"a whole command, then half", {3, 0, 0, 0, 7, 3}, "half a SET_ROW: 0 of 4 row bytes"},
+    };
+    SyncServer server;
+    ASSERT_NO_FATAL_FAILURE(StartWithMessageTime(server, 300));
+    for (const Stall& c : stalls) {
+        SCOPED_TRACE(c.name);
+        SyncTestClient stalled;
+        ASSERT_TRUE(stalled.Connect(Transport::Tcp, server.Port()));
+        ASSERT_TRUE(stalled.Greet());
+        const uint64_t id = Expect(server, SyncEvent::Kind::Connected).client;
+        ASSERT_TRUE(stalled.Send(c.bytes));
+        const auto sent = std::chrono::steady_clock::now();
+        SyncEvent e;
+        do {
+            ASSERT_TRUE(NextEvent(server, e, 3000));
+        } while (e.kind == SyncEvent::Kind::SetRow);
+        const auto waited = std::chrono::steady_clock::now() - sent;
+        EXPECT_EQ(int(e.kind), int(SyncEvent::Kind::Disconnected));
+        EXPECT_EQ(e.client, id);
+        EXPECT_NE(e.text.find("unfinished for 300 ms"), std::string::npos) << e.text;
+        EXPECT_NE(e.text.find(c.reason), std::string::npos) << e.text;
+        EXPECT_EQ(e.text.find('\n'), std::string::npos);
+        EXPECT_GE(waited, std::chrono::milliseconds(250));
+        EXPECT_TRUE(stalled.WaitClosed());
+
+        SyncTestClient real;
+        ASSERT_TRUE(real.Connect(Transport::Tcp, server.Port()));
+        ASSERT_TRUE(real.Greet());
+        EXPECT_EQ(int(Expect(server, SyncEvent::Kind::Connected).kind), int(SyncEvent::Kind::Connected));
+        real.Close();
+        Expect(server, SyncEvent::Kind::Disconnected);
+    }
+}
+
+// A command that arrives in pieces within the message time is read as usual.
+TEST(SyncServerStalled, ACommandInSlowPiecesIsKept)
+{
+    SyncServer server;
+    ASSERT_NO_FATAL_FAILURE(StartWithMessageTime(server, 400));
+    SyncTestClient client;
+    ASSERT_TRUE(client.Connect(Transport::Tcp, server.Port()));
+    ASSERT_TRUE(client.Greet());
+    Expect(server, SyncEvent::Kind::Connected);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(client.Send({3, 0, 0}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(client.Send({0, uint8_t(round)}));
+        EXPECT_EQ(Expect(server, SyncEvent::Kind::SetRow).row, uint32_t(round));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    SyncEvent e;
+    EXPECT_FALSE(server.Poll(e)) << "event text: " << e.text;
+}
+
 TEST_P(SyncServerTest, ADemoThatStopsReadingIsDroppedNotBuffered)
 {
     StartServer(3000, 1u << 20);

@@ -173,6 +173,62 @@ void WriteDocument(const std::string& path)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// Starts the editor with its output in the work folder's file output.
+pid_t Launch(const std::string& editor, const std::string& output, const std::vector<std::string>& args)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open((g_work + "/" + output).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::vector<char*> argv{const_cast<char*>(editor.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(editor.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// A connected demo that says nothing costs no frames: the editor, paused,
+// draws when something happens only. It quits by itself after 6 s; its
+// --stats say how many frames it painted paused.
+void IdleWhileConnected(const std::string& editor, const std::string& document, const std::string& port)
+{
+    std::printf("a connected, idle demo: the paused editor draws no frames:\n");
+    g_editor = Launch(editor, "idle.txt", {"--size", "1280x800", "--stats", "--quit-after", "6", "--sync-port", port,
+                                           document});
+    SyncTestClient demo;
+    Connect(demo, static_cast<uint16_t>(std::atoi(port.c_str())));
+    Expect(demo, "PAUSE 1");
+    Expect(demo, "SET_ROW 0");
+    demo.GetTrack("camera:x");
+    Expect(demo, "SET_KEY 0 0 1 2");
+    Expect(demo, "SET_KEY 0 8 2.5 0");
+    const double idleFrom = Now();
+    int status = 0;
+    while (waitpid(g_editor, &status, WNOHANG) == 0) {
+        if (Now() - idleFrom > 30)
+            Fail("the editor did not quit after --quit-after 6");
+        Sleep(100);
+    }
+    g_editor = -1;
+    const std::string out = ReadAll(g_work + "/idle.txt");
+    const size_t at = out.find("omzedit: paused: ");
+    double seconds = 0.0;
+    long frames = -1;
+    if (at == std::string::npos ||
+        std::sscanf(out.c_str() + at, "omzedit: paused: %lf s, %ld frames painted", &seconds, &frames) != 2)
+        Fail("no paused figures in the editor's --stats:\n" + out);
+    std::printf("  %ld frames painted in %.1f s paused, %.1f s of it with the demo connected and idle\n", frames,
+                seconds, Now() - idleFrom);
+    // A few to start with, a few for the handshake and the tracks; not one
+    // a frame time while the demo is idle.
+    if (frames > 25)
+        Fail("the editor painted " + std::to_string(frames) + " frames while paused with an idle demo connected");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -192,15 +248,9 @@ int main(int argc, char** argv)
     WriteDocument(document);
 
     const std::string portText = std::to_string(port);
-    g_editor = fork();
-    if (g_editor == 0) {
-        const int out = open((g_work + "/editor.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(out, 2);
-        execl(editor.c_str(), editor.c_str(), "--layout", "--size", "1280x800", "--stats", "--probe", g_probe.c_str(),
-              "--sync-port", portText.c_str(), document.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    IdleWhileConnected(editor, document, portText);
+    g_editor = Launch(editor, "editor.txt", {"--layout", "--size", "1280x800", "--stats", "--probe", g_probe,
+                                             "--sync-port", portText, document});
     float r[4];
     if (!Rect("track:camera:x", r))
         Fail("the editor never showed the track camera:x in its timeline");
@@ -265,7 +315,7 @@ int main(int argc, char** argv)
     Expect(demo, "SAVE_TRACKS");
     const std::string saved = ReadAll(document);
     if (saved == before || saved.find("camera:y") == std::string::npos ||
-        saved.find("<key frame=\"4\" value=\"0\"/>") == std::string::npos)
+        saved.find("<key frame=\"4\" value=\"0\" ease=\"step\"/>") == std::string::npos)
         Fail("the saved document lacks the new tracks or the key at beat 4");
 
     std::printf("disconnect; a demo connecting again gets every key:\n");
@@ -293,6 +343,34 @@ int main(int argc, char** argv)
     if (!second.WaitClosed())
         Fail("the second demo was not refused");
     std::printf("  refused\n");
+
+    std::printf("a new document: the first Ctrl+S saves it as, and the demo saves its tracks:\n");
+    Xdotool("key ctrl+n");
+    Sleep(500);
+    Xdotool("key ctrl+s");
+    if (!Rect("dialog:name", r))
+        Fail("Ctrl+S on a new document opened no Save As");
+    Xdotool("mousemove " + std::to_string(int(r[0] + r[2] / 2)) + " " + std::to_string(int(r[1] + r[3] / 2)) +
+            " click 1");
+    Sleep(200);
+    // Held, not tapped: a tapped Ctrl+A does not select the field's text.
+    Xdotool("keydown ctrl key a keyup ctrl");
+    const std::string untitled = g_work + "/untitled.xml";
+    Xdotool("type " + untitled);
+    Xdotool("key Return");
+    // The new document has none of the tracks and its cursor at 0: the keys
+    // deleted and the row go first.
+    for (int i = 0;; ++i) {
+        const std::string got = Next(again, "SAVE_TRACKS after Save As");
+        if (got == "SAVE_TRACKS") {
+            std::printf("  got SAVE_TRACKS\n");
+            break;
+        }
+        if ((got.compare(0, 11, "DELETE_KEY ") != 0 && got != "SET_ROW 0") || i > 10)
+            Fail("expected SAVE_TRACKS after Save As, the editor sent " + got);
+    }
+    if (ReadAll(untitled).empty())
+        Fail("Save As did not write " + untitled);
     again.Close();
 
     Xdotool("key ctrl+q");

@@ -161,6 +161,7 @@ void EditorDocument::State::EndChange()
 {
     if (changeDepth == 0 || --changeDepth > 0)
         return;
+    EaseSyncKeys();
     std::string now = SaveText();
     const bool join = joinNext && !undo.empty();
     joinNext = false;

@@ -106,6 +106,9 @@ struct EditorDocument::State {
     // The kernel's SetValue keys on a process-wide grid, which the demo
     // loaded or drawn last set: every edit makes it this document's own.
     void UseOwnGrid();
+    // Gives each sync track key without an ease of its own the one its track
+    // plays (EditorSyncTracks.cpp).
+    void EaseSyncKeys();
     void BeginChange();
     // Closes the outermost change: a step when the text changed.
     void EndChange();

@@ -6,6 +6,27 @@
 #include "OmzKernel.h"
 #include "SyncTrackKeys.h"
 
+// A demo plays a sync track's key as one of the protocol's eases; a key
+// without one follows its property's flag in the kernel, which differs from
+// the protocol's step at the next key's own row (held keys hold through it).
+// An edit therefore writes the ease the demo plays into every key lacking
+// one (Step for a held track, Linear for an interpolated one), so the editor
+// shows what the demo plays. Documents not edited keep their bytes.
+void EditorDocument::State::EaseSyncKeys()
+{
+    std::vector<double> frames;
+    for (COmzSyncTrack* track : session->Demo().GetSyncTracks()) {
+        COmzProp<float>* value = track->GetValueProp();
+        frames.clear();
+        for (const COmzKey& key : value->GetTrack())
+            if (key.m_eEase == OMZ_KeyEase::None)
+                frames.push_back(OMZ_TicksToFrame(key.GetTicks()));
+        const OMZ_KeyEase ease = value->GetInterpolate() ? OMZ_KeyEase::Linear : OMZ_KeyEase::Step;
+        for (double frame : frames)
+            value->SetKeyEase(frame, ease);
+    }
+}
+
 int EditorDocument::SyncTrackCount() const { return static_cast<int>(m->session->Demo().GetSyncTracks().size()); }
 
 ObjectRef EditorDocument::FindSyncTrack(const std::string& name) const

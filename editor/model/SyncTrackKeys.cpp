@@ -17,6 +17,12 @@ bool SyncRowOfTicks(int64_t ticks, int rowsPerBeat, uint32_t& row)
     return true;
 }
 
+double SyncCursorBeatOfRow(uint32_t row, int rowsPerBeat)
+{
+    const double beat = double(row) / (rowsPerBeat > 0 ? rowsPerBeat : 1);
+    return beat < kSyncMaxCursorBeat ? beat : kSyncMaxCursorBeat;
+}
+
 int64_t SyncTicksOfRow(uint32_t row, int rowsPerBeat)
 {
     return int64_t(row) * (OMZ_TICKS_PER_BEAT / (rowsPerBeat > 0 ? rowsPerBeat : 1));

@@ -55,6 +55,9 @@ struct SyncSession {
     bool greeted = false;
     bool closed = false;
     asio::steady_timer greetingTimer;
+    asio::steady_timer messageTimer;  // runs while a command is unfinished
+    bool messageTimerRunning = false;
+    uint64_t messageWatch = 0;  // a wait that fired just as it was cancelled is stale
 
     // Plain TCP.
     std::unique_ptr<asio::ip::tcp::socket> socket;
@@ -67,7 +70,7 @@ struct SyncSession {
     // WebSocket.
     websocketpp::connection_hdl handle;
 
-    SyncSession(asio::io_context& io, bool ws) : webSocket(ws), reader(!ws), greetingTimer(io) {}
+    SyncSession(asio::io_context& io, bool ws) : webSocket(ws), reader(!ws), greetingTimer(io), messageTimer(io) {}
 };
 
 struct SyncServer::Impl {
@@ -101,6 +104,7 @@ struct SyncServer::Impl {
     void Read(const std::shared_ptr<SyncSession>& s);
     void OnBytes(const std::shared_ptr<SyncSession>& s, const uint8_t* data, size_t size);
     void OnGreeted(const std::shared_ptr<SyncSession>& s);
+    void WatchUnfinished(const std::shared_ptr<SyncSession>& s, bool progressed);
     bool Emit(const std::shared_ptr<SyncSession>& s, SyncEvent event);
     void Deliver(uint64_t client, const Bytes& bytes);
     void Write(const std::shared_ptr<SyncSession>& s, const Bytes& bytes);
@@ -265,6 +269,35 @@ void SyncServer::Impl::OnBytes(const std::shared_ptr<SyncSession>& s, const uint
     }
     if (!ok && !s->closed)
         Drop(s, s->reader.Error());
+    if (!s->closed)
+        WatchUnfinished(s, !commands.empty());
+}
+
+// A command begun but not finished within the message time ends the
+// connection: a stalled demo would otherwise keep the one demo's place.
+void SyncServer::Impl::WatchUnfinished(const std::shared_ptr<SyncSession>& s, bool progressed)
+{
+    if (!s->greeted || s->reader.AtBoundary()) {
+        if (s->messageTimerRunning) {
+            s->messageTimer.cancel();
+            ++s->messageWatch;
+        }
+        s->messageTimerRunning = false;
+        return;
+    }
+    if (s->messageTimerRunning && !progressed)
+        return;  // still the same unfinished command
+    s->messageTimerRunning = true;
+    const uint64_t watch = ++s->messageWatch;
+    s->messageTimer.expires_after(std::chrono::milliseconds(options.messageTimeoutMs));
+    std::weak_ptr<SyncSession> weak = s;
+    s->messageTimer.async_wait([this, weak, watch](const asio::error_code& ec) {
+        auto s = weak.lock();
+        if (ec || !s || s->closed || s->messageWatch != watch)
+            return;
+        Drop(s, "a message stayed unfinished for " + std::to_string(options.messageTimeoutMs) + " ms (" +
+                    s->reader.Unfinished() + ")");
+    });
 }
 
 void SyncServer::Impl::OnGreeted(const std::shared_ptr<SyncSession>& s)
@@ -413,6 +446,7 @@ void SyncServer::Impl::Drop(std::shared_ptr<SyncSession> s, const std::string& r
         return;
     s->closed = true;
     s->greetingTimer.cancel();
+    s->messageTimer.cancel();
     if (s->webSocket) {
         asio::error_code ec;
         // A close reason is at most 123 bytes.

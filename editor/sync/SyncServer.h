@@ -24,7 +24,9 @@
 // not hold the place: the first to greet gets it.
 //
 // Faults end the connection with one line in a Disconnected event (and in
-// the trace log, written as the owner polls it): no greeting within the handshake time, a wrong greeting, an
+// the trace log, written as the owner polls it): no greeting within the handshake time, a wrong greeting, a
+// command left unfinished for longer than the message time (half a command
+// would otherwise hold the one demo's place for good), an
 // unknown command, a track name longer than kSyncMaxTrackNameBytes or not
 // UTF-8, a stream that stops in the middle of a command, a demo that stops
 // reading until more than maxQueuedBytes wait for it, or one that sends
@@ -43,6 +45,7 @@ struct SyncServerOptions {
     uint16_t port = 1338;                 // 0: no server; WebSocket on port + 1
     bool webSocket = true;
     int handshakeTimeoutMs = 5000;        // from connecting to the greeting
+    int messageTimeoutMs = 5000;          // from a command's first byte to its last
     size_t maxQueuedBytes = 64u << 20;    // per client; more waiting drops it
     // For tests: free ports chosen by the system instead of port and port + 1
     // (port must still be non-zero).

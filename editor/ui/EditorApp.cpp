@@ -676,6 +676,7 @@ void EditorApp::DrawModals(bool& quit)
             if (m_doc.SaveAs(path, error, m_fileDialog.optionChecked)) {
                 m_ctx.status = "saved " + m_doc.Path();
                 NoteRecent();
+                m_sync.Saved(m_ctx);
                 if (m_pending != Pending::None) {
                     Pending action = m_pending;
                     m_pending = Pending::None;
@@ -962,9 +963,7 @@ int EditorApp::Run()
     bool quit = false;
     while (!quit) {
         bool playing = m_transport.IsPlaying();
-        // A connected demo is answered every frame.
-        bool busy = playing || m_doc.IsDragging() || m_ctx.openChanges > 0 || settle > 0 || m_events.HasWaiting() ||
-                    m_sync.Connected();
+        bool busy = playing || m_doc.IsDragging() || m_ctx.openChanges > 0 || settle > 0 || m_events.HasWaiting();
         double waitStart = Seconds(), cpuStart = CpuSeconds();
         SDL_Event event;
         bool any = false;
@@ -973,8 +972,7 @@ int EditorApp::Run()
                 pacer.Wait();
             else
                 pacer.Restart();
-        } else if (WaitForEvent(event, std::min<unsigned>(m_sync.Listening() ? 50 : 500, // a demo connecting is seen soon
-                                                m_effects.WaitMilliseconds()))) {
+        } else if (WaitForEvent(event, std::min<unsigned>(m_sync.WaitMilliseconds(), m_effects.WaitMilliseconds()))) {
             m_events.PutBack(event);
         }
         m_events.Begin();
@@ -1004,7 +1002,7 @@ int EditorApp::Run()
         if (m_options.quitAfter >= 0.0 && now - started >= m_options.quitAfter) {
             break;
         }
-        if (!quit && (settle > 0 || playing || m_doc.IsDragging() || m_ctx.openChanges > 0 || m_sync.Connected())) {
+        if (!quit && (settle > 0 || playing || m_doc.IsDragging() || m_ctx.openChanges > 0)) {
             DrawFrame(quit);
             if (settle > 0)
                 --settle;

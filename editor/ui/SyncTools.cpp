@@ -10,6 +10,7 @@
 #include "FileDialog.h"
 #include "OmzKernel.h"
 #include "SyncFiles.h"
+#include "SyncTrackKeys.h"
 #include "UiProbe.h"
 
 namespace {
@@ -62,7 +63,7 @@ bool SyncTools::BeforeFrame(EditorContext& ctx)
         switch (event.kind) {
         case SyncLinkEvent::Kind::SetRow:
             // The demo's row: the cursor follows, the editor playing or not.
-            ctx.Seek(static_cast<float>(double(event.row) / ctx.doc.RowsPerBeat()));
+            ctx.Seek(static_cast<float>(SyncCursorBeatOfRow(event.row, ctx.doc.RowsPerBeat())));
             break;
         case SyncLinkEvent::Kind::Connected:
             // The handshake paused the demo at the cursor.

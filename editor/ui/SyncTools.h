@@ -26,9 +26,11 @@ public:
     // status line (the editor runs on without a server).
     void Start(const EditorOptions& options, EditorContext& ctx);
     void Stop();
-    // True while a demo is connected: the frame loop runs on without
-    // waiting for input then, to answer the demo at once.
     bool Connected() const { return m_link.Connected(); }
+    // How long the idle frame loop may wait for input before looking at the
+    // sockets again: a demo's messages are seen soon, and a frame is drawn
+    // only when BeforeFrame says something came.
+    unsigned WaitMilliseconds() const { return m_link.Connected() ? 15 : m_link.Listening() ? 50 : 500; }
     bool Listening() const { return m_link.Listening(); }
 
     // Before a frame, before the clock advances: the demo's requests and
@@ -37,7 +39,7 @@ public:
     // At the end of a frame, after every edit: changed keys, the cursor,
     // play and pause, to the demo.
     void AfterFrame(EditorContext& ctx);
-    // After the document was saved (Ctrl+S): the demo saves its tracks.
+    // After the document was saved (Ctrl+S, Save As): the demo saves its tracks.
     void Saved(EditorContext& ctx);
 
     // Items of the File menu, and the files they ask for once chosen
