@@ -428,6 +428,47 @@ TEST_P(WebPage, MusicDecodesToTheNativeSamples)
     }
 }
 
+// Files named outside the document's folder, as the editor names a file
+// picked elsewhere: a picture and the music by absolute path, a mesh by
+// ../. The page finds each where the native kernel does: it draws the
+// native pictures, and its kernel reads the native music.
+TEST_P(WebPage, FilesNamedOutsideTheDocumentsFolderDrawAsNative)
+{
+    const fs::path root = fs::path(omztest::ScratchPath("web_outside_" + std::string(GetParam().name)));
+    const fs::path media = root / "media", folder = root / "doc";
+    fs::create_directories(media);
+    fs::create_directories(folder);
+    const fs::path source = fs::path(OMZ_SOURCE_DIR) / "data";
+    fs::copy_file(source / "hand.jpg", media / "wood.jpg", fs::copy_options::overwrite_existing);
+    fs::copy_file(source / "demo" / "torus.lwo", media / "torus.lwo", fs::copy_options::overwrite_existing);
+    fs::copy_file(source / "demo" / "music.ogg", media / "music.ogg", fs::copy_options::overwrite_existing);
+    const std::string document =
+        R"(<OmzDemo version="1"><music><Prop4 defaultValue="Music"/><Prop15 defaultValue="138"/>)"
+        R"(<Prop5 defaultValue=")" + (media / "music.ogg").string() + R"("/></music><Resources>)"
+        R"(<COmzResImage><Prop4 defaultValue="wood"/><Prop5 defaultValue=")" + (media / "wood.jpg").string() +
+        R"("/></COmzResImage>)"
+        R"(<COmzResObject3D><Prop4 defaultValue="torus"/><Prop5 defaultValue="../media/torus.lwo"/></COmzResObject3D>)"
+        R"(</Resources><Layers>)"
+        R"(<COmzLayerSprite><Prop4 defaultValue="wood"/><Prop6 defaultValue="wood"/>)"
+        R"(<Prop2 defaultValue="256"/><Prop3 defaultValue="128"/></COmzLayerSprite>)"
+        R"(<COmzLayer3DObject><Prop4 defaultValue="object"/><Prop28 defaultValue="torus"/>)"
+        R"(<Prop29 defaultValue="wood"/></COmzLayer3DObject>)"
+        R"(</Layers></OmzDemo>)";
+    omztest::WriteText((folder / "outside.xml").string(), document);
+    DemoSession session;
+    std::string error;
+    ASSERT_TRUE(session.Open((folder / "outside.xml").string(), error)) << error;
+    session.Demo().DrawFrame(0.0f);
+    ASSERT_TRUE(session.Problems().empty()) << session.Problems().front();
+    WebExportReport report;
+    ExpectPageLikeNative(session, "web_outside_demo", {0.0f, 3.5f}, true, report);
+    EXPECT_GT(report.pictureBytes, 0u);
+    EXPECT_GT(report.musicBytes, 0u);
+    const std::string json = ExportAndCheck(session, PageName("web_outside_music"), "--music 4096", report);
+    ASSERT_EQ(json.find("\"error\""), std::string::npos) << json.substr(0, 300);
+    ExpectNativeMusic(session, json, 4096);
+}
+
 // A demo that ends before its music: the page holds the music only up to
 // the end (so it is smaller), its samples are the native stream's up to
 // there, and beats on both sides of the end draw the native pictures.

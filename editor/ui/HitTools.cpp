@@ -8,6 +8,7 @@
 
 #include "CountText.h"
 #include "EditorContext.h"
+#include "HitKeysText.h"
 #include "MusicStrip.h"
 #include "UiProbe.h"
 
@@ -191,6 +192,8 @@ void HitTools::DrawHitKeysDialog(EditorContext& ctx)
     ImGui::InputFloat("rest value", &m_keyOptions.rest);
     ImGui::InputInt("rows back to rest", &m_keyOptions.restRows);
     m_keyOptions.restRows = std::clamp(m_keyOptions.restRows, 1, 4096);
+    ImGui::SameLine();
+    ImGui::TextDisabled("%s", RestRowsText(m_keyOptions.restRows, ctx.doc.RowsPerBeat()).c_str());
     ImGui::Combo("way back", &m_fallEase, kFallLabels, IM_ARRAYSIZE(kFallLabels));
     std::vector<HitRow> rows;
     if (m_hits)
@@ -200,11 +203,11 @@ void HitTools::DrawHitKeysDialog(EditorContext& ctx)
     if (ImGui::Button("Write keys")) {
         m_keyOptions.fall = kFalls[std::clamp(m_fallEase, 0, int(IM_ARRAYSIZE(kFalls)) - 1)];
         const std::vector<FloatKeyWrite> keys = HitKeys(rows, span.first, span.last, ctx.doc.RowStep(), m_keyOptions);
+        const std::string before = ctx.doc.Text();
         if (ctx.doc.ReplaceFloatKeys(m_keysRef, m_keysProp, span.first, span.last, keys)) {
             ctx.keys.clear();
-            ctx.status = CountText(static_cast<int>(keys.size()), "key") + " from " +
-                         CountText(static_cast<int>(rows.size()), "hit") + " of the " + kBandLabels[m_keysBand] +
-                         " band on " + info.name + ", " + span.text;
+            ctx.status = HitKeysStatus({ctx.doc.Text() != before, static_cast<int>(keys.size()),
+                                        static_cast<int>(rows.size()), kBandLabels[m_keysBand], info.name, span.text});
             m_keysOpen = false;
         } else {
             ctx.status = "no keys written: the span lies outside the key frames";

@@ -1,9 +1,9 @@
 #include "TempoTools.h"
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 
+#include <SDL.h>
 #include <imgui.h>
 
 #include "CountText.h"
@@ -12,11 +12,14 @@
 #include "demo/OmzMusic.h"
 #include "demo/OmzDemo.h"
 
-TempoTools::~TempoTools()
+TempoTools::TempoTools()
 {
-    // The detection holds no reference to the document: let it finish.
-    if (m_detecting.valid())
-        m_detecting.wait();
+    // The result shows as soon as it is there, not at the next input event.
+    m_detecting.SetNotify([]() {
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        SDL_PushEvent(&event);
+    });
 }
 
 void TempoTools::Tap(EditorContext& ctx, double now)
@@ -54,7 +57,7 @@ void TempoTools::Tap(EditorContext& ctx, double now)
 void TempoTools::Draw(EditorContext& ctx)
 {
 
-    const bool running = m_detecting.valid();
+    const bool running = m_detecting.Running();
     ImGui::BeginDisabled(running);
     if (ImGui::Button(running ? "Detecting tempo..." : "Detect tempo")) {
         const COmzMusic* music = ctx.doc.Demo().GetMusic();
@@ -66,19 +69,12 @@ void TempoTools::Draw(EditorContext& ctx)
             std::error_code failure;
             const std::string path = std::filesystem::absolute(name, failure).string();
             m_offer = false;
-            m_detecting = std::async(std::launch::async, [path] {
-                Detection d;
-                d.ok = DetectTempoFile(path, d.estimate, d.error);
-                if (!d.error.empty())
-                    d.error = path + ": " + d.error;
-                return d;
-            });
+            m_detecting.Start(path);
         }
     }
     UiProbe::Item("detecttempo");
     ImGui::EndDisabled();
-    if (running && m_detecting.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        m_result = m_detecting.get();
+    if (m_detecting.Take(m_result)) {
         m_offer = m_result.ok;
         if (!m_result.ok)
             ctx.status = "detect tempo: " + m_result.error;

@@ -4,17 +4,16 @@
 // which estimates the tempo and the first beat of the music off the
 // interface's thread and offers them, with the confidence, to apply as one
 // step.
-#include <future>
 #include <string>
 
 #include "TapTempo.h"
-#include "TempoDetect.h"
+#include "TempoDetectJob.h"
 
 struct EditorContext;
 
 class TempoTools {
 public:
-    ~TempoTools();
+    TempoTools();
     // A tap at now, in seconds of any steady clock (the key's own time:
     // frames come late and unevenly).
     void Tap(EditorContext& ctx, double now);
@@ -22,16 +21,10 @@ public:
     void Draw(EditorContext& ctx);
 
 private:
-    struct Detection {
-        bool ok = false;
-        TempoEstimate estimate;
-        std::string error;
-    };
-
     TapTempo m_taps;
     double m_lastTap = 0.0;
     std::string m_afterTap; // the text this count's last tap left
-    std::future<Detection> m_detecting;
+    TempoDetectJob m_detecting;
     bool m_offer = false;
-    Detection m_result;
+    TempoDetectJob::Result m_result;
 };

@@ -1,7 +1,8 @@
 // The page's entry points into the kernel. The page puts the demo's files
-// into the in-memory file system under /demo (pictures and music already
-// decoded), loads the document once, then asks for the picture of a beat
-// whenever it draws; the audio clock that picks the beat lives in the page.
+// into the in-memory file system under /demo, a file named by an absolute
+// path at that path (pictures and music already decoded), loads the
+// document once, then asks for the picture of a beat whenever it draws;
+// the audio clock that picks the beat lives in the page.
 // Effects of the demo's own are linked into the page (WebEffectLoader).
 #include "WebEffectLoader.h"
 #include "demo/OmzDemo.h"

@@ -61,7 +61,10 @@
       if (!music) continue; // the kernel says the music is missing
       bytes = wavOf(music);
     }
-    const path = '/demo/' + file.path;
+    // Named by an absolute path, a file lies at that path here too, so the
+    // kernel finds it exactly as the native one does; other names lie
+    // relative to the document's folder (../ included).
+    const path = file.path.startsWith('/') ? file.path : '/demo/' + file.path;
     let dir = '';
     for (const part of path.split('/').slice(1, -1)) {
       dir += '/' + part;

@@ -21,7 +21,9 @@ module.exports = (frames) => `(() => {
     return base64(new Uint8Array(out.buffer));
   };
   const data = JSON.parse(document.getElementById('demo-data').textContent);
-  const file = window.omzKernel.FS.readFile('/demo/' + data.music.path);
+  // Where the page put it for its kernel (page.js): an absolute name as it is.
+  const path = data.music.path.startsWith('/') ? data.music.path : '/demo/' + data.music.path;
+  const file = window.omzKernel.FS.readFile(path);
   return { rate: m.sampleRate, contextRate: window.omzAudioContext.sampleRate, frames: m.length,
            channels: m.numberOfChannels, head: framesFrom(0), tail: framesFrom(m.length - n), fileBytes: file.length,
            fileHead: base64(file.subarray(0, 44 + n * 4)), fileTail: base64(file.subarray(file.length - n * 4)) };
