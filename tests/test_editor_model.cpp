@@ -19,6 +19,7 @@
 
 #include "CountText.h"
 #include "EditorDocument.h"
+#include "PlaybackClock.h"
 #include "anim/OmzKey.h"
 #include "anim/OmzModifiable.h"
 #include "anim/OmzProp.h"
@@ -1849,3 +1850,20 @@ TEST(DemoClipboards, ShowWhatWasCut)
 }
 
 } // namespace
+
+// A beat typed into "go to beat" (or any seek) stays where the interface's
+// beat arithmetic holds: 5e9 once became beat 2147483647 in the inspector.
+TEST(EditorCursor, ABeatPastTheCursorsRangeStopsAtItsEnd)
+{
+    const float end = float(kMaxCursorBeat);
+    const struct {
+        float asked, taken;
+    } cases[] = {{2.5f, 2.5f}, {0.0f, 0.0f}, {-3.0f, -3.0f}, {end, end}, {5e9f, end}, {3e38f, end},
+                 {INFINITY, end}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CursorBeat(c.asked), c.taken) << c.asked;
+    EXPECT_TRUE(std::isnan(CursorBeat(NAN))); // the clock starts a NaN at 0
+    PlaybackClock clock;
+    clock.Seek(CursorBeat(5e9f));
+    EXPECT_EQ(clock.Beat(), end);
+}

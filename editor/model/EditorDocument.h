@@ -119,6 +119,15 @@ struct KeyInfo {
 // Ticks of a whole number of beats.
 inline int64_t BeatTicks(int64_t beats) { return beats * OMZ_TICKS_PER_BEAT; }
 
+// The furthest the editor's cursor goes: 2^24 beats (97 days at 120 BPM),
+// where a float still holds every beat exactly. Keys may lie further (to
+// INT32_MAX beats), but a cursor there takes the interface's beat
+// arithmetic (floats, whole beats as int) out of its range.
+constexpr double kMaxCursorBeat = 16777216.0;
+// A beat asked for (typed, from a demo) as the cursor can take it: past the
+// end, the end; NaN and below 0 are left to the clock, which starts at 0.
+inline float CursorBeat(float beat) { return beat > float(kMaxCursorBeat) ? float(kMaxCursorBeat) : beat; }
+
 // A recovery file left by an editor that did not close cleanly.
 struct RecoveryInfo {
     std::string documentPath; // the document it belongs to; empty when untitled

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "EditorDocument.h"
 #include "SyncTrackFiles.h"
 #include "anim/OmzKey.h"
 
@@ -21,11 +22,8 @@ class COmzPropBase;
 bool SyncRowOfTicks(int64_t ticks, int rowsPerBeat, uint32_t& row);
 int64_t SyncTicksOfRow(uint32_t row, int rowsPerBeat);
 
-// The furthest a demo's row takes the editor's cursor: 2^24 beats (97 days
-// at 120 BPM), where a float still holds every beat exactly. Keys may lie
-// further (to INT32_MAX beats), but a cursor there makes the interface's
-// beat arithmetic (floats, whole beats as int) leave its range.
-constexpr double kSyncMaxCursorBeat = 16777216.0;
+// The furthest a demo's row takes the editor's cursor (EditorDocument.h).
+constexpr double kSyncMaxCursorBeat = kMaxCursorBeat;
 // The beat of a demo's row, clamped to 0..kSyncMaxCursorBeat (the protocol
 // allows any 32-bit row, 0xFFFFFFFF included).
 double SyncCursorBeatOfRow(uint32_t row, int rowsPerBeat);

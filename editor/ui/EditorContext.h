@@ -58,7 +58,7 @@ struct EditorContext {
     int renameMarker = -1;
     void Seek(float beat)
     {
-        transport.Seek(beat);
+        transport.Seek(CursorBeat(beat));
         doc.SetBeat(transport.Beat());
     }
     // Index of the object's first property with the identifier, or -1.
