@@ -202,6 +202,13 @@ TEST(HitsToKeys, MarkersAtTheHitsRowsInOneStep)
     const std::vector<HitRow> rows = {{BeatTicks(3), 1.0f}, {BeatTicks(4) + 48, 0.5f}};
     EXPECT_EQ(AddHitMarkers(f.doc, rows, "low"), 2);
     ASSERT_EQ(f.doc.Markers().size(), 2u);
+    // Marked again: nothing twice, and no step; another band's name is added.
+    const std::string marked = f.doc.Text();
+    EXPECT_EQ(AddHitMarkers(f.doc, rows, "low"), 0);
+    EXPECT_EQ(f.doc.Text(), marked);
+    EXPECT_EQ(AddHitMarkers(f.doc, {rows[0]}, "high"), 1);
+    ASSERT_TRUE(f.doc.Undo());
+    EXPECT_EQ(f.doc.Text(), marked);
     ASSERT_TRUE(f.doc.Undo());
     EXPECT_TRUE(f.doc.Markers().empty());
     EXPECT_EQ(f.doc.Text(), before);

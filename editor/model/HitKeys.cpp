@@ -56,9 +56,16 @@ int AddHitMarkers(EditorDocument& doc, const std::vector<HitRow>& rows, const st
 {
     int added = 0;
     doc.BeginChange();
-    for (const HitRow& row : rows)
-        if (doc.AddMarker(static_cast<float>(OMZ_TicksToFrame(row.ticks)), name) >= 0)
+    for (const HitRow& row : rows) {
+        const float beat = static_cast<float>(OMZ_TicksToFrame(row.ticks));
+        // A marker of that name already on the row (hits marked before) is
+        // not made twice.
+        bool there = false;
+        for (const OMZ_Marker& m : doc.Markers())
+            there = there || (m.beat == beat && m.name == name);
+        if (!there && doc.AddMarker(beat, name) >= 0)
             ++added;
+    }
     doc.EndChange();
     return added;
 }

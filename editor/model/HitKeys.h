@@ -46,6 +46,6 @@ struct HitKeyOptions {
 std::vector<FloatKeyWrite> HitKeys(const std::vector<HitRow>& rows, int64_t firstTicks, int64_t lastTicks,
                                    int64_t rowTicks, const HitKeyOptions& options);
 
-// Hits to markers: a marker named name at each row, one undo step; returns
-// the number added.
+// Hits to markers: a marker named name at each row that has none of that
+// name yet, one undo step; returns the number added.
 int AddHitMarkers(EditorDocument& doc, const std::vector<HitRow>& rows, const std::string& name);
