@@ -248,6 +248,9 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
 
     float clipTop = ImGui::GetWindowPos().y;
     float clipBottom = clipTop + ImGui::GetWindowHeight();
+    // The ruler and the music strip stay put: rows scrolled up go under them,
+    // hidden there and not taken by the mouse.
+    const float rowsTop = clipTop + kRulerHeight + m_music.Height();
     float bpm = ctx.transport.Bpm();
     float lastBeat = XToBeat(x1);
 
@@ -279,9 +282,11 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
 
     // Rows: labels, then keys.
     std::vector<KeyRef> rowKeys;
+    draw->PushClipRect(ImVec2(origin.x, rowsTop), ImVec2(x1, clipBottom), true);
     for (const Row& row : m_rows) {
-        if (row.y + rowHeight < clipTop || row.y > clipBottom)
+        if (row.y + rowHeight <= rowsTop || row.y > clipBottom)
             continue;
+        const float shownTop = std::max(row.y, rowsTop);
         bool selectedObject = row.ref == ctx.selection && !row.ref.IsNone();
         if (row.prop < 0 && selectedObject)
             draw->AddRectFilled(ImVec2(origin.x, row.y), ImVec2(x1, row.y + rowHeight), IM_COL32(90, 90, 140, 60));
@@ -290,7 +295,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
         std::string label;
         if (!row.label.empty()) {
             label = row.label;
-            UiProbe::Rect(row.probe, origin.x, row.y, x1 - origin.x, rowHeight);
+            UiProbe::Rect(row.probe, origin.x, shownTop, x1 - origin.x, row.y + rowHeight - shownTop);
         } else if (row.prop < 0) {
             label = (m_expanded.count(row.ref.index) ? "v " : "> ") + ctx.doc.ObjectName(row.ref);
         } else {
@@ -299,12 +304,13 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
             label = "    " + info.name;
         }
         if (row.prop < 0 && row.label.empty())
-            UiProbe::Rect("row:" + ctx.doc.ObjectName(row.ref), origin.x, row.y, x1 - origin.x, rowHeight);
+            UiProbe::Rect("row:" + ctx.doc.ObjectName(row.ref), origin.x, shownTop, x1 - origin.x,
+                          row.y + rowHeight - shownTop);
         draw->PushClipRect(ImVec2(origin.x, row.y), ImVec2(m_x0 - 4.0f, row.y + rowHeight), true);
         draw->AddText(ImVec2(origin.x + 4.0f, row.y + 2.0f), ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
         draw->PopClipRect();
         RowKeys(ctx, row, rowKeys);
-        draw->PushClipRect(ImVec2(m_x0, clipTop), ImVec2(x1, clipBottom), true);
+        draw->PushClipRect(ImVec2(m_x0, rowsTop), ImVec2(x1, clipBottom), true);
         float cy = row.y + rowHeight * 0.5f;
         for (size_t i = 0; i < rowKeys.size(); ++i) {
             const KeyRef& k = rowKeys[i];
@@ -322,6 +328,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
         }
         draw->PopClipRect();
     }
+    draw->PopClipRect();
 
     // The ruler, drawn last so it stays on top while scrolling.
     float rulerTop = clipTop;
@@ -373,10 +380,12 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
         if (markerHit >= 0) {
             // A marker taken on the ruler: go there.
             ctx.Seek(ctx.doc.Markers()[static_cast<size_t>(markerHit)].beat);
-        } else if (mouse.y < rulerTop + kRulerHeight + m_music.Height() && mouse.x >= m_x0) {
-            m_mouse = Mouse::Scrub;
-            if (ctx.transport.IsPlaying())
-                ctx.transport.Pause();
+        } else if (mouse.y < rowsTop) {
+            if (mouse.x >= m_x0) {
+                m_mouse = Mouse::Scrub;
+                if (ctx.transport.IsPlaying())
+                    ctx.transport.Pause();
+            }
         } else {
             const Row* hit = nullptr;
             for (const Row& row : m_rows)
@@ -420,8 +429,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     }
     // A right-click on keys selects them (unless they are selected already)
     // and opens their menu.
-    if (ImGui::IsMouseClicked(1) && inside && m_mouse == Mouse::None && mouse.x >= m_x0 &&
-        mouse.y >= rulerTop + kRulerHeight + m_music.Height()) {
+    if (ImGui::IsMouseClicked(1) && inside && m_mouse == Mouse::None && mouse.x >= m_x0 && mouse.y >= rowsTop) {
         for (const Row& row : m_rows) {
             if (mouse.y < row.y || mouse.y >= row.y + rowHeight)
                 continue;
@@ -448,7 +456,7 @@ void TimelinePanel::DrawTracks(EditorContext& ctx)
     if (!ImGui::IsMouseDown(0) && m_mouse != Mouse::None && m_mouse != Mouse::CurveKey) {
         if (m_mouse == Mouse::Box) {
             float xa = std::min(m_pressX, mouse.x), xb = std::max(m_pressX, mouse.x);
-            float ya = std::min(m_pressY, mouse.y), yb = std::max(m_pressY, mouse.y);
+            float ya = std::max(rowsTop, std::min(m_pressY, mouse.y)), yb = std::max(m_pressY, mouse.y);
             for (const Row& row : m_rows) {
                 float cy = row.y + rowHeight * 0.5f;
                 if (cy < ya || cy > yb)
