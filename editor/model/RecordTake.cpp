@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "FollowMusic.h"
 #include "anim/OmzKeyFrame.h"
 
 RecordTake::RecordTake(ObjectRef obj, int prop, int rowsPerBeat)
@@ -66,12 +67,10 @@ bool ApplyTake(EditorDocument& doc, const RecordTake& take, float tolerance)
 {
     if (take.Empty())
         return false;
-    const std::vector<CurveSample>& samples = take.Samples();
-    std::vector<FloatKeyWrite> keys; // each eased linearly: the property plays the take as thinned
-    for (size_t i : ThinSamples(samples, tolerance)) {
-        int64_t ticks = 0;
-        if (OMZ_FrameToTicks(samples[i].beat, ticks))
-            keys.push_back({ticks, samples[i].value, OMZ_KeyEase::Linear});
-    }
+    // Thinned as a follow is; the last key eased linearly too, so that the
+    // property plays the take as thinned whatever its interpolation.
+    std::vector<FloatKeyWrite> keys = ThinnedKeys(take.Samples(), tolerance);
+    if (!keys.empty())
+        keys.back().ease = OMZ_KeyEase::Linear;
     return doc.ReplaceFloatKeys(take.Object(), take.Property(), take.FirstTicks(), take.LastTicks(), keys);
 }
