@@ -358,10 +358,11 @@ int main(int argc, char** argv)
     const std::string untitled = g_work + "/untitled.xml";
     Xdotool("type " + untitled);
     Xdotool("key Return");
-    // The new document has none of the tracks and its cursor at 0: the keys
+    // Typing the name and saving take a while in the sanitizer build on a
+    // loaded machine: 20 s. The new document has none of the tracks and its cursor at 0: the keys
     // deleted and the row go first.
     for (int i = 0;; ++i) {
-        const std::string got = Next(again, "SAVE_TRACKS after Save As");
+        const std::string got = Next(again, "SAVE_TRACKS after Save As", 20000);
         if (got == "SAVE_TRACKS") {
             std::printf("  got SAVE_TRACKS\n");
             break;
